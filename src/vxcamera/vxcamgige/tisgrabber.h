@@ -1,0 +1,76 @@
+// Declarations of the grabber library tisgrabber_x64: the calls the module makes and the two callbacks.
+#pragma once
+
+#include <cstdint>
+
+#if defined(_WIN32)
+#  if defined(TISGRABBER_BUILD)
+#    define TISGRABBER_API __declspec(dllexport)
+#  else
+#    define TISGRABBER_API __declspec(dllimport)
+#  endif
+#else
+#  define TISGRABBER_API __attribute__((visibility("default")))
+#endif
+
+extern "C" {
+
+// One grabber of the library; null means none.
+struct HGRABBER_t;
+typedef HGRABBER_t* HGRABBER;
+
+// Both run on a thread of the library.
+typedef void (*FRAME_READY_CALLBACK)(HGRABBER hGrabber, uint8_t* pData, uint32_t nFrameNumber, void* pUserData);
+typedef void (*DEVICE_LOST_CALLBACK)(HGRABBER hGrabber, void* pUserData);
+
+enum {
+    IC_SUCCESS = 1,
+    IC_ERROR = 0,
+};
+
+// Colour formats of IC_SetFormat and IC_GetImageDescription.
+enum {
+    IC_COLORFORMAT_Y800 = 0,
+    IC_COLORFORMAT_RGB24 = 1,
+    IC_COLORFORMAT_RGB32 = 2,
+    IC_COLORFORMAT_Y16 = 4,
+    IC_COLORFORMAT_NONE = 5,
+};
+
+// Property identifiers.
+enum {
+    IC_CAMERA_PROPERTY_EXPOSURE = 4,
+    IC_VIDEO_PROPERTY_GAIN = 9,
+};
+
+TISGRABBER_API int32_t IC_InitLibrary(const char* szLicenseKey);
+TISGRABBER_API void IC_CloseLibrary(void);
+
+TISGRABBER_API HGRABBER IC_CreateGrabber(void);
+TISGRABBER_API int32_t IC_OpenDevByUniqueName(HGRABBER hGrabber, const char* szUniqueName);
+TISGRABBER_API int32_t IC_CloseVideoCaptureDevice(HGRABBER hGrabber);
+TISGRABBER_API int32_t IC_SetCallbacks(HGRABBER hGrabber, FRAME_READY_CALLBACK cbFrameReady, void* pFrameReadyData,
+                                       DEVICE_LOST_CALLBACK cbDeviceLost, void* pDeviceLostData);
+
+TISGRABBER_API int32_t IC_GetDeviceCount(void);
+// The name stays valid until the next IC_GetDeviceCount; null for an index out of range.
+TISGRABBER_API const char* IC_GetUniqueNamefromList(int32_t nIndex);
+
+TISGRABBER_API int32_t IC_SetFormat(HGRABBER hGrabber, int32_t nColorFormat);
+TISGRABBER_API int32_t IC_GetImageDescription(HGRABBER hGrabber, int32_t* pWidth, int32_t* pHeight,
+                                              int32_t* pBitsPerPixel, int32_t* pColorFormat);
+
+TISGRABBER_API int32_t IC_EnableTrigger(HGRABBER hGrabber, int32_t nEnable);
+TISGRABBER_API int32_t IC_SetContinuousMode(HGRABBER hGrabber, int32_t nMode);
+TISGRABBER_API int32_t IC_StartLive(HGRABBER hGrabber, int32_t nShow);
+TISGRABBER_API int32_t IC_StopLive(HGRABBER hGrabber);
+TISGRABBER_API int32_t IC_SoftwareTrigger(HGRABBER hGrabber);
+
+TISGRABBER_API int32_t IC_EnableAutoCameraProperty(HGRABBER hGrabber, int32_t nProperty, int32_t nOnOff);
+TISGRABBER_API int32_t IC_CameraPropertyGetRange(HGRABBER hGrabber, int32_t nProperty, int32_t* pMin, int32_t* pMax);
+TISGRABBER_API int32_t IC_SetCameraProperty(HGRABBER hGrabber, int32_t nProperty, int32_t nValue);
+TISGRABBER_API int32_t IC_EnableAutoVideoProperty(HGRABBER hGrabber, int32_t nProperty, int32_t nOnOff);
+TISGRABBER_API int32_t IC_VideoPropertyGetRange(HGRABBER hGrabber, int32_t nProperty, int32_t* pMin, int32_t* pMax);
+TISGRABBER_API int32_t IC_SetVideoProperty(HGRABBER hGrabber, int32_t nProperty, int32_t nValue);
+
+}
