@@ -1,0 +1,8 @@
+// The export macro of the module's two entry points; everything else stays hidden.
+#pragma once
+
+#if defined(_WIN32)
+#  define VXCAM_EXPORT extern "C" __declspec(dllexport)
+#else
+#  define VXCAM_EXPORT extern "C" __attribute__((visibility("default")))
+#endif

@@ -1,0 +1,63 @@
+// LogCapture: a Qt message handler that keeps the lines for a test to read.
+#include "logcapture.h"
+
+#include <QtCore/QString>
+
+#include <atomic>
+
+namespace {
+std::atomic<LogCapture*> g_pActive{nullptr};
+}
+
+LogCapture::LogCapture()
+{
+    g_pActive.store(this);
+    m_previous = qInstallMessageHandler(&LogCapture::handler);
+}
+
+LogCapture::~LogCapture()
+{
+    qInstallMessageHandler(m_previous);
+    g_pActive.store(nullptr);
+}
+
+void LogCapture::handler(QtMsgType eType, const QMessageLogContext& context, const QString& strMessage)
+{
+    LogCapture* pCapture = g_pActive.load();
+    if (pCapture == nullptr)
+        return;
+    Line line{eType, strMessage.toStdString(), context.file ? context.file : "", context.line,
+              context.function ? context.function : "", context.category ? context.category : ""};
+    std::lock_guard<std::mutex> lock(pCapture->m_mutex);
+    pCapture->m_lstLines.push_back(std::move(line));
+}
+
+std::vector<LogCapture::Line> LogCapture::lines() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_lstLines;
+}
+
+std::vector<std::string> LogCapture::texts() const
+{
+    std::vector<std::string> lstTexts;
+    for (const Line& line : lines())
+        lstTexts.push_back(line.strText);
+    return lstTexts;
+}
+
+std::vector<std::string> LogCapture::textsStartingWith(const std::string& strPrefix) const
+{
+    std::vector<std::string> lstTexts;
+    for (const Line& line : lines()) {
+        if (line.strText.compare(0, strPrefix.size(), strPrefix) == 0)
+            lstTexts.push_back(line.strText);
+    }
+    return lstTexts;
+}
+
+void LogCapture::clear()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_lstLines.clear();
+}
