@@ -23,6 +23,48 @@ bool Finishes(std::future<void>& done)
     return done.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
 }
 
+// A delivery whose observer is held inside OnCameraFrame, on the double's callback thread,
+// until the test releases it.
+class HeldDelivery {
+public:
+    HeldDelivery(RecordingObserver& observer, HGRABBER hGrabber)
+    {
+        m_released = m_release.get_future().share();
+        observer.m_onFrame = [this](ICameraObject*) {
+            m_entered.set_value();
+            m_released.wait();
+            m_bReturned = true;
+        };
+        m_delivered = RecordingGrabber::instance().fireFrame(hGrabber, m_pixels, 1);
+        m_entered.get_future().wait();
+    }
+    // A failed assertion must not leave the callback thread held for ever.
+    ~HeldDelivery()
+    {
+        if (!m_bReleased)
+            release();
+        Finishes(m_delivered);
+    }
+    HeldDelivery(const HeldDelivery&) = delete;
+    HeldDelivery& operator=(const HeldDelivery&) = delete;
+    void release()
+    {
+        m_bReleased = true;
+        m_release.set_value();
+    }
+    bool observerReturned() const { return m_bReturned.load(); }
+    bool finishes() { return Finishes(m_delivered); }
+
+private:
+    uint8_t m_pixels[4] = {};
+    std::promise<void> m_entered;
+    std::promise<void> m_release;
+    std::shared_future<void> m_released;
+    std::atomic<bool> m_bReturned{false};
+    bool m_bReleased = false;
+    std::future<void> m_delivered;
+};
+
 class Acquisition : public ModuleFixture {};
 
 // Catches a start that acts on a camera whose device is not open.
@@ -212,36 +254,25 @@ TEST_F(Stop, StopOfAStoppedCameraMakesNoCallAndDoesNotWait)
 TEST_F(Stop, StopWaitsForDeliveryInProgress)
 {
     CCameraGige* pCamera = CreateRunning(TriggerMode_FreeRun);
-    std::promise<void> observerEntered;
-    std::promise<void> releaseObserver;
-    std::shared_future<void> released = releaseObserver.get_future().share();
-    std::atomic<bool> bObserverReturned{false};
-    m_observer.m_onFrame = [&](ICameraObject*) {
-        observerEntered.set_value();
-        released.wait();
-        bObserverReturned = true;
-    };
     std::promise<void> stopLiveCalled;
     Grabber().setCallHook([&](const std::string& strCall) {
         if (strCall == "IC_StopLive(g1)")
             stopLiveCalled.set_value();
     });
-    uint8_t pixels[4] = {};
-    std::future<void> delivered = Grabber().fireFrame(Grabber().grabber(1), pixels, 1);
-    observerEntered.get_future().wait();
+    HeldDelivery delivery(m_observer, Grabber().grabber(1));
 
     std::atomic<bool> bStopReturned{false};
     std::atomic<bool> bObserverReturnedWhenStopReturned{false};
     std::thread host([&] {
         pCamera->IStopCamera();
-        bObserverReturnedWhenStopReturned = bObserverReturned.load();
+        bObserverReturnedWhenStopReturned = delivery.observerReturned();
         bStopReturned = true;
     });
     stopLiveCalled.get_future().wait(); // made at once, while the observer is still held
     EXPECT_FALSE(bStopReturned.load());
-    releaseObserver.set_value();
+    delivery.release();
     host.join();
-    ASSERT_TRUE(Finishes(delivered));
+    ASSERT_TRUE(delivery.finishes());
     EXPECT_TRUE(bObserverReturnedWhenStopReturned.load());
     EXPECT_FALSE(pCamera->m_bRunning);
     EXPECT_FALSE(pCamera->IsBusy());
@@ -314,36 +345,25 @@ TEST_F(DeleteOpenCamera, DeleteAfterCloseMakesNoCallAndNoExtraLine)
 TEST_F(DeleteOpenCamera, DeleteWaitsForTheDeliveryWithoutHoldingTheRegistry)
 {
     CCameraGige* pCamera = CreateRunning(TriggerMode_FreeRun);
-    std::promise<void> observerEntered;
-    std::promise<void> releaseObserver;
-    std::shared_future<void> released = releaseObserver.get_future().share();
-    std::atomic<bool> bObserverReturned{false};
-    m_observer.m_onFrame = [&](ICameraObject*) {
-        observerEntered.set_value();
-        released.wait();
-        bObserverReturned = true;
-    };
-    std::promise<void> stopLiveCalled;
+    std::promise<void> waitingStopCalled;
     std::atomic<int> nStopLive{0};
     Grabber().setCallHook([&](const std::string& strCall) {
         if (strCall == "IC_StopLive(g1)" && ++nStopLive == 2)
-            stopLiveCalled.set_value(); // the second one comes from the stop that waits
+            waitingStopCalled.set_value(); // the second one comes from the stop that waits
     });
-    uint8_t pixels[4] = {};
-    std::future<void> delivered = Grabber().fireFrame(Grabber().grabber(1), pixels, 1);
-    observerEntered.get_future().wait();
+    HeldDelivery delivery(m_observer, Grabber().grabber(1));
 
     Forget(pCamera);
     std::atomic<bool> bObserverReturnedWhenDeleted{false};
     std::thread host([&] {
         Camera_Delete(pCamera);
-        bObserverReturnedWhenDeleted = bObserverReturned.load();
+        bObserverReturnedWhenDeleted = delivery.observerReturned();
     });
-    stopLiveCalled.get_future().wait();
+    waitingStopCalled.get_future().wait();
     EXPECT_NE(Create(), nullptr); // would block for ever if the deletion held the lock
-    releaseObserver.set_value();
+    delivery.release();
     host.join();
-    ASSERT_TRUE(Finishes(delivered));
+    ASSERT_TRUE(delivery.finishes());
     EXPECT_TRUE(bObserverReturnedWhenDeleted.load());
 }
 
