@@ -1,0 +1,91 @@
+// CAcquisitionRun: the loop of one run.
+#include "acquisitionrun.h"
+
+#include "devicelosswatch.h"
+#include "interruptflag.h"
+#include "steadyclock.h"
+
+#include <algorithm>
+
+CAcquisitionRun::CAcquisitionRun(CHostCamera& camera, const Plan& plan, Listener* pListener)
+    : m_camera(camera)
+    , m_plan(plan)
+    , m_pListener(pListener)
+{
+}
+
+CAcquisitionRun::Result CAcquisitionRun::run()
+{
+    if (!m_camera.start(m_plan.nMode, m_plan.nFrameLimit, &m_result.strError)) {
+        m_result.nEnd = End_StartFailed;
+        return m_result;
+    }
+    m_nStartNs = SteadyNs();
+    for (;;) {
+        const CFrameStats stats = m_camera.observer().stats();
+        const qint64 nNowNs = SteadyNs();
+        if (isEnded(stats, nNowNs))
+            break;
+        snapIfDue(nNowNs);
+        m_pListener->onTick(stats, nNowNs - m_nStartNs);
+        m_camera.observer().waitForFrame(stats.frames(), TickMs);
+    }
+    m_camera.stop();
+    m_result.stats = m_camera.observer().stats();
+    m_result.nElapsedNs = SteadyNs() - m_nStartNs;
+    return m_result;
+}
+
+bool CAcquisitionRun::isEnded(const CFrameStats& stats, qint64 nNowNs)
+{
+    const qint64 nElapsedNs = nNowNs - m_nStartNs;
+    const qint64 nQuietNs = nNowNs - std::max(m_nStartNs, stats.lastArrivalNs());
+    if (CInterruptFlag::isRaised())
+        m_result.nEnd = End_Interrupted;
+    else if (CDeviceLossWatch::isLost(m_camera.deviceName()))
+        m_result.nEnd = End_DeviceLost;
+    else if (m_plan.nFrames > 0 && stats.frames() >= m_plan.nFrames)
+        m_result.nEnd = End_Complete;
+    else if (m_plan.nDurationMs > 0 && nElapsedNs >= m_plan.nDurationMs * NsPerMs)
+        m_result.nEnd = End_Complete;
+    else if (m_plan.bEndAtRefusal && m_result.nSnapsRefused > 0)
+        m_result.nEnd = End_Complete;
+    else if (nQuietNs >= StallMs * NsPerMs)
+        m_result.nEnd = End_Stalled;
+    else
+        return false;
+    return true;
+}
+
+void CAcquisitionRun::snapIfDue(qint64 nNowNs)
+{
+    if (m_plan.nMode != TriggerMode_Software && m_plan.nMode != TriggerMode_FreeRunLimited)
+        return;
+    if (m_nLastSnapNs != 0 && nNowNs - m_nLastSnapNs < m_plan.nSnapIntervalMs * NsPerMs)
+        return;
+    // In the software-triggered mode each snap makes one frame, so a count needs no more snaps.
+    if (m_plan.nMode == TriggerMode_Software && m_plan.nFrames > 0 && m_result.nSnapsPermitted >= m_plan.nFrames)
+        return;
+    snap(nNowNs);
+}
+
+void CAcquisitionRun::snap(qint64 nNowNs)
+{
+    m_nLastSnapNs = nNowNs;
+    const uint32_t nNumberBefore = m_camera.object()->m_nFrameNumber.load(std::memory_order_relaxed);
+    const bool bSoftware = m_plan.nMode == TriggerMode_Software;
+    if (bSoftware)
+        m_camera.observer().noteSnap(SteadyNs());
+    if (m_camera.snap()) {
+        ++m_result.nSnapsPermitted;
+        if (m_plan.nMode == TriggerMode_FreeRunLimited && nNumberBefore >= m_plan.nFrameLimit)
+            ++m_result.nPermittedPastLimit;
+        return;
+    }
+    if (bSoftware)
+        m_camera.observer().noteSnap(0);
+    if (m_result.nSnapsRefused++ == 0) {
+        m_result.nFirstRefusalNumber = m_camera.object()->m_nFrameNumber.load(std::memory_order_relaxed);
+        m_pListener->onFirstRefusal(m_result.nFirstRefusalNumber);
+    }
+}

@@ -1,0 +1,125 @@
+// CCommandLine: two passes over the arguments, one to find the sub-command, one with its options.
+#include "commandline.h"
+
+#include "cameramodule.h"
+#include "console.h"
+#include "democommand.h"
+#include "exitcode.h"
+#include "grabcommand.h"
+#include "interruptflag.h"
+#include "listcommand.h"
+#include "logfilter.h"
+
+#include <QtCore/QCoreApplication>
+
+namespace {
+
+const QString OptionModule = QStringLiteral("module");
+const QString OptionQuiet = QStringLiteral("quiet");
+const QString OptionVerbose = QStringLiteral("verbose");
+const QString OptionHelp = QStringLiteral("help");
+const QString OptionVersion = QStringLiteral("version");
+
+int usageError(const QString& text)
+{
+    CConsole::error(text);
+    CConsole::error(QStringLiteral("run 'vxcam --help' for the commands and options"));
+    return Exit_Usage;
+}
+
+} // namespace
+
+CCommandLine::CCommandLine()
+{
+    m_commands.push_back(std::make_unique<CListCommand>());
+    m_commands.push_back(std::make_unique<CGrabCommand>());
+    m_commands.push_back(std::make_unique<CDemoCommand>());
+}
+
+int CCommandLine::run(const QStringList& arguments)
+{
+    QCoreApplication::setApplicationVersion(QStringLiteral(VXCAM_VERSION));
+    QCommandLineParser parser;
+    declareGlobalOptions(parser);
+    parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
+    if (!parser.parse(arguments))
+        return usageError(parser.errorText());
+    if (parser.isSet(OptionVersion)) {
+        CConsole::line(QStringLiteral("vxcam %1").arg(QCoreApplication::applicationVersion()));
+        return Exit_Success;
+    }
+    const QStringList positional = parser.positionalArguments();
+    if (positional.isEmpty()) {
+        if (parser.isSet(OptionHelp)) {
+            CConsole::line(toolHelp(parser));
+            return Exit_Success;
+        }
+        return usageError(QStringLiteral("no command given"));
+    }
+    CSubCommand* pCommand = find(positional.first());
+    if (pCommand == nullptr)
+        return usageError(QStringLiteral("unknown command '%1'").arg(positional.first()));
+    return runCommand(*pCommand, arguments);
+}
+
+CSubCommand* CCommandLine::find(const QString& name) const
+{
+    for (const auto& command : m_commands) {
+        if (command->name() == name)
+            return command.get();
+    }
+    return nullptr;
+}
+
+void CCommandLine::declareGlobalOptions(QCommandLineParser& parser) const
+{
+    parser.addOptions({
+        {OptionModule, QStringLiteral("The camera module to load (default: %1).").arg(CCameraModule::defaultPath()),
+         QStringLiteral("path")},
+        {OptionQuiet, QStringLiteral("Hide the module's debug lines.")},
+        {OptionVerbose, QStringLiteral("Also show the module's line for every frame.")},
+        {{QStringLiteral("h"), OptionHelp}, QStringLiteral("Show this help.")},
+        {OptionVersion, QStringLiteral("Show the version.")},
+    });
+}
+
+QString CCommandLine::toolHelp(QCommandLineParser& parser) const
+{
+    parser.setApplicationDescription(
+        QStringLiteral("Drives GigE cameras through the camera module vxCam_120d, as a host does."));
+    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("One of the commands below."),
+                                 QStringLiteral("command [options]"));
+    QString text = parser.helpText() + QStringLiteral("\nCommands:\n");
+    for (const auto& command : m_commands)
+        text += QStringLiteral("  %1  %2\n").arg(command->name(), -6).arg(command->summary());
+    return text + QStringLiteral("\nRun 'vxcam COMMAND --help' for the options of a command.");
+}
+
+int CCommandLine::runCommand(CSubCommand& command, const QStringList& arguments)
+{
+    QCommandLineParser parser;
+    declareGlobalOptions(parser);
+    command.declareOptions(parser);
+    parser.setApplicationDescription(command.summary());
+    parser.addPositionalArgument(command.name(), QString(), command.name());
+    if (!parser.parse(arguments))
+        return usageError(parser.errorText());
+    if (parser.isSet(OptionHelp)) {
+        CConsole::line(parser.helpText().trimmed());
+        return Exit_Success;
+    }
+    const QStringList positional = parser.positionalArguments();
+    if (positional.size() > 1)
+        return usageError(QStringLiteral("unexpected argument '%1'").arg(positional.at(1)));
+    if (parser.isSet(OptionQuiet) && parser.isSet(OptionVerbose))
+        return usageError(QStringLiteral("--quiet and --verbose exclude each other"));
+    QString error;
+    if (!command.readOptions(parser, &error))
+        return usageError(error);
+
+    CLogFilter::install(parser.isSet(OptionQuiet)     ? CLogFilter::Level_Quiet
+                        : parser.isSet(OptionVerbose) ? CLogFilter::Level_Verbose
+                                                      : CLogFilter::Level_Normal);
+    CInterruptFlag::install();
+    return command.run(parser.isSet(OptionModule) ? parser.value(OptionModule) : CCameraModule::defaultPath());
+}

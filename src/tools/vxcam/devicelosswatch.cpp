@@ -1,0 +1,34 @@
+// CDeviceLossWatch: the names of the devices the module has reported lost.
+#include "devicelosswatch.h"
+
+#include <QtCore/QMutex>
+#include <QtCore/QMutexLocker>
+#include <QtCore/QRegularExpression>
+#include <QtCore/QSet>
+
+namespace {
+
+// Guards s_setLost; taken by the thread that logs the warning (the grabber library's) and by
+// the host threads that poll.
+QMutex s_mutex;
+QSet<QString> s_setLost;
+
+} // namespace
+
+void CDeviceLossWatch::notice(QtMsgType type, const QString& message)
+{
+    if (type != QtWarningMsg)
+        return;
+    static const QRegularExpression reLost(QStringLiteral("^\\*+cam (.*) lost : ?$"));
+    const QRegularExpressionMatch match = reLost.match(message);
+    if (!match.hasMatch())
+        return;
+    QMutexLocker locker(&s_mutex);
+    s_setLost.insert(match.captured(1));
+}
+
+bool CDeviceLossWatch::isLost(const QString& deviceName)
+{
+    QMutexLocker locker(&s_mutex);
+    return s_setLost.contains(deviceName);
+}

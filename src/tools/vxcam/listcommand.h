@@ -1,0 +1,13 @@
+// CListCommand: `vxcam list`: the unique names of the devices the module sees, one a line.
+#pragma once
+
+#include "subcommand.h"
+
+class CListCommand : public CSubCommand {
+public:
+    QString name() const override { return QStringLiteral("list"); }
+    QString summary() const override;
+    void declareOptions(QCommandLineParser& parser) const override;
+    bool readOptions(const QCommandLineParser& parser, QString* pError) override;
+    int run(const QString& modulePath) override;
+};

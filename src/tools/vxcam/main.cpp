@@ -1,0 +1,11 @@
+// vxcam: the host tool's entry point.
+#include "commandline.h"
+
+#include <QtCore/QCoreApplication>
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("vxcam"));
+    return CCommandLine().run(QCoreApplication::arguments());
+}

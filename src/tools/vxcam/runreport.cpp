@@ -1,0 +1,59 @@
+// CRunReport: one place for the report's wording.
+#include "runreport.h"
+
+#include "steadyclock.h"
+
+QString CRunReport::modeText(int32_t nMode, uint32_t nFrameLimit)
+{
+    switch (nMode) {
+    case TriggerMode_Software: return QStringLiteral("mode 1, software-triggered");
+    case TriggerMode_FreeRun: return QStringLiteral("mode 2, free-running");
+    case TriggerMode_FreeRunLimited: return QStringLiteral("mode 3, free-running, frame limit %1").arg(nFrameLimit);
+    default: return QStringLiteral("mode %1").arg(nMode);
+    }
+}
+
+QString CRunReport::endText(CAcquisitionRun::End nEnd)
+{
+    switch (nEnd) {
+    case CAcquisitionRun::End_Complete: return QStringLiteral("complete");
+    case CAcquisitionRun::End_Interrupted: return QStringLiteral("stopped by interrupt");
+    case CAcquisitionRun::End_DeviceLost: return QStringLiteral("device lost");
+    case CAcquisitionRun::End_Stalled:
+        return QStringLiteral("no frame for %1 s").arg(CAcquisitionRun::StallMs / 1000);
+    case CAcquisitionRun::End_StartFailed: return QStringLiteral("did not start");
+    }
+    return QString();
+}
+
+QString CRunReport::latencyText(const CFrameStats& stats)
+{
+    return QStringLiteral("min %1 ms, mean %2 ms, max %3 ms over %4 snaps")
+        .arg(stats.latencyMinMs(), 0, 'f', 1)
+        .arg(stats.latencyMeanMs(), 0, 'f', 1)
+        .arg(stats.latencyMaxMs(), 0, 'f', 1)
+        .arg(stats.latencyCount());
+}
+
+QStringList CRunReport::summaryLines(const CAcquisitionRun::Result& result, int32_t nMode,
+                                     const CStreamCounters::Counters* pCounters)
+{
+    const CFrameStats& stats = result.stats;
+    QStringList lines;
+    lines << QStringLiteral("  frames delivered   %1").arg(stats.frames())
+          << QStringLiteral("  frames per second  %1").arg(stats.framesPerSecond(), 0, 'f', 1)
+          << QStringLiteral("  lost frames        %1 (gaps in frame numbers)").arg(stats.lost());
+    if (nMode == TriggerMode_Software || nMode == TriggerMode_FreeRunLimited)
+        lines << QStringLiteral("  snaps              %1 permitted, %2 refused")
+                     .arg(result.nSnapsPermitted)
+                     .arg(result.nSnapsRefused);
+    if (stats.latencyCount() > 0)
+        lines << QStringLiteral("  snap-to-frame      %1").arg(latencyText(stats));
+    if (pCounters != nullptr)
+        lines << QStringLiteral("  library counters   %1 completed, %2 incomplete, %3 lost")
+                     .arg(pCounters->nCompleted)
+                     .arg(pCounters->nIncomplete)
+                     .arg(pCounters->nLost);
+    lines << QStringLiteral("  elapsed            %1 s").arg(static_cast<double>(result.nElapsedNs) / 1e9, 0, 'f', 2);
+    return lines;
+}

@@ -1,0 +1,19 @@
+// CSubCommand: one sub-command of vxcam: its options, their checks, and its work.
+#pragma once
+
+#include <QtCore/QCommandLineParser>
+#include <QtCore/QString>
+
+class CSubCommand {
+public:
+    virtual ~CSubCommand() = default;
+
+    virtual QString name() const = 0;
+    virtual QString summary() const = 0; // one line for the tool's help
+    virtual void declareOptions(QCommandLineParser& parser) const = 0;
+    // False with the reason when a value is bad; that is a usage error.
+    virtual bool readOptions(const QCommandLineParser& parser, QString* pError) = 0;
+    // An ExitCode. The module is loaded by the command itself, which may have to prepare the
+    // process before anything starts a thread.
+    virtual int run(const QString& modulePath) = 0;
+};
