@@ -1,0 +1,205 @@
+// Tests of CFrameWriter: each frame depth into each file kind, read back sample by sample.
+#include "framewriter.h"
+
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
+#include <QtCore/QtEndian>
+#include <QtGui/QImage>
+
+#include <gtest/gtest.h>
+
+#include <array>
+
+namespace {
+
+constexpr int Width = 3; // odd, and unlike the height, so a wrong stride or a transposition shows
+constexpr int Height = 2;
+
+// Every byte differs from its neighbours, so swapped channels, bytes or rows show.
+CFrameImage makeFrame(int nBitsPerPixel)
+{
+    CFrameImage image;
+    image.nWidth = Width;
+    image.nHeight = Height;
+    image.nBitsPerPixel = nBitsPerPixel;
+    image.nFrameNumber = 7;
+    image.baPixels.resize(static_cast<int>(image.byteCount()));
+    for (int i = 0; i < image.baPixels.size(); ++i)
+        image.baPixels[i] = static_cast<char>((i * 37 + 11) & 0xFF);
+    return image;
+}
+
+const uchar* pixelAt(const CFrameImage& image, int nX, int nY)
+{
+    return reinterpret_cast<const uchar*>(image.baPixels.constData()) + (nY * Width + nX) * image.bytesPerPixel();
+}
+
+// The samples of one pixel as a viewer sees them: gray, or red, green, blue.
+std::array<int, 3> expectedSamples(const CFrameImage& image, int nX, int nY)
+{
+    const uchar* p = pixelAt(image, nX, nY);
+    switch (image.nBitsPerPixel) {
+    case 8: return {p[0], 0, 0};
+    case 16: return {qFromUnaligned<quint16>(p), 0, 0};
+    default: return {p[2], p[1], p[0]}; // stored B, G, R (, A)
+    }
+}
+
+std::array<int, 3> pngSamples(const QImage& image, int nBitsPerPixel, int nX, int nY)
+{
+    if (nBitsPerPixel == 8)
+        return {image.constScanLine(nY)[nX], 0, 0};
+    if (nBitsPerPixel == 16)
+        return {reinterpret_cast<const quint16*>(image.constScanLine(nY))[nX], 0, 0};
+    const QRgb rgb = image.pixel(nX, nY);
+    return {qRed(rgb), qGreen(rgb), qBlue(rgb)};
+}
+
+// A binary Netpbm file split into its header fields and its samples.
+struct Netpbm {
+    QByteArray baMagic;
+    int nWidth = 0;
+    int nHeight = 0;
+    int nMaxValue = 0;
+    QByteArray baPayload;
+};
+
+Netpbm readNetpbm(const QString& path)
+{
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    Netpbm result;
+    result.baMagic = file.readLine().trimmed();
+    const QList<QByteArray> size = file.readLine().trimmed().split(' ');
+    result.nWidth = size.value(0).toInt();
+    result.nHeight = size.value(1).toInt();
+    result.nMaxValue = file.readLine().trimmed().toInt();
+    result.baPayload = file.readAll();
+    return result;
+}
+
+std::array<int, 3> netpbmSamples(const Netpbm& file, int nBitsPerPixel, int nX, int nY)
+{
+    const auto* p = reinterpret_cast<const uchar*>(file.baPayload.constData());
+    const int nPixel = nY * Width + nX;
+    if (nBitsPerPixel == 8)
+        return {p[nPixel], 0, 0};
+    if (nBitsPerPixel == 16)
+        return {qFromBigEndian<quint16>(p + 2 * nPixel), 0, 0};
+    return {p[3 * nPixel], p[3 * nPixel + 1], p[3 * nPixel + 2]};
+}
+
+struct WriteCase {
+    int nBitsPerPixel;
+    const char* suffix;
+};
+
+class FrameWriterTest : public ::testing::TestWithParam<WriteCase> {
+protected:
+    QString path(const char* suffix) const { return m_dir.filePath(QStringLiteral("frame.") + QLatin1String(suffix)); }
+    QTemporaryDir m_dir;
+};
+
+// Catches a wrong depth, a byte-order slip (GRAY16 must be big-endian in PGM), swapped colour
+// channels, a stray alpha channel or a wrong row stride, for every depth and file kind.
+TEST_P(FrameWriterTest, WritesEverySampleInPlace)
+{
+    const CFrameImage frame = makeFrame(GetParam().nBitsPerPixel);
+    const QString file = path(GetParam().suffix);
+    QString error;
+    ASSERT_TRUE(CFrameWriter::write(frame, file, &error)) << error.toStdString();
+
+    if (QLatin1String(GetParam().suffix) == QLatin1String("png")) {
+        const QImage image(file);
+        ASSERT_EQ(image.size(), QSize(Width, Height));
+        const QImage::Format nExpected = frame.nBitsPerPixel == 8 ? QImage::Format_Grayscale8
+            : frame.nBitsPerPixel == 16                          ? QImage::Format_Grayscale16
+                                                                 : QImage::Format_RGB32;
+        EXPECT_EQ(image.format(), nExpected);
+        for (int y = 0; y < Height; ++y) {
+            for (int x = 0; x < Width; ++x)
+                EXPECT_EQ(pngSamples(image, frame.nBitsPerPixel, x, y), expectedSamples(frame, x, y)) << x << "," << y;
+        }
+        return;
+    }
+    const Netpbm netpbm = readNetpbm(file);
+    const bool bGray = frame.nBitsPerPixel <= 16;
+    EXPECT_EQ(netpbm.baMagic, bGray ? QByteArray("P5") : QByteArray("P6"));
+    EXPECT_EQ(netpbm.nWidth, Width);
+    EXPECT_EQ(netpbm.nHeight, Height);
+    EXPECT_EQ(netpbm.nMaxValue, frame.nBitsPerPixel == 16 ? 65535 : 255);
+    const int nBytesPerSample = frame.nBitsPerPixel == 16 ? 2 : 1;
+    ASSERT_EQ(netpbm.baPayload.size(), Width * Height * (bGray ? 1 : 3) * nBytesPerSample);
+    for (int y = 0; y < Height; ++y) {
+        for (int x = 0; x < Width; ++x)
+            EXPECT_EQ(netpbmSamples(netpbm, frame.nBitsPerPixel, x, y), expectedSamples(frame, x, y)) << x << "," << y;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(DepthsAndKinds, FrameWriterTest,
+    ::testing::Values(WriteCase{8, "png"}, WriteCase{16, "png"}, WriteCase{24, "png"}, WriteCase{32, "png"},
+                      WriteCase{8, "pgm"}, WriteCase{16, "pgm"}, WriteCase{24, "ppm"}, WriteCase{32, "ppm"}),
+    [](const ::testing::TestParamInfo<WriteCase>& testInfo) {
+        return "Bits" + std::to_string(testInfo.param.nBitsPerPixel) + "To" + testInfo.param.suffix;
+    });
+
+struct RefusalCase {
+    const char* name;
+    int nBitsPerPixel;
+    const char* suffix;
+    const char* message;
+};
+
+class FrameWriterRefusalTest : public ::testing::TestWithParam<RefusalCase> {
+protected:
+    QTemporaryDir m_dir;
+};
+
+// Catches gray frames passed off as colour files and the reverse, and frames of a depth no
+// file kind holds written as garbage.
+TEST_P(FrameWriterRefusalTest, RefusesWithTheReasonAndWritesNothing)
+{
+    const QString file = m_dir.filePath(QStringLiteral("frame.") + QLatin1String(GetParam().suffix));
+    QString error;
+    EXPECT_FALSE(CFrameWriter::write(makeFrame(GetParam().nBitsPerPixel), file, &error));
+    EXPECT_TRUE(error.contains(QLatin1String(GetParam().message))) << error.toStdString();
+    EXPECT_FALSE(QFile::exists(file));
+}
+
+INSTANTIATE_TEST_SUITE_P(Mismatches, FrameWriterRefusalTest,
+    ::testing::Values(RefusalCase{"GrayIntoPpm", 8, "ppm", "a gray frame goes into a .pgm"},
+                      RefusalCase{"Gray16IntoPpm", 16, "ppm", "a gray frame goes into a .pgm"},
+                      RefusalCase{"ColourIntoPgm", 24, "pgm", "a colour frame goes into a .ppm"},
+                      RefusalCase{"TwelveBitsIntoPng", 12, "png", "not one of 8, 16, 24 or 32 bits"}),
+    [](const ::testing::TestParamInfo<RefusalCase>& testInfo) { return std::string(testInfo.param.name); });
+
+// Catches an empty copy (no frame arrived) written as a zero-sized image.
+TEST(FrameWriterTest, RefusesAnEmptyFrame)
+{
+    QTemporaryDir dir;
+    QString error;
+    EXPECT_FALSE(CFrameWriter::write(CFrameImage(), dir.filePath(QStringLiteral("frame.png")), &error));
+    EXPECT_FALSE(error.isEmpty());
+}
+
+// Catches paths accepted that can never be written, and good ones refused.
+TEST(FrameWriterTest, ChecksSuffixAndDirectoryBeforeAnyFrame)
+{
+    QTemporaryDir dir;
+    EXPECT_TRUE(CFrameWriter::checkSuffix(QStringLiteral("a.PNG")).isEmpty());
+    EXPECT_TRUE(CFrameWriter::checkSuffix(QStringLiteral("a.pgm")).isEmpty());
+    EXPECT_FALSE(CFrameWriter::checkSuffix(QStringLiteral("a.jpg")).isEmpty());
+    EXPECT_FALSE(CFrameWriter::checkSuffix(QStringLiteral("a")).isEmpty());
+    EXPECT_TRUE(CFrameWriter::checkWritable(dir.filePath(QStringLiteral("a.png"))).isEmpty());
+    EXPECT_FALSE(CFrameWriter::checkWritable(dir.filePath(QStringLiteral("missing/a.png"))).isEmpty());
+    EXPECT_FALSE(CFrameWriter::checkWritable(dir.path()).isEmpty());
+}
+
+// Catches numbered names that lose the directory or the suffix, or do not sort by number.
+TEST(FrameWriterTest, NumbersFilesBesideTheGivenOne)
+{
+    EXPECT_EQ(CFrameWriter::numberedPath(QStringLiteral("/tmp/run.png"), 42), QStringLiteral("/tmp/run-000042.png"));
+    EXPECT_EQ(CFrameWriter::numberedPath(QStringLiteral("out/x.y.pgm"), 7), QStringLiteral("out/x.y-000007.pgm"));
+}
+
+} // namespace
