@@ -1,159 +1,169 @@
-// The exported calls of the grabber library; first cut, every call refuses.
+// The exported calls of the grabber library.
 #include "tisgrabber.h"
+
+#include "firewall.h"
+#include "library.h"
+#include "opendevices.h"
 #include "tisgrabberstats.h"
 
-int32_t IC_InitLibrary(const char* szLicenseKey)
+int32_t IC_InitLibrary(const char* /*szLicenseKey*/)
 {
-    (void)szLicenseKey;
-    return IC_SUCCESS;
+    return guarded(__func__, static_cast<int32_t>(IC_ERROR), [] { return Library::init() ? IC_SUCCESS : IC_ERROR; });
 }
 
 void IC_CloseLibrary(void)
 {
+    guarded(__func__, 0, [] {
+        Library::close();
+        return 0;
+    });
 }
 
 HGRABBER IC_CreateGrabber(void)
 {
-    return nullptr;
+    return guarded(__func__, static_cast<HGRABBER>(nullptr), []() -> HGRABBER {
+        if (!Library::isReady()) {
+            qCDebug(lcGrabber, "create grabber: library not initialised");
+            return nullptr;
+        }
+        return Registry::create();
+    });
 }
 
 int32_t IC_OpenDevByUniqueName(HGRABBER hGrabber, const char* szUniqueName)
 {
-    (void)hGrabber;
-    (void)szUniqueName;
-    return IC_ERROR;
+    return withGrabber(__func__, hGrabber, [&](Grabber& grabber) { return grabber.open(szUniqueName); });
 }
 
 int32_t IC_CloseVideoCaptureDevice(HGRABBER hGrabber)
 {
-    (void)hGrabber;
-    return IC_ERROR;
+    return withGrabber(__func__, hGrabber, [](Grabber& grabber) { return grabber.close(); });
 }
 
-int32_t IC_SetCallbacks(HGRABBER hGrabber, FRAME_READY_CALLBACK cbFrameReady, void* pFrameReadyData, DEVICE_LOST_CALLBACK cbDeviceLost, void* pDeviceLostData)
+int32_t IC_SetCallbacks(HGRABBER hGrabber, FRAME_READY_CALLBACK cbFrameReady, void* pFrameReadyData,
+                        DEVICE_LOST_CALLBACK cbDeviceLost, void* pDeviceLostData)
 {
-    (void)hGrabber;
-    (void)cbFrameReady;
-    (void)pFrameReadyData;
-    (void)cbDeviceLost;
-    (void)pDeviceLostData;
-    return IC_ERROR;
+    return withGrabber(__func__, hGrabber, [&](Grabber& grabber) {
+        return grabber.setCallbacks(cbFrameReady, pFrameReadyData, cbDeviceLost, pDeviceLostData);
+    });
 }
 
 int32_t IC_GetDeviceCount(void)
 {
-    return IC_ERROR;
+    return guarded(__func__, static_cast<int32_t>(-1), [] { return Library::refreshDevices(); });
 }
 
 const char* IC_GetUniqueNamefromList(int32_t nIndex)
 {
-    (void)nIndex;
-    return nullptr;
+    return guarded(__func__, static_cast<const char*>(nullptr), [&] { return Library::deviceName(nIndex); });
 }
 
 int32_t IC_SetFormat(HGRABBER hGrabber, int32_t nColorFormat)
 {
-    (void)hGrabber;
-    (void)nColorFormat;
-    return IC_ERROR;
+    return withGrabber(__func__, hGrabber, [&](Grabber& grabber) { return grabber.setFormat(nColorFormat); });
 }
 
-int32_t IC_GetImageDescription(HGRABBER hGrabber, int32_t* pWidth, int32_t* pHeight, int32_t* pBitsPerPixel, int32_t* pColorFormat)
+int32_t IC_GetImageDescription(HGRABBER hGrabber, int32_t* pWidth, int32_t* pHeight, int32_t* pBitsPerPixel,
+                               int32_t* pColorFormat)
 {
-    (void)hGrabber;
-    (void)pWidth;
-    (void)pHeight;
-    (void)pBitsPerPixel;
-    (void)pColorFormat;
-    return IC_ERROR;
+    return withGrabber(__func__, hGrabber, [&](Grabber& grabber) -> int32_t {
+        if (pWidth == nullptr || pHeight == nullptr || pBitsPerPixel == nullptr || pColorFormat == nullptr)
+            return IC_ERROR;
+        ImageDescription description;
+        if (grabber.imageDescription(description) != IC_SUCCESS)
+            return IC_ERROR;
+        *pWidth = description.nWidth;
+        *pHeight = description.nHeight;
+        *pBitsPerPixel = description.nBitsPerPixel;
+        *pColorFormat = description.nColourFormat;
+        return IC_SUCCESS;
+    });
 }
 
 int32_t IC_EnableTrigger(HGRABBER hGrabber, int32_t nEnable)
 {
-    (void)hGrabber;
-    (void)nEnable;
-    return IC_ERROR;
+    return withGrabber(__func__, hGrabber, [&](Grabber& grabber) { return grabber.enableTrigger(nEnable != 0); });
 }
 
 int32_t IC_SetContinuousMode(HGRABBER hGrabber, int32_t nMode)
 {
-    (void)hGrabber;
-    (void)nMode;
-    return IC_ERROR;
+    // Every frame goes to the callback; there is no other delivery to switch to.
+    return withGrabber(__func__, hGrabber, [&](Grabber&) { return nMode == 0 ? IC_SUCCESS : IC_ERROR; });
 }
 
-int32_t IC_StartLive(HGRABBER hGrabber, int32_t nShow)
+int32_t IC_StartLive(HGRABBER hGrabber, int32_t /*nShow*/)
 {
-    (void)hGrabber;
-    (void)nShow;
-    return IC_ERROR;
+    // There is no display window: the argument that asks for one changes nothing.
+    return withGrabber(__func__, hGrabber, [](Grabber& grabber) { return grabber.startLive(); });
 }
 
 int32_t IC_StopLive(HGRABBER hGrabber)
 {
-    (void)hGrabber;
-    return IC_ERROR;
+    return withGrabber(__func__, hGrabber, [](Grabber& grabber) { return grabber.stopLive(); });
 }
 
 int32_t IC_SoftwareTrigger(HGRABBER hGrabber)
 {
-    (void)hGrabber;
-    return IC_ERROR;
+    return withGrabber(__func__, hGrabber, [](Grabber& grabber) { return grabber.softwareTrigger(); });
 }
 
 int32_t IC_EnableAutoCameraProperty(HGRABBER hGrabber, int32_t nProperty, int32_t nOnOff)
 {
-    (void)hGrabber;
-    (void)nProperty;
-    (void)nOnOff;
-    return IC_ERROR;
+    return withGrabber(__func__, hGrabber, [&](Grabber& grabber) {
+        return grabber.enableAutoProperty(PropertyKind::Camera, nProperty, nOnOff != 0);
+    });
 }
 
 int32_t IC_CameraPropertyGetRange(HGRABBER hGrabber, int32_t nProperty, int32_t* pMin, int32_t* pMax)
 {
-    (void)hGrabber;
-    (void)nProperty;
-    (void)pMin;
-    (void)pMax;
-    return IC_ERROR;
+    return withGrabber(__func__, hGrabber, [&](Grabber& grabber) -> int32_t {
+        if (pMin == nullptr || pMax == nullptr)
+            return IC_ERROR;
+        return grabber.propertyRange(PropertyKind::Camera, nProperty, *pMin, *pMax);
+    });
 }
 
 int32_t IC_SetCameraProperty(HGRABBER hGrabber, int32_t nProperty, int32_t nValue)
 {
-    (void)hGrabber;
-    (void)nProperty;
-    (void)nValue;
-    return IC_ERROR;
+    return withGrabber(__func__, hGrabber, [&](Grabber& grabber) {
+        return grabber.setProperty(PropertyKind::Camera, nProperty, nValue);
+    });
 }
 
 int32_t IC_EnableAutoVideoProperty(HGRABBER hGrabber, int32_t nProperty, int32_t nOnOff)
 {
-    (void)hGrabber;
-    (void)nProperty;
-    (void)nOnOff;
-    return IC_ERROR;
+    return withGrabber(__func__, hGrabber, [&](Grabber& grabber) {
+        return grabber.enableAutoProperty(PropertyKind::Video, nProperty, nOnOff != 0);
+    });
 }
 
 int32_t IC_VideoPropertyGetRange(HGRABBER hGrabber, int32_t nProperty, int32_t* pMin, int32_t* pMax)
 {
-    (void)hGrabber;
-    (void)nProperty;
-    (void)pMin;
-    (void)pMax;
-    return IC_ERROR;
+    return withGrabber(__func__, hGrabber, [&](Grabber& grabber) -> int32_t {
+        if (pMin == nullptr || pMax == nullptr)
+            return IC_ERROR;
+        return grabber.propertyRange(PropertyKind::Video, nProperty, *pMin, *pMax);
+    });
 }
 
 int32_t IC_SetVideoProperty(HGRABBER hGrabber, int32_t nProperty, int32_t nValue)
 {
-    (void)hGrabber;
-    (void)nProperty;
-    (void)nValue;
-    return IC_ERROR;
+    return withGrabber(__func__, hGrabber, [&](Grabber& grabber) {
+        return grabber.setProperty(PropertyKind::Video, nProperty, nValue);
+    });
 }
 
 int32_t TIS_GetStreamCounters(const char* szUniqueName, TIS_StreamCounters* pCounters)
 {
-    (void)szUniqueName;
-    (void)pCounters;
-    return 0;
+    return guarded(__func__, static_cast<int32_t>(0), [&]() -> int32_t {
+        if (szUniqueName == nullptr || pCounters == nullptr)
+            return 0;
+        const auto pOpen = OpenDevices::counters(szUniqueName);
+        if (pOpen == nullptr)
+            return 0;
+        pCounters->nCompleted = pOpen->nCompleted.load(std::memory_order_relaxed);
+        pCounters->nIncomplete = pOpen->nIncomplete.load(std::memory_order_relaxed);
+        pCounters->nLost = pOpen->nLost.load(std::memory_order_relaxed);
+        return 1;
+    });
 }

@@ -1,0 +1,22 @@
+// DescriptionSlot: the image description of a grabber's device, readable from any thread.
+#include "descriptionslot.h"
+
+void DescriptionSlot::set(const ImageDescription& description)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_description = description;
+    m_bValid = true;
+}
+
+void DescriptionSlot::clear()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_bValid = false;
+}
+
+bool DescriptionSlot::get(ImageDescription& description) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    description = m_description;
+    return m_bValid;
+}

@@ -1,0 +1,22 @@
+// DescriptionSlot: the image description of a grabber's device, readable from any thread.
+#pragma once
+
+#include "colourformat.h"
+
+#include <mutex>
+
+// Filled from the camera's settings on open and format changes, then from the first frame
+// of each run; read by IC_GetImageDescription, also from inside the frame callback, without
+// touching the camera.
+class DescriptionSlot {
+public:
+    void set(const ImageDescription& description);
+    void clear();
+    bool get(ImageDescription& description) const;
+
+private:
+    // Guards both fields; held for the copy only.
+    mutable std::mutex m_mutex;
+    ImageDescription m_description;
+    bool m_bValid = false;
+};

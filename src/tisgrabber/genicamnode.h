@@ -1,0 +1,10 @@
+// Looking up a GenICam feature that the camera really implements.
+#pragma once
+
+#include <arv.h>
+
+// Null when the camera's description lacks the feature or marks it not implemented.
+ArvGcNode* implementedFeature(ArvDevice* pDevice, const char* szFeature);
+
+// Whether an enumeration feature offers this entry right now.
+bool offersEntry(ArvDevice* pDevice, const char* szFeature, const char* szEntry);

@@ -1,0 +1,385 @@
+// Grabber: what one HGRABBER stands for: at most one open device, its stream and its callbacks.
+#include "grabber.h"
+
+#include "callbackscope.h"
+#include "genicamnode.h"
+#include "logging.h"
+#include "opendevices.h"
+
+#include <cstring>
+#include <utility>
+
+namespace {
+
+// GigE Vision device ids are vendor, model and serial of at most 32, 32 and 16 characters;
+// anything far longer cannot name a device and would only cost a discovery round.
+constexpr size_t kMaxNameLength = 512;
+
+// Carried by the control-lost handler, so the heartbeat thread never reads the grabber's
+// own name while a host thread changes it.
+struct LossWatch {
+    Grabber* pGrabber;
+    std::string strName;
+};
+
+}
+
+Grabber::Grabber(HGRABBER hGrabber)
+    : m_hGrabber(hGrabber)
+{
+}
+
+Grabber::~Grabber()
+{
+    close();
+}
+
+ArvCamera* Grabber::usableCamera(const char* szOperation) const
+{
+    if (m_pCamera == nullptr) {
+        qCDebug(lcGrabber, "%s: no device open", szOperation);
+        return nullptr;
+    }
+    if (m_bLost.load()) {
+        qCDebug(lcGrabber, "%s: device %s is lost", szOperation, m_strName.c_str());
+        return nullptr;
+    }
+    return m_pCamera;
+}
+
+bool Grabber::isLive() const
+{
+    return m_pLive != nullptr && m_gate.isOpen();
+}
+
+int32_t Grabber::open(const char* szUniqueName)
+{
+    if (szUniqueName == nullptr || szUniqueName[0] == '\0') {
+        // Aravis would open the first device it finds for an empty id.
+        qCDebug(lcGrabber, "open: no device name");
+        return IC_ERROR;
+    }
+    const size_t nLength = strnlen(szUniqueName, kMaxNameLength + 1);
+    if (nLength > kMaxNameLength) {
+        qCDebug(lcGrabber, "open: a device name of more than %zu bytes names no device", kMaxNameLength);
+        return IC_ERROR;
+    }
+    const std::string strName(szUniqueName, nLength);
+
+    std::lock_guard<std::mutex> lock(m_opMutex);
+    if (m_pCamera != nullptr) {
+        qCDebug(lcGrabber, "open %s: this grabber has %s open", strName.c_str(), m_strName.c_str());
+        return IC_ERROR;
+    }
+    auto pCounters = std::make_shared<StreamCounters>();
+    if (!OpenDevices::claim(strName, pCounters)) {
+        qCDebug(lcGrabber, "open %s: open in another grabber", strName.c_str());
+        return IC_ERROR;
+    }
+    GError* error = nullptr;
+    ArvCamera* pCamera = arv_camera_new(strName.c_str(), &error);
+    if (failed(error, "opening a device") || pCamera == nullptr) {
+        OpenDevices::release(strName);
+        return IC_ERROR;
+    }
+    if (!arv_camera_is_gv_device(pCamera) || !arv_gv_device_is_controller(ARV_GV_DEVICE(arv_camera_get_device(pCamera)))) {
+        qCDebug(lcGrabber, "open %s: the device is not a GigE Vision device this process controls", strName.c_str());
+        g_object_unref(pCamera);
+        OpenDevices::release(strName);
+        return IC_ERROR;
+    }
+
+    m_pCamera = pCamera;
+    m_strName = strName;
+    m_pCounters = std::move(pCounters);
+    m_bLost = false;
+    m_bLossReported = false;
+    m_settings = StreamSettings::choose(pCamera);
+    m_settings.applyToDevice(pCamera);
+    m_nLostHandler = g_signal_connect_data(arv_camera_get_device(pCamera), "control-lost", G_CALLBACK(&Grabber::onControlLost),
+                                           new LossWatch {this, strName},
+                                           [](gpointer pWatch, GClosure*) { delete static_cast<LossWatch*>(pWatch); },
+                                           GConnectFlags(0));
+    describeFromCamera();
+    qCDebug(lcGrabber, "opened %s", strName.c_str());
+    return IC_SUCCESS;
+}
+
+int32_t Grabber::close()
+{
+    if (CallbackScope::inside(m_hGrabber)) {
+        qCDebug(lcGrabber, "close: refused inside a callback of the same grabber, whose thread it would join");
+        return IC_ERROR;
+    }
+    m_gate.close();
+
+    std::unique_ptr<LiveStream> pLive;
+    ArvCamera* pCamera = nullptr;
+    std::string strName;
+    gulong nLostHandler = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_opMutex);
+        if (m_pCamera == nullptr)
+            return IC_ERROR;
+        if (m_pLive != nullptr && !m_bLost.load()) {
+            GError* error = nullptr;
+            arv_camera_stop_acquisition(m_pCamera, &error);
+            failed(error, "stopping acquisition");
+        }
+        pLive = std::move(m_pLive);
+        pCamera = std::exchange(m_pCamera, nullptr);
+        strName = std::move(m_strName);
+        m_strName.clear();
+        m_pCounters.reset();
+        nLostHandler = std::exchange(m_nLostHandler, 0);
+        m_description.clear();
+    }
+    pLive.reset();
+    g_signal_handler_disconnect(arv_camera_get_device(pCamera), nLostHandler);
+    g_object_unref(pCamera);
+    OpenDevices::release(strName);
+    qCDebug(lcGrabber, "closed %s", strName.c_str());
+    return IC_SUCCESS;
+}
+
+int32_t Grabber::setCallbacks(FRAME_READY_CALLBACK pfnFrame, void* pFrameData, DEVICE_LOST_CALLBACK pfnLost, void* pLostData)
+{
+    m_gate.setCallback({pfnFrame, pFrameData});
+    std::lock_guard<std::mutex> lock(m_lostMutex);
+    m_lostCallback = {pfnLost, pLostData};
+    return IC_SUCCESS;
+}
+
+void Grabber::onControlLost(ArvDevice* /*pDevice*/, gpointer pUserData)
+{
+    const auto* pWatch = static_cast<const LossWatch*>(pUserData);
+    qCWarning(lcGrabber, "lost control of %s", pWatch->strName.c_str());
+    pWatch->pGrabber->reportLoss();
+}
+
+void Grabber::reportLoss()
+{
+    m_bLost = true;
+    if (m_bLossReported.exchange(true))
+        return;
+    LostCallback callback;
+    {
+        std::lock_guard<std::mutex> lock(m_lostMutex);
+        callback = m_lostCallback;
+    }
+    if (callback.pfn != nullptr) {
+        CallbackScope scope(m_hGrabber);
+        callback.pfn(m_hGrabber, callback.pUserData);
+    }
+}
+
+void Grabber::describeFromCamera()
+{
+    GError* error = nullptr;
+    gint nX = 0;
+    gint nY = 0;
+    gint nWidth = 0;
+    gint nHeight = 0;
+    arv_camera_get_region(m_pCamera, &nX, &nY, &nWidth, &nHeight, &error);
+    if (failed(error, "reading the image size"))
+        return;
+    const ArvPixelFormat pixelFormat = arv_camera_get_pixel_format(m_pCamera, &error);
+    if (failed(error, "reading the pixel format"))
+        return;
+    m_description.set(describe(nWidth, nHeight, pixelFormat));
+}
+
+int32_t Grabber::setFormat(int32_t nColourFormat)
+{
+    std::lock_guard<std::mutex> lock(m_opMutex);
+    ArvCamera* pCamera = usableCamera("set format");
+    if (pCamera == nullptr)
+        return IC_ERROR;
+    if (nColourFormat == IC_COLORFORMAT_NONE)
+        return IC_SUCCESS;
+    const std::vector<const char*> formats = pixelFormatsFor(nColourFormat);
+    if (formats.empty()) {
+        qCDebug(lcGrabber, "set format: colour format %d is unknown", nColourFormat);
+        return IC_ERROR;
+    }
+    GError* error = nullptr;
+    const char* szCurrent = arv_camera_get_pixel_format_as_string(pCamera, &error);
+    if (failed(error, "reading the pixel format"))
+        return IC_ERROR;
+    for (const char* szFormat : formats) {
+        if (szCurrent != nullptr && std::strcmp(szCurrent, szFormat) == 0)
+            return IC_SUCCESS;
+    }
+    // The payload size, and with it the stream's buffers, would change under a running stream.
+    if (m_pLive != nullptr) {
+        qCDebug(lcGrabber, "set format: refused while live");
+        return IC_ERROR;
+    }
+    for (const char* szFormat : formats) {
+        if (!offersEntry(arv_camera_get_device(pCamera), "PixelFormat", szFormat))
+            continue;
+        arv_camera_set_pixel_format_from_string(pCamera, szFormat, &error);
+        if (failed(error, "setting the pixel format"))
+            return IC_ERROR;
+        describeFromCamera();
+        return IC_SUCCESS;
+    }
+    qCDebug(lcGrabber, "set format: the camera cannot give colour format %d", nColourFormat);
+    return IC_ERROR;
+}
+
+int32_t Grabber::imageDescription(ImageDescription& description) const
+{
+    return m_description.get(description) ? IC_SUCCESS : IC_ERROR;
+}
+
+bool Grabber::writeTrigger(bool bOn)
+{
+    ArvDevice* pDevice = arv_camera_get_device(m_pCamera);
+    GError* error = nullptr;
+    // Cameras without a selector have the one frame trigger only.
+    if (offersEntry(pDevice, "TriggerSelector", "FrameStart")) {
+        arv_device_set_string_feature_value(pDevice, "TriggerSelector", "FrameStart", &error);
+        if (failed(error, "selecting the frame start trigger"))
+            return false;
+    }
+    if (bOn) {
+        arv_device_set_string_feature_value(pDevice, "TriggerSource", "Software", &error);
+        if (failed(error, "selecting the software trigger source"))
+            return false;
+    }
+    arv_device_set_string_feature_value(pDevice, "TriggerMode", bOn ? "On" : "Off", &error);
+    return !failed(error, "switching the trigger mode");
+}
+
+int32_t Grabber::enableTrigger(bool bOn)
+{
+    std::lock_guard<std::mutex> lock(m_opMutex);
+    if (usableCamera("enable trigger") == nullptr)
+        return IC_ERROR;
+    if (writeTrigger(bOn))
+        return IC_SUCCESS;
+    if (m_pLive == nullptr)
+        return IC_ERROR;
+    // Many cameras lock their trigger features during acquisition.
+    qCDebug(lcGrabber, "enable trigger: retrying with acquisition stopped");
+    GError* error = nullptr;
+    arv_camera_stop_acquisition(m_pCamera, &error);
+    if (failed(error, "stopping acquisition"))
+        return IC_ERROR;
+    const bool bWritten = writeTrigger(bOn);
+    arv_camera_start_acquisition(m_pCamera, &error);
+    return !failed(error, "restarting acquisition") && bWritten ? IC_SUCCESS : IC_ERROR;
+}
+
+int32_t Grabber::startLive()
+{
+    std::unique_ptr<LiveStream> pStale;
+    {
+        std::lock_guard<std::mutex> lock(m_opMutex);
+        if (usableCamera("start live") == nullptr)
+            return IC_ERROR;
+        if (isLive())
+            return IC_SUCCESS;
+        // A stream stopped from inside its own callback is still there to be joined.
+        if (m_pLive != nullptr && CallbackScope::inside(m_hGrabber)) {
+            qCDebug(lcGrabber, "start live: refused inside the frame callback of the stream it would restart");
+            return IC_ERROR;
+        }
+        pStale = std::move(m_pLive);
+    }
+    pStale.reset();
+
+    std::lock_guard<std::mutex> lock(m_opMutex);
+    if (usableCamera("start live") == nullptr)
+        return IC_ERROR;
+    if (m_pLive != nullptr)
+        return isLive() ? IC_SUCCESS : IC_ERROR;
+    m_pLive = LiveStream::create(m_pCamera, m_settings, {m_hGrabber, &m_gate, m_pCounters.get(), &m_description});
+    if (m_pLive == nullptr)
+        return IC_ERROR;
+    GError* error = nullptr;
+    arv_camera_set_acquisition_mode(m_pCamera, ARV_ACQUISITION_MODE_CONTINUOUS, &error);
+    failed(error, "setting continuous acquisition");
+    m_gate.open();
+    arv_camera_start_acquisition(m_pCamera, &error);
+    if (failed(error, "starting acquisition")) {
+        m_gate.close();
+        m_pLive.reset();
+        return IC_ERROR;
+    }
+    qCDebug(lcGrabber, "live on %s", m_strName.c_str());
+    return IC_SUCCESS;
+}
+
+int32_t Grabber::stopLive()
+{
+    const bool bInsideCallback = m_gate.close();
+    std::unique_ptr<LiveStream> pLive;
+    {
+        std::lock_guard<std::mutex> lock(m_opMutex);
+        if (m_pCamera == nullptr)
+            return IC_ERROR;
+        if (m_pLive == nullptr)
+            return IC_SUCCESS;
+        if (!m_bLost.load()) {
+            GError* error = nullptr;
+            arv_camera_stop_acquisition(m_pCamera, &error);
+            failed(error, "stopping acquisition");
+        }
+        // The stream thread cannot join itself; a later call from another thread, or close, releases it.
+        if (!bInsideCallback)
+            pLive = std::move(m_pLive);
+    }
+    pLive.reset();
+    return IC_SUCCESS;
+}
+
+int32_t Grabber::softwareTrigger()
+{
+    std::lock_guard<std::mutex> lock(m_opMutex);
+    ArvCamera* pCamera = usableCamera("software trigger");
+    if (pCamera == nullptr)
+        return IC_ERROR;
+    GError* error = nullptr;
+    arv_camera_software_trigger(pCamera, &error);
+    return failed(error, "firing the software trigger") ? IC_ERROR : IC_SUCCESS;
+}
+
+const CameraProperty* Grabber::property(PropertyKind kind, int32_t nId) const
+{
+    const CameraProperty* pProperty = CameraProperty::find(kind, nId);
+    if (pProperty == nullptr)
+        qCDebug(lcGrabber, "%s property %d is unknown", kind == PropertyKind::Camera ? "camera" : "video", nId);
+    return pProperty;
+}
+
+int32_t Grabber::propertyRange(PropertyKind kind, int32_t nId, int32_t& nMin, int32_t& nMax)
+{
+    std::lock_guard<std::mutex> lock(m_opMutex);
+    ArvCamera* pCamera = usableCamera("property range");
+    const CameraProperty* pProperty = property(kind, nId);
+    if (pCamera == nullptr || pProperty == nullptr)
+        return IC_ERROR;
+    return pProperty->range(arv_camera_get_device(pCamera), nMin, nMax) ? IC_SUCCESS : IC_ERROR;
+}
+
+int32_t Grabber::setProperty(PropertyKind kind, int32_t nId, int32_t nValue)
+{
+    std::lock_guard<std::mutex> lock(m_opMutex);
+    ArvCamera* pCamera = usableCamera("set property");
+    const CameraProperty* pProperty = property(kind, nId);
+    if (pCamera == nullptr || pProperty == nullptr)
+        return IC_ERROR;
+    return pProperty->set(arv_camera_get_device(pCamera), nValue) ? IC_SUCCESS : IC_ERROR;
+}
+
+int32_t Grabber::enableAutoProperty(PropertyKind kind, int32_t nId, bool bOn)
+{
+    std::lock_guard<std::mutex> lock(m_opMutex);
+    ArvCamera* pCamera = usableCamera("automatic property");
+    const CameraProperty* pProperty = property(kind, nId);
+    if (pCamera == nullptr || pProperty == nullptr)
+        return IC_ERROR;
+    return pProperty->enableAuto(arv_camera_get_device(pCamera), bOn) ? IC_SUCCESS : IC_ERROR;
+}

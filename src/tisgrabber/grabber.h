@@ -1,0 +1,88 @@
+// Grabber: what one HGRABBER stands for: at most one open device, its stream and its callbacks.
+#pragma once
+
+#include "cameraproperty.h"
+#include "colourformat.h"
+#include "deliverygate.h"
+#include "descriptionslot.h"
+#include "livestream.h"
+#include "streamcounters.h"
+#include "streamsettings.h"
+#include "tisgrabber.h"
+
+#include <arv.h>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+
+// Every public operation answers IC_SUCCESS or IC_ERROR and logs why it refused. A grabber
+// whose device is closed holds no Aravis object.
+class Grabber {
+public:
+    explicit Grabber(HGRABBER hGrabber);
+    ~Grabber();
+    Grabber(const Grabber&) = delete;
+    Grabber& operator=(const Grabber&) = delete;
+
+    HGRABBER handle() const { return m_hGrabber; }
+
+    int32_t open(const char* szUniqueName);
+    int32_t close();
+    int32_t setCallbacks(FRAME_READY_CALLBACK pfnFrame, void* pFrameData, DEVICE_LOST_CALLBACK pfnLost, void* pLostData);
+
+    int32_t setFormat(int32_t nColourFormat);
+    int32_t imageDescription(ImageDescription& description) const;
+
+    int32_t enableTrigger(bool bOn);
+    int32_t startLive();
+    int32_t stopLive();
+    int32_t softwareTrigger();
+
+    int32_t propertyRange(PropertyKind kind, int32_t nId, int32_t& nMin, int32_t& nMax);
+    int32_t setProperty(PropertyKind kind, int32_t nId, int32_t nValue);
+    int32_t enableAutoProperty(PropertyKind kind, int32_t nId, bool bOn);
+
+private:
+    struct LostCallback {
+        DEVICE_LOST_CALLBACK pfn = nullptr;
+        void* pUserData = nullptr;
+    };
+
+    // Heartbeat thread of Aravis.
+    static void onControlLost(ArvDevice* pDevice, gpointer pUserData);
+    void reportLoss();
+
+    // The camera to talk to, or null (and a log line) when it is closed or lost; with the
+    // operation lock held.
+    ArvCamera* usableCamera(const char* szOperation) const;
+    const CameraProperty* property(PropertyKind kind, int32_t nId) const;
+    bool writeTrigger(bool bOn);
+    void describeFromCamera();
+    bool isLive() const;
+
+    const HGRABBER m_hGrabber;
+
+    // Serialises the host's operations on this grabber and guards the fields below it. Never
+    // held while joining a stream thread or Aravis's heartbeat thread, since the callbacks on
+    // those threads may call back into this grabber.
+    mutable std::mutex m_opMutex;
+    ArvCamera* m_pCamera = nullptr;
+    std::string m_strName;
+    StreamSettings m_settings;
+    std::unique_ptr<LiveStream> m_pLive;
+    std::shared_ptr<StreamCounters> m_pCounters;
+    gulong m_nLostHandler = 0;
+
+    // Set by the heartbeat thread; once set, no register is touched, as each access would
+    // wait out the control protocol's timeout.
+    std::atomic<bool> m_bLost {false};
+    std::atomic<bool> m_bLossReported {false};
+    // Guards m_lostCallback; taken by host threads and the heartbeat thread.
+    std::mutex m_lostMutex;
+    LostCallback m_lostCallback;
+
+    DeliveryGate m_gate;
+    DescriptionSlot m_description;
+};

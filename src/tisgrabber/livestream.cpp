@@ -1,0 +1,102 @@
+// LiveStream: one run of a device's stream, from creation to release, and its frame path.
+#include "livestream.h"
+
+#include "callbackscope.h"
+#include "deliverygate.h"
+#include "descriptionslot.h"
+#include "logging.h"
+#include "streamcounters.h"
+
+#include <algorithm>
+
+namespace {
+
+// Enough buffers for Aravis to finish one frame while the host holds another and more
+// are on the wire, but no more than about 64 MB of them for large frames.
+constexpr guint kMaxBufferBytes = 64u * 1024u * 1024u;
+constexpr guint kMinBuffers = 4;
+constexpr guint kMaxBuffers = 16;
+
+guint bufferCount(guint nPayload)
+{
+    return std::clamp(kMaxBufferBytes / std::max(nPayload, 1u), kMinBuffers, kMaxBuffers);
+}
+
+}
+
+LiveStream::LiveStream(ArvCamera* pCamera, const StreamSink& sink)
+    : m_pCamera(static_cast<ArvCamera*>(g_object_ref(pCamera)))
+    , m_sink(sink)
+{
+}
+
+std::unique_ptr<LiveStream> LiveStream::create(ArvCamera* pCamera, const StreamSettings& settings, const StreamSink& sink)
+{
+    GError* error = nullptr;
+    const guint nPayload = arv_camera_get_payload(pCamera, &error);
+    if (failed(error, "reading the payload size") || nPayload == 0)
+        return nullptr;
+
+    std::unique_ptr<LiveStream> pLive(new LiveStream(pCamera, sink));
+    ArvStream* pStream = arv_camera_create_stream(pCamera, &LiveStream::onStreamEvent, pLive.get(), &error);
+    if (failed(error, "creating the stream") || pStream == nullptr)
+        return nullptr;
+    settings.applyToStream(pStream);
+    const guint nBuffers = bufferCount(nPayload);
+    for (guint i = 0; i < nBuffers; ++i)
+        arv_stream_push_buffer(pStream, arv_buffer_new(nPayload, nullptr));
+    pLive->m_pStream.store(pStream, std::memory_order_release);
+    qCDebug(lcGrabber, "stream of %u buffers of %u bytes", nBuffers, nPayload);
+    return pLive;
+}
+
+LiveStream::~LiveStream()
+{
+    if (ArvStream* pStream = m_pStream.load(std::memory_order_acquire))
+        g_object_unref(pStream);
+    g_object_unref(m_pCamera);
+}
+
+void LiveStream::onStreamEvent(void* pUserData, ArvStreamCallbackType type, ArvBuffer* /*pBuffer*/)
+{
+    if (type == ARV_STREAM_CALLBACK_TYPE_BUFFER_DONE)
+        static_cast<LiveStream*>(pUserData)->onBufferDone();
+}
+
+void LiveStream::onBufferDone()
+{
+    ArvStream* pStream = m_pStream.load(std::memory_order_acquire);
+    if (pStream == nullptr)
+        return;
+    ArvBuffer* pBuffer = arv_stream_try_pop_buffer(pStream);
+    if (pBuffer == nullptr)
+        return;
+
+    const ArvBufferStatus status = arv_buffer_get_status(pBuffer);
+    // Aborted buffers are the frames in flight when the stream is released: a stop, not a fault.
+    if (status != ARV_BUFFER_STATUS_ABORTED) {
+        const FrameNumbering::Step step = m_numbering.next(arv_buffer_get_frame_id(pBuffer));
+        m_sink.pCounters->nLost.fetch_add(step.nSkipped, std::memory_order_relaxed);
+        if (status == ARV_BUFFER_STATUS_SUCCESS) {
+            m_sink.pCounters->nCompleted.fetch_add(1, std::memory_order_relaxed);
+            if (!m_bDescribed) {
+                m_bDescribed = true;
+                m_sink.pDescription->set(describe(arv_buffer_get_image_width(pBuffer), arv_buffer_get_image_height(pBuffer),
+                                                  arv_buffer_get_image_pixel_format(pBuffer)));
+            }
+            FrameCallback callback;
+            if (m_sink.pGate->enter(callback)) {
+                size_t nSize = 0;
+                auto* pData = static_cast<uint8_t*>(const_cast<void*>(arv_buffer_get_data(pBuffer, &nSize)));
+                {
+                    CallbackScope scope(m_sink.hGrabber);
+                    callback.pfn(m_sink.hGrabber, pData, static_cast<uint32_t>(step.nNumber), callback.pUserData);
+                }
+                m_sink.pGate->leave();
+            }
+        } else {
+            m_sink.pCounters->nIncomplete.fetch_add(1, std::memory_order_relaxed);
+        }
+    }
+    arv_stream_push_buffer(pStream, pBuffer);
+}

@@ -1,0 +1,51 @@
+// LiveStream: one run of a device's stream, from creation to release, and its frame path.
+#pragma once
+
+#include "framenumber.h"
+#include "streamsettings.h"
+#include "tisgrabber.h"
+
+#include <arv.h>
+
+#include <atomic>
+#include <memory>
+
+class DeliveryGate;
+class DescriptionSlot;
+struct StreamCounters;
+
+// Where the stream thread hands what it learns; all of it outlives the stream.
+struct StreamSink {
+    HGRABBER hGrabber = nullptr;
+    DeliveryGate* pGate = nullptr;
+    StreamCounters* pCounters = nullptr;
+    DescriptionSlot* pDescription = nullptr;
+};
+
+class LiveStream {
+public:
+    // Creates the stream with its buffers; acquisition is the caller's to start. Null on failure.
+    static std::unique_ptr<LiveStream> create(ArvCamera* pCamera, const StreamSettings& settings, const StreamSink& sink);
+
+    // Joins the stream thread, so no frame path runs once it returns; never from that thread.
+    // After a device loss this waits out one register timeout inside Aravis.
+    ~LiveStream();
+    LiveStream(const LiveStream&) = delete;
+    LiveStream& operator=(const LiveStream&) = delete;
+
+private:
+    LiveStream(ArvCamera* pCamera, const StreamSink& sink);
+
+    // Stream thread.
+    static void onStreamEvent(void* pUserData, ArvStreamCallbackType type, ArvBuffer* pBuffer);
+    // Stream thread: counts, numbers and delivers one finished buffer, then gives it back.
+    void onBufferDone();
+
+    ArvCamera* m_pCamera;
+    StreamSink m_sink;
+    // Set once after creation, before acquisition starts; read by the stream thread.
+    std::atomic<ArvStream*> m_pStream {nullptr};
+    // Stream thread only.
+    FrameNumbering m_numbering;
+    bool m_bDescribed = false;
+};

@@ -1,0 +1,13 @@
+// The library's log category and the one way it reports an Aravis error.
+#include "logging.h"
+
+Q_LOGGING_CATEGORY(lcGrabber, "vxcam.tisgrabber")
+
+bool failed(GError*& error, const char* szAttempt)
+{
+    if (error == nullptr)
+        return false;
+    qCWarning(lcGrabber, "%s: %s", szAttempt, error->message);
+    g_clear_error(&error);
+    return true;
+}
