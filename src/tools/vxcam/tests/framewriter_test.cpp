@@ -94,6 +94,11 @@ struct WriteCase {
     const char* suffix;
 };
 
+void PrintTo(const WriteCase& writeCase, std::ostream* pStream)
+{
+    *pStream << writeCase.nBitsPerPixel << " bits to ." << writeCase.suffix;
+}
+
 class FrameWriterTest : public ::testing::TestWithParam<WriteCase> {
 protected:
     QString path(const char* suffix) const { return m_dir.filePath(QStringLiteral("frame.") + QLatin1String(suffix)); }
@@ -149,6 +154,11 @@ struct RefusalCase {
     const char* suffix;
     const char* message;
 };
+
+void PrintTo(const RefusalCase& refusalCase, std::ostream* pStream)
+{
+    *pStream << refusalCase.name;
+}
 
 class FrameWriterRefusalTest : public ::testing::TestWithParam<RefusalCase> {
 protected:

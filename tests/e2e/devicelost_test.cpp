@@ -1,0 +1,21 @@
+// A simulated camera that disappears in mid-stream.
+#include "simulatedcameratest.h"
+
+using DeviceLostTest = SimulatedCameraTest;
+
+// Catches a lost device that hangs the tool, crashes it, goes unreported, or ends with
+// success; the module reports the loss some seconds after the camera is gone.
+TEST_F(DeviceLostTest, ReportsTheLossStopsClosesAndFailsWithTheSummary)
+{
+    CVxcamRun run({QStringLiteral("grab"), QStringLiteral("--device"), deviceName(), QStringLiteral("--frames"),
+                   QStringLiteral("0")});
+    ASSERT_TRUE(run.waitForStdout(QStringLiteral("progress: frames"))) << run.transcript();
+    m_pCamera->stop();
+    ASSERT_TRUE(run.waitForExit()) << run.transcript();
+    EXPECT_EQ(run.exitCode(), 1) << run.transcript();
+    EXPECT_TRUE(run.err().contains(QStringLiteral("vxcam: device %1 lost in mid-stream; stopped and closed").arg(deviceName())))
+        << run.transcript();
+    EXPECT_TRUE(run.out().contains(QStringLiteral("summary: device lost"))) << run.transcript();
+    EXPECT_GT(run.summaryNumber(QStringLiteral("frames delivered")), 0) << run.transcript();
+    EXPECT_TRUE(run.err().contains(QStringLiteral("ICloseCamera"))) << run.transcript();
+}

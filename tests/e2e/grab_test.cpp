@@ -1,0 +1,123 @@
+// `vxcam grab` in each trigger mode and with each image format, on a simulated camera.
+#include "pngheader.h"
+#include "simulatedcameratest.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QRegularExpression>
+
+namespace {
+
+class GrabTest : public SimulatedCameraTest {
+protected:
+    // Runs grab on the fixture's camera to its end.
+    std::unique_ptr<CVxcamRun> grab(const QStringList& arguments)
+    {
+        auto pRun = std::make_unique<CVxcamRun>(QStringList{QStringLiteral("grab"), QStringLiteral("--device"), deviceName()}
+                                                + arguments);
+        EXPECT_TRUE(pRun->waitForExit()) << pRun->transcript();
+        return pRun;
+    }
+};
+
+// Catches snaps that fire no frame or more than one, and a missing snap-to-frame latency.
+TEST_F(GrabTest, SoftwareTriggeredModeGivesOneFramePerSnap)
+{
+    const auto pRun = grab({QStringLiteral("--mode"), QStringLiteral("1"), QStringLiteral("--frames"), QStringLiteral("5"),
+                            QStringLiteral("--snap-interval"), QStringLiteral("60")});
+    EXPECT_EQ(pRun->exitCode(), 0) << pRun->transcript();
+    EXPECT_EQ(pRun->summaryNumber(QStringLiteral("frames delivered")), 5) << pRun->transcript();
+    EXPECT_TRUE(pRun->out().contains(QStringLiteral("snaps              5 permitted, 0 refused"))) << pRun->transcript();
+    EXPECT_TRUE(pRun->out().contains(QStringLiteral("over 5 snaps"))) << pRun->transcript();
+}
+
+// Catches a free run that stops early, or frames lost between consecutive numbers.
+TEST_F(GrabTest, FreeRunningModeDeliversTheFrameCountWithoutGaps)
+{
+    const auto pRun = grab({QStringLiteral("--mode"), QStringLiteral("2"), QStringLiteral("--frames"), QStringLiteral("12")});
+    EXPECT_EQ(pRun->exitCode(), 0) << pRun->transcript();
+    EXPECT_GE(pRun->summaryNumber(QStringLiteral("frames delivered")), 12) << pRun->transcript();
+    EXPECT_EQ(pRun->summaryNumber(QStringLiteral("lost frames")), 0) << pRun->transcript();
+}
+
+// Catches snaps still permitted once the frame limit is reached, or refused before it.
+TEST_F(GrabTest, FrameLimitModeRefusesSnapsOnceTheLimitIsReached)
+{
+    const auto pRun = grab({QStringLiteral("--mode"), QStringLiteral("3"), QStringLiteral("--limit"), QStringLiteral("5"),
+                            QStringLiteral("--frames"), QStringLiteral("20"), QStringLiteral("--snap-interval"),
+                            QStringLiteral("20")});
+    EXPECT_EQ(pRun->exitCode(), 0) << pRun->transcript();
+    const QRegularExpressionMatch refusal =
+        QRegularExpression(QStringLiteral("snap refused: frame number (\\d+) has reached the limit 5")).match(pRun->out());
+    ASSERT_TRUE(refusal.hasMatch()) << pRun->transcript();
+    EXPECT_GE(refusal.captured(1).toLongLong(), 5) << pRun->transcript();
+    EXPECT_FALSE(pRun->err().contains(QStringLiteral("permitted past the frame limit"))) << pRun->transcript();
+    const QRegularExpressionMatch snaps =
+        QRegularExpression(QStringLiteral("snaps\\s+(\\d+) permitted, (\\d+) refused")).match(pRun->out());
+    ASSERT_TRUE(snaps.hasMatch()) << pRun->transcript();
+    EXPECT_GE(snaps.captured(1).toLongLong(), 1) << pRun->transcript();
+    EXPECT_GE(snaps.captured(2).toLongLong(), 1) << pRun->transcript();
+}
+
+// Catches a save of every k-th frame that skips frames or writes them all.
+TEST_F(GrabTest, SaveEveryWritesEveryKthFrameNumbered)
+{
+    const auto pRun = grab({QStringLiteral("--frames"), QStringLiteral("6"), QStringLiteral("--save"),
+                            outputPath(QStringLiteral("run.pgm")), QStringLiteral("--save-every"), QStringLiteral("2")});
+    EXPECT_EQ(pRun->exitCode(), 0) << pRun->transcript();
+    const QStringList numbered = QDir(m_dir.path()).entryList({QStringLiteral("run-*.pgm")}, QDir::Files);
+    EXPECT_EQ(numbered.size(), 3) << numbered.join(QLatin1Char(' ')).toStdString() << "\n" << pRun->transcript();
+    EXPECT_TRUE(QFile::exists(outputPath(QStringLiteral("run.pgm"))));
+}
+
+// Catches a PGM written with a wrong header or a payload of the wrong size.
+TEST_F(GrabTest, SavesAGrayFrameAsPgmOfTheCamerasSize)
+{
+    const QString path = outputPath(QStringLiteral("frame.pgm"));
+    const auto pRun = grab({QStringLiteral("--frames"), QStringLiteral("2"), QStringLiteral("--save"), path});
+    EXPECT_EQ(pRun->exitCode(), 0) << pRun->transcript();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << pRun->transcript();
+    const QByteArray baHeader = QStringLiteral("P5\n%1 %2\n255\n").arg(Width).arg(Height).toLatin1();
+    const QByteArray baFile = file.readAll();
+    EXPECT_TRUE(baFile.startsWith(baHeader));
+    EXPECT_EQ(baFile.size(), baHeader.size() + static_cast<int>(Width * Height));
+}
+
+struct FormatCase {
+    const char* format;
+    int nFrameBits; // what the module delivers for the format
+    int nPngBits;   // what the PNG holds: 32-bit frames lose their unused alpha byte
+};
+
+void PrintTo(const FormatCase& formatCase, std::ostream* pStream)
+{
+    *pStream << formatCase.format;
+}
+
+class GrabFormatTest : public GrabTest, public ::testing::WithParamInterface<FormatCase> {};
+
+// Catches a PNG whose size or depth differs from the camera's frames, for every format a host may ask for.
+TEST_P(GrabFormatTest, SavesTheLastFrameAsPngOfTheCamerasSizeAndDepth)
+{
+    const QString path = outputPath(QStringLiteral("frame.png"));
+    const auto pRun = grab({QStringLiteral("--frames"), QStringLiteral("3"), QStringLiteral("--format"),
+                            QLatin1String(GetParam().format), QStringLiteral("--save"), path});
+    EXPECT_EQ(pRun->exitCode(), 0) << pRun->transcript();
+    EXPECT_TRUE(pRun->out().contains(
+        QStringLiteral("to %1 (%2x%3, %4 bits per pixel)").arg(path).arg(Width).arg(Height).arg(GetParam().nFrameBits)))
+        << pRun->transcript();
+    const PngHeader header = PngHeader::read(path);
+    ASSERT_TRUE(header.bValid) << pRun->transcript();
+    EXPECT_EQ(header.nWidth, static_cast<int>(Width));
+    EXPECT_EQ(header.nHeight, static_cast<int>(Height));
+    EXPECT_EQ(header.nBitsPerPixel, GetParam().nPngBits);
+}
+
+// GRAY16 reaches the grabber library as its 8-bit format, so its frames are 8 bits deep.
+INSTANTIATE_TEST_SUITE_P(Formats, GrabFormatTest,
+    ::testing::Values(FormatCase{"GRAY8", 8, 8}, FormatCase{"RGB24", 24, 24}, FormatCase{"RGB32", 32, 24},
+                      FormatCase{"GRAY16", 8, 8}),
+    [](const ::testing::TestParamInfo<FormatCase>& testInfo) { return std::string(testInfo.param.format); });
+
+} // namespace

@@ -1,0 +1,7 @@
+// A camera module that exports Camera_Delete but no Camera_Create.
+#include "icameraobject.h"
+
+extern "C" __attribute__((visibility("default"))) void Camera_Delete(ICameraObject* pCamera)
+{
+    delete pCamera;
+}

@@ -1,0 +1,17 @@
+// CTestNetwork: the network namespace the end-to-end tests and the vxcam they start share.
+#pragma once
+
+#include <QtCore/QString>
+
+// Entered once, before the first thread, so that every simulated camera gets its own
+// loopback address and device discovery never leaves the namespace. Where the system allows
+// no namespace, the tests that need cameras skip with the reason.
+class CTestNetwork {
+public:
+    static constexpr const char* FirstAddress = "127.0.0.2";
+    static constexpr const char* SecondAddress = "127.0.0.3";
+
+    static void enter();
+    static bool isReady();
+    static QString problem();
+};

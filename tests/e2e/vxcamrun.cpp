@@ -1,0 +1,78 @@
+// CVxcamRun: QProcess without an event loop, read in small waits.
+#include "vxcamrun.h"
+
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QRegularExpression>
+
+#include <csignal>
+
+CVxcamRun::CVxcamRun(const QStringList& arguments)
+{
+    m_process.setProgram(QStringLiteral(VXCAM_PATH));
+    m_process.setArguments(arguments);
+    m_process.start();
+    m_process.waitForStarted();
+}
+
+CVxcamRun::~CVxcamRun()
+{
+    if (m_process.state() == QProcess::NotRunning)
+        return;
+    m_process.kill();
+    m_process.waitForFinished();
+}
+
+bool CVxcamRun::waitForStdout(const QString& text, int nTimeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!m_strOut.contains(text)) {
+        if (m_process.state() == QProcess::NotRunning || timer.elapsed() > nTimeoutMs) {
+            collect();
+            return m_strOut.contains(text);
+        }
+        m_process.waitForReadyRead(100);
+        collect();
+    }
+    return true;
+}
+
+bool CVxcamRun::waitForExit(int nTimeoutMs)
+{
+    const bool bExited = m_process.state() == QProcess::NotRunning || m_process.waitForFinished(nTimeoutMs);
+    collect();
+    return bExited;
+}
+
+void CVxcamRun::interrupt()
+{
+    ::kill(static_cast<pid_t>(m_process.processId()), SIGINT);
+}
+
+int CVxcamRun::exitCode() const
+{
+    if (m_process.state() != QProcess::NotRunning || m_process.exitStatus() != QProcess::NormalExit)
+        return -1;
+    return m_process.exitCode();
+}
+
+qint64 CVxcamRun::summaryNumber(const QString& label) const
+{
+    const QRegularExpression reLine(QStringLiteral("^\\s*%1\\s+(\\d+)").arg(QRegularExpression::escape(label)),
+                                    QRegularExpression::MultilineOption);
+    const QRegularExpressionMatch match = reLine.match(m_strOut);
+    return match.hasMatch() ? match.captured(1).toLongLong() : -1;
+}
+
+std::string CVxcamRun::transcript() const
+{
+    return QStringLiteral("vxcam %1\n--- stdout\n%2--- stderr\n%3")
+        .arg(m_process.arguments().join(QLatin1Char(' ')), m_strOut, m_strErr)
+        .toStdString();
+}
+
+void CVxcamRun::collect()
+{
+    m_strOut += QString::fromLocal8Bit(m_process.readAllStandardOutput());
+    m_strErr += QString::fromLocal8Bit(m_process.readAllStandardError());
+}

@@ -1,0 +1,38 @@
+// CVxcamRun: the built vxcam run as a subprocess, as a user runs it, with its output and exit code.
+#pragma once
+
+#include <QtCore/QProcess>
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+
+// Waits are generous, since CI machines are small and shared; a run still going at the end
+// of a test is killed.
+class CVxcamRun {
+public:
+    static constexpr int DefaultTimeoutMs = 120000;
+
+    explicit CVxcamRun(const QStringList& arguments);
+    ~CVxcamRun();
+    CVxcamRun(const CVxcamRun&) = delete;
+    CVxcamRun& operator=(const CVxcamRun&) = delete;
+
+    bool waitForStdout(const QString& text, int nTimeoutMs = DefaultTimeoutMs);
+    bool waitForExit(int nTimeoutMs = DefaultTimeoutMs);
+    void interrupt(); // Ctrl-C
+
+    // A run that ended by a signal (a crash, a sanitizer abort) has no exit code: -1.
+    int exitCode() const;
+    const QString& out() const { return m_strOut; }
+    // The number on the summary line that starts with this label; -1 when there is none.
+    qint64 summaryNumber(const QString& label) const;
+    const QString& err() const { return m_strErr; }
+    // The whole conversation, for the failure message of a test.
+    std::string transcript() const;
+
+private:
+    void collect();
+
+    QProcess m_process;
+    QString m_strOut;
+    QString m_strErr;
+};
