@@ -9,7 +9,7 @@ TEST_F(DeviceLostTest, ReportsTheLossStopsClosesAndFailsWithTheSummary)
 {
     CVxcamRun run({QStringLiteral("grab"), QStringLiteral("--device"), deviceName(), QStringLiteral("--frames"),
                    QStringLiteral("0")});
-    ASSERT_TRUE(run.waitForStdout(QStringLiteral("progress: frames"))) << run.transcript();
+    ASSERT_TRUE(run.waitForStdout(QRegularExpression(QStringLiteral("progress: frames [1-9]")))) << run.transcript();
     m_pCamera->stop();
     ASSERT_TRUE(run.waitForExit()) << run.transcript();
     EXPECT_EQ(run.exitCode(), 1) << run.transcript();

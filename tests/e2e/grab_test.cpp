@@ -86,8 +86,7 @@ TEST_F(GrabTest, SavesAGrayFrameAsPgmOfTheCamerasSize)
 
 struct FormatCase {
     const char* format;
-    int nFrameBits; // what the module delivers for the format
-    int nPngBits;   // what the PNG holds: 32-bit frames lose their unused alpha byte
+    bool bColour;
 };
 
 void PrintTo(const FormatCase& formatCase, std::ostream* pStream)
@@ -97,27 +96,30 @@ void PrintTo(const FormatCase& formatCase, std::ostream* pStream)
 
 class GrabFormatTest : public GrabTest, public ::testing::WithParamInterface<FormatCase> {};
 
-// Catches a PNG whose size or depth differs from the camera's frames, for every format a host may ask for.
+// Catches a PNG whose size or depth differs from the frames the camera streamed, or gray
+// frames saved as colour and the reverse, for every format a host may ask for. A 32-bit
+// frame's fourth byte is unused, so its PNG holds the 24 bits of colour.
 TEST_P(GrabFormatTest, SavesTheLastFrameAsPngOfTheCamerasSizeAndDepth)
 {
     const QString path = outputPath(QStringLiteral("frame.png"));
     const auto pRun = grab({QStringLiteral("--frames"), QStringLiteral("3"), QStringLiteral("--format"),
                             QLatin1String(GetParam().format), QStringLiteral("--save"), path});
     EXPECT_EQ(pRun->exitCode(), 0) << pRun->transcript();
+    const int nCameraBits = static_cast<int>(m_pCamera->bitsPerPixel());
     EXPECT_TRUE(pRun->out().contains(
-        QStringLiteral("to %1 (%2x%3, %4 bits per pixel)").arg(path).arg(Width).arg(Height).arg(GetParam().nFrameBits)))
+        QStringLiteral("to %1 (%2x%3, %4 bits per pixel)").arg(path).arg(Width).arg(Height).arg(nCameraBits)))
         << pRun->transcript();
     const PngHeader header = PngHeader::read(path);
     ASSERT_TRUE(header.bValid) << pRun->transcript();
     EXPECT_EQ(header.nWidth, static_cast<int>(Width));
     EXPECT_EQ(header.nHeight, static_cast<int>(Height));
-    EXPECT_EQ(header.nBitsPerPixel, GetParam().nPngBits);
+    EXPECT_EQ(header.nBitsPerPixel, nCameraBits == 32 ? 24 : nCameraBits);
+    EXPECT_EQ(header.bColour, GetParam().bColour);
 }
 
-// GRAY16 reaches the grabber library as its 8-bit format, so its frames are 8 bits deep.
 INSTANTIATE_TEST_SUITE_P(Formats, GrabFormatTest,
-    ::testing::Values(FormatCase{"GRAY8", 8, 8}, FormatCase{"RGB24", 24, 24}, FormatCase{"RGB32", 32, 24},
-                      FormatCase{"GRAY16", 8, 8}),
+    ::testing::Values(FormatCase{"GRAY8", false}, FormatCase{"RGB24", true}, FormatCase{"RGB32", true},
+                      FormatCase{"GRAY16", false}),
     [](const ::testing::TestParamInfo<FormatCase>& testInfo) { return std::string(testInfo.param.format); });
 
 } // namespace

@@ -26,7 +26,7 @@ TEST_P(InterruptTest, StopsClosesDeletesAndStillSumsUp)
     for (const char* argument : GetParam().arguments)
         arguments << QString::fromUtf8(argument);
     CVxcamRun run(arguments);
-    ASSERT_TRUE(run.waitForStdout(QStringLiteral("progress: frames"))) << run.transcript();
+    ASSERT_TRUE(run.waitForStdout(QRegularExpression(QStringLiteral("progress: frames [1-9]")))) << run.transcript();
     run.interrupt();
     ASSERT_TRUE(run.waitForExit()) << run.transcript();
     EXPECT_EQ(run.exitCode(), 0) << run.transcript();

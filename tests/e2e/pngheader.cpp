@@ -32,6 +32,7 @@ PngHeader PngHeader::read(const QString& path)
     header.nWidth = static_cast<int>(qFromBigEndian<quint32>(p + 16));
     header.nHeight = static_cast<int>(qFromBigEndian<quint32>(p + 20));
     header.nBitsPerPixel = p[24] * channelsOf(p[25]);
+    header.bColour = (p[25] & 2) != 0;
     header.bValid = header.nBitsPerPixel > 0;
     return header;
 }

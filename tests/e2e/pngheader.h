@@ -8,6 +8,7 @@ struct PngHeader {
     int nWidth = 0;
     int nHeight = 0;
     int nBitsPerPixel = 0; // bit depth times channels
+    bool bColour = false;
 
     static PngHeader read(const QString& path);
 };

@@ -2,7 +2,6 @@
 #include "vxcamrun.h"
 
 #include <QtCore/QElapsedTimer>
-#include <QtCore/QRegularExpression>
 
 #include <csignal>
 
@@ -22,14 +21,14 @@ CVxcamRun::~CVxcamRun()
     m_process.waitForFinished();
 }
 
-bool CVxcamRun::waitForStdout(const QString& text, int nTimeoutMs)
+bool CVxcamRun::waitForStdout(const QRegularExpression& pattern, int nTimeoutMs)
 {
     QElapsedTimer timer;
     timer.start();
-    while (!m_strOut.contains(text)) {
+    while (!m_strOut.contains(pattern)) {
         if (m_process.state() == QProcess::NotRunning || timer.elapsed() > nTimeoutMs) {
             collect();
-            return m_strOut.contains(text);
+            return m_strOut.contains(pattern);
         }
         m_process.waitForReadyRead(100);
         collect();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QtCore/QProcess>
+#include <QtCore/QRegularExpression>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
@@ -16,7 +17,7 @@ public:
     CVxcamRun(const CVxcamRun&) = delete;
     CVxcamRun& operator=(const CVxcamRun&) = delete;
 
-    bool waitForStdout(const QString& text, int nTimeoutMs = DefaultTimeoutMs);
+    bool waitForStdout(const QRegularExpression& pattern, int nTimeoutMs = DefaultTimeoutMs);
     bool waitForExit(int nTimeoutMs = DefaultTimeoutMs);
     void interrupt(); // Ctrl-C
 

@@ -26,13 +26,15 @@ CAcquisitionRun::Result CAcquisitionRun::run()
         const qint64 nNowNs = SteadyNs();
         if (isEnded(stats, nNowNs))
             break;
-        snapIfDue(nNowNs);
+        snapIfDue(stats, nNowNs);
         m_pListener->onTick(stats, nNowNs - m_nStartNs);
         m_camera.observer().waitForFrame(stats.frames(), TickMs);
     }
     m_camera.stop();
     m_result.stats = m_camera.observer().stats();
     m_result.nElapsedNs = SteadyNs() - m_nStartNs;
+    if (m_plan.nMode == TriggerMode_Software)
+        m_result.nSnapsUnanswered = std::max<qint64>(0, m_result.nSnapsPermitted - m_result.stats.frames());
     return m_result;
 }
 
@@ -57,16 +59,28 @@ bool CAcquisitionRun::isEnded(const CFrameStats& stats, qint64 nNowNs)
     return true;
 }
 
-void CAcquisitionRun::snapIfDue(qint64 nNowNs)
+void CAcquisitionRun::snapIfDue(const CFrameStats& stats, qint64 nNowNs)
 {
     if (m_plan.nMode != TriggerMode_Software && m_plan.nMode != TriggerMode_FreeRunLimited)
         return;
     if (m_nLastSnapNs != 0 && nNowNs - m_nLastSnapNs < m_plan.nSnapIntervalMs * NsPerMs)
         return;
-    // In the software-triggered mode each snap makes one frame, so a count needs no more snaps.
-    if (m_plan.nMode == TriggerMode_Software && m_plan.nFrames > 0 && m_result.nSnapsPermitted >= m_plan.nFrames)
+    if (m_plan.nMode == TriggerMode_Software && !isPreviousSnapDone(stats, nNowNs))
         return;
     snap(nNowNs);
+}
+
+// Every answered snap has brought its one frame; the latest snap is given up on once it has
+// waited SnapAnswerMs.
+bool CAcquisitionRun::isPreviousSnapDone(const CFrameStats& stats, qint64 nNowNs)
+{
+    const qint64 nOutstanding = m_result.nSnapsPermitted - m_nSnapsGivenUp - stats.frames();
+    if (nOutstanding <= 0)
+        return true;
+    if (nNowNs - m_nLastSnapNs < SnapAnswerMs * NsPerMs)
+        return false;
+    m_nSnapsGivenUp += nOutstanding;
+    return true;
 }
 
 void CAcquisitionRun::snap(qint64 nNowNs)

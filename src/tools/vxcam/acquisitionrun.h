@@ -12,9 +12,15 @@
 // looks at least every few milliseconds for a due snap, the end of the run, Ctrl-C and the
 // module's device-lost warning. A device that sends nothing for StallMs ends the run too,
 // so no camera can hang the tool.
+//
+// In the software-triggered mode a snap waits for the frame of the one before it: cameras
+// ignore a trigger that comes while they are still busy with the last, and a host that wants
+// one frame per snap must not outrun them. A snap still unanswered after SnapAnswerMs counts
+// as unanswered, and the next one goes.
 class CAcquisitionRun {
 public:
     static constexpr int StallMs = 15000;
+    static constexpr int SnapAnswerMs = 3000;
 
     struct Plan {
         int32_t nMode = TriggerMode_FreeRun;
@@ -40,6 +46,7 @@ public:
         qint64 nElapsedNs = 0;
         qint64 nSnapsPermitted = 0;
         qint64 nSnapsRefused = 0;
+        qint64 nSnapsUnanswered = 0;      // software-triggered snaps that brought no frame
         uint32_t nFirstRefusalNumber = 0; // the latest frame number when the first snap was refused
         qint64 nPermittedPastLimit = 0;   // snaps permitted although the frame number had reached the limit
     };
@@ -60,7 +67,8 @@ private:
     static constexpr int TickMs = 10;
 
     bool isEnded(const CFrameStats& stats, qint64 nNowNs);
-    void snapIfDue(qint64 nNowNs);
+    void snapIfDue(const CFrameStats& stats, qint64 nNowNs);
+    bool isPreviousSnapDone(const CFrameStats& stats, qint64 nNowNs);
     void snap(qint64 nNowNs);
 
     CHostCamera& m_camera;
@@ -69,4 +77,5 @@ private:
     Result m_result;
     qint64 m_nStartNs = 0;
     qint64 m_nLastSnapNs = 0;
+    qint64 m_nSnapsGivenUp = 0;
 };

@@ -47,6 +47,8 @@ QStringList CRunReport::summaryLines(const CAcquisitionRun::Result& result, int3
         lines << QStringLiteral("  snaps              %1 permitted, %2 refused")
                      .arg(result.nSnapsPermitted)
                      .arg(result.nSnapsRefused);
+    if (result.nSnapsUnanswered > 0)
+        lines << QStringLiteral("  unanswered snaps   %1 (no frame came)").arg(result.nSnapsUnanswered);
     if (stats.latencyCount() > 0)
         lines << QStringLiteral("  snap-to-frame      %1").arg(latencyText(stats));
     if (pCounters != nullptr)

@@ -47,6 +47,11 @@ uint32_t CSimulatedCamera::height() const
     return readRegister(ARV_FAKE_CAMERA_REGISTER_HEIGHT);
 }
 
+uint32_t CSimulatedCamera::bitsPerPixel() const
+{
+    return ARV_PIXEL_FORMAT_BIT_PER_PIXEL(readRegister(ARV_FAKE_CAMERA_REGISTER_PIXEL_FORMAT));
+}
+
 void CSimulatedCamera::stop()
 {
     if (m_pCamera == nullptr)

@@ -30,6 +30,7 @@ public:
     void setGeometry(uint32_t nWidth, uint32_t nHeight);
     uint32_t width() const;
     uint32_t height() const;
+    uint32_t bitsPerPixel() const; // of the pixel format it streams now
     void stop();
 
 private:
