@@ -1,0 +1,73 @@
+// FakeCameraProcess: the vxfakecam helper run as a child process, so a test can kill the device.
+#include "fakecameraprocess.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+extern char** environ;
+
+namespace {
+
+// A generous wait for a loaded machine; the helper is normally ready within milliseconds.
+constexpr int kReadyTimeoutMs = 20000;
+
+}
+
+FakeCameraProcess::FakeCameraProcess(const std::string& strAddress, const std::string& strSerial)
+    : m_strSerial(strSerial)
+{
+    int aPipe[2];
+    if (pipe(aPipe) != 0) {
+        m_strWhy = std::string("pipe: ") + std::strerror(errno);
+        return;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, aPipe[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, aPipe[0]);
+    std::string strProgram = VXFAKECAM_PATH;
+    char* aszArgs[] = {strProgram.data(), const_cast<char*>(strAddress.c_str()), const_cast<char*>(strSerial.c_str()), nullptr};
+    const int nError = posix_spawn(&m_pid, strProgram.c_str(), &actions, nullptr, aszArgs, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(aPipe[1]);
+    if (nError != 0) {
+        m_pid = -1;
+        m_strWhy = std::string("spawning vxfakecam: ") + std::strerror(nError);
+        ::close(aPipe[0]);
+        return;
+    }
+
+    std::string strOutput;
+    pollfd poller {aPipe[0], POLLIN, 0};
+    while (strOutput.find('\n') == std::string::npos && poll(&poller, 1, kReadyTimeoutMs) > 0) {
+        char aBuffer[256];
+        const ssize_t nRead = read(aPipe[0], aBuffer, sizeof aBuffer);
+        if (nRead <= 0)
+            break;
+        strOutput.append(aBuffer, static_cast<size_t>(nRead));
+    }
+    ::close(aPipe[0]);
+    m_bReady = strOutput.rfind("ready ", 0) == 0;
+    if (!m_bReady)
+        m_strWhy = "vxfakecam did not get ready: '" + strOutput + "'";
+}
+
+FakeCameraProcess::~FakeCameraProcess()
+{
+    kill();
+}
+
+void FakeCameraProcess::kill()
+{
+    if (m_pid <= 0)
+        return;
+    ::kill(m_pid, SIGKILL);
+    waitpid(m_pid, nullptr, 0);
+    m_pid = -1;
+}

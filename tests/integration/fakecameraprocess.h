@@ -1,0 +1,28 @@
+// FakeCameraProcess: the vxfakecam helper run as a child process, so a test can kill the device.
+#pragma once
+
+#include <string>
+
+#include <sys/types.h>
+
+class FakeCameraProcess {
+public:
+    FakeCameraProcess(const std::string& strAddress, const std::string& strSerial);
+    ~FakeCameraProcess();
+    FakeCameraProcess(const FakeCameraProcess&) = delete;
+    FakeCameraProcess& operator=(const FakeCameraProcess&) = delete;
+
+    // True once the helper printed its ready line; otherwise why() says what it printed instead.
+    bool isReady() const { return m_bReady; }
+    const std::string& why() const { return m_strWhy; }
+    std::string name() const { return "Aravis-Fake-" + m_strSerial; }
+
+    // SIGKILL, as a pulled cable or a crashed camera: no goodbye on the wire.
+    void kill();
+
+private:
+    std::string m_strSerial;
+    std::string m_strWhy;
+    pid_t m_pid = -1;
+    bool m_bReady = false;
+};
