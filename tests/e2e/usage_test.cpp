@@ -78,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(Usage, BadInputTest, ::testing::Values(
 INSTANTIATE_TEST_SUITE_P(Failure, BadInputTest, ::testing::Values(
     BadInput{"UnwritableSavePath", {"grab", "--device", "X", "--save", "/nonexistent/dir/frame.png"}, 1,
              "cannot write /nonexistent/dir/frame.png: no directory /nonexistent/dir"},
-    BadInput{"UnwritableDemoOutput", {"demo", "--output-dir", "/nonexistent/dir"}, 1, "cannot write /nonexistent/dir/"},
+    BadInput{"UnwritableDemoOutput", {"demo", "--output-dir", "/nonexistent/dir"}, 1, "cannot write /nonexistent/dir/vxcam-demo-VXDEMO1.png: no directory /nonexistent/dir"},
     BadInput{"MissingModule", {"list", "--module", "/nonexistent/vxCam_120d.so"}, 1,
              "camera module not found: /nonexistent/vxCam_120d.so"},
     BadInput{"FileThatIsNoModule", {"list", "--module", VXCAM_PATH}, 1, "cannot load the camera module " VXCAM_PATH},

@@ -5,10 +5,11 @@
 
 #include <csignal>
 
-CVxcamRun::CVxcamRun(const QStringList& arguments)
+CVxcamRun::CVxcamRun(const QStringList& arguments, const QStringList& environment)
 {
     m_process.setProgram(QStringLiteral(VXCAM_PATH));
     m_process.setArguments(arguments);
+    m_process.setEnvironment(QProcess::systemEnvironment() + environment);
     m_process.start();
     m_process.waitForStarted();
 }

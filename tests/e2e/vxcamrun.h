@@ -12,7 +12,8 @@ class CVxcamRun {
 public:
     static constexpr int DefaultTimeoutMs = 120000;
 
-    explicit CVxcamRun(const QStringList& arguments);
+    // The environment is the test's, with these NAME=value settings added.
+    explicit CVxcamRun(const QStringList& arguments, const QStringList& environment = {});
     ~CVxcamRun();
     CVxcamRun(const CVxcamRun&) = delete;
     CVxcamRun& operator=(const CVxcamRun&) = delete;

@@ -62,7 +62,7 @@ bool CDemoCommand::readOptions(const QCommandLineParser& parser, QString* pError
 
 int CDemoCommand::run(const QString& modulePath)
 {
-    const QString outputError = CFrameWriter::checkWritable(QDir(m_strOutputDir).filePath(QStringLiteral("x.png")));
+    const QString outputError = CFrameWriter::checkWritable(imagePath(serialOf(0)));
     if (!outputError.isEmpty()) {
         CConsole::error(outputError);
         return Exit_Failure;
@@ -91,9 +91,9 @@ QStringList CDemoCommand::addresses() const
     return list;
 }
 
-QString CDemoCommand::imagePath(const CSimulatedCamera& camera) const
+QString CDemoCommand::imagePath(const QString& serial) const
 {
-    return QDir(m_strOutputDir).filePath(QStringLiteral("vxcam-demo-%1.png").arg(camera.serial()));
+    return QDir(m_strOutputDir).filePath(QStringLiteral("vxcam-demo-%1.png").arg(serial));
 }
 
 // Without a namespace of its own the demo still runs where the machine's loopback already
@@ -156,7 +156,7 @@ bool CDemoCommand::driveAll(CCameraModule& module, const Cameras& cameras) const
     std::vector<std::unique_ptr<CDemoRoad>> roads;
     std::vector<std::unique_ptr<QThread>> threads;
     for (const auto& camera : cameras) {
-        roads.push_back(std::make_unique<CDemoRoad>(module, camera->deviceId(), imagePath(*camera)));
+        roads.push_back(std::make_unique<CDemoRoad>(module, camera->deviceId(), imagePath(camera->serial())));
         CDemoRoad* pRoad = roads.back().get();
         threads.emplace_back(QThread::create([pRoad] { pRoad->travel(); }));
         threads.back()->start();

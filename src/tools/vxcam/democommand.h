@@ -30,7 +30,7 @@ private:
     using Cameras = std::vector<std::unique_ptr<CSimulatedCamera>>;
 
     QStringList addresses() const;
-    QString imagePath(const CSimulatedCamera& camera) const;
+    QString imagePath(const QString& serial) const;
     void enterNetwork() const;
     bool startCameras(Cameras* pCameras) const;
     bool listDevices(CCameraModule& module, const Cameras& cameras) const;
