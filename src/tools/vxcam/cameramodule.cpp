@@ -45,3 +45,14 @@ void CCameraModule::destroy(ICameraObject* pCamera)
 {
     m_pDelete(pCamera);
 }
+
+bool CCameraModule::listDevices(QList<QString>* pNames, QString* pError)
+{
+    CameraParam param;
+    ICameraObject* pCamera = create(&param, nullptr, pError);
+    if (pCamera == nullptr)
+        return false;
+    *pNames = pCamera->IGetCameraList();
+    destroy(pCamera);
+    return true;
+}

@@ -20,6 +20,8 @@ public:
     // Null with the reason when the module gives no camera object.
     ICameraObject* create(CameraParam* pParam, ICameraObserver* pObserver, QString* pError);
     void destroy(ICameraObject* pCamera);
+    // The devices' unique names, asked of a camera object that is never opened.
+    bool listDevices(QList<QString>* pNames, QString* pError);
 
 private:
     using CreateFunction = ICameraObject* (*)(CameraParam*, ICameraObserver*);

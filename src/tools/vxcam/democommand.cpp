@@ -62,21 +62,16 @@ bool CDemoCommand::readOptions(const QCommandLineParser& parser, QString* pError
 
 int CDemoCommand::run(const QString& modulePath)
 {
-    const QString outputError = CFrameWriter::checkWritable(imagePath(serialOf(0)));
-    if (!outputError.isEmpty()) {
-        CConsole::error(outputError);
-        return Exit_Failure;
-    }
+    QString error = CFrameWriter::checkWritable(imagePath(serialOf(0)));
+    if (!error.isEmpty())
+        return ReportFailure(error);
     enterNetwork();
     Cameras cameras;
     if (!startCameras(&cameras))
         return Exit_Failure;
     CCameraModule module;
-    QString error;
-    if (!module.load(modulePath, &error)) {
-        CConsole::error(error);
-        return Exit_Failure;
-    }
+    if (!module.load(modulePath, &error))
+        return ReportFailure(error);
     CConsole::line(QStringLiteral("module %1").arg(module.path()));
     const bool bListed = listDevices(module, cameras);
     const bool bDriven = driveAll(module, cameras);
@@ -129,15 +124,12 @@ bool CDemoCommand::startCameras(Cameras* pCameras) const
 
 bool CDemoCommand::listDevices(CCameraModule& module, const Cameras& cameras) const
 {
-    CameraParam param;
     QString error;
-    ICameraObject* pCamera = module.create(&param, nullptr, &error);
-    if (pCamera == nullptr) {
+    QList<QString> names;
+    if (!module.listDevices(&names, &error)) {
         CConsole::error(error);
         return false;
     }
-    const QList<QString> names = pCamera->IGetCameraList();
-    module.destroy(pCamera);
     CConsole::line(QStringLiteral("list: %1 devices").arg(names.size()));
     for (const QString& name : names)
         CConsole::line(QStringLiteral("  ") + name);

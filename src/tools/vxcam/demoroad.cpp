@@ -53,14 +53,13 @@ bool CDemoRoad::runFreely(CHostCamera& camera)
     CAcquisitionRun::Plan plan;
     plan.nMode = TriggerMode_FreeRun;
     plan.nDurationMs = FreeRunMs;
-    say(QStringLiteral("%1 for %2 s").arg(CRunReport::modeText(plan.nMode, 0)).arg(FreeRunMs / 1000));
-    const CAcquisitionRun::Result result = CAcquisitionRun(camera, plan, this).run();
+    const CAcquisitionRun::Result result = runAndCount(camera, plan, QStringLiteral(" for %1 s").arg(FreeRunMs / 1000));
     m_outcome.dFreeRunFps = result.stats.framesPerSecond();
     say(QStringLiteral("  %1 frames, %2 fps, %3 lost")
             .arg(result.stats.frames())
             .arg(result.stats.framesPerSecond(), 0, 'f', 1)
             .arg(result.stats.lost()));
-    return finishRun(result);
+    return result.nEnd == CAcquisitionRun::End_Complete;
 }
 
 bool CDemoRoad::runSnaps(CHostCamera& camera)
@@ -69,16 +68,17 @@ bool CDemoRoad::runSnaps(CHostCamera& camera)
     plan.nMode = TriggerMode_Software;
     plan.nFrames = SnapCount;
     plan.nSnapIntervalMs = SnapIntervalMs;
-    say(QStringLiteral("%1: %2 snaps, one every %3 ms").arg(CRunReport::modeText(plan.nMode, 0)).arg(SnapCount).arg(SnapIntervalMs));
-    const CAcquisitionRun::Result result = CAcquisitionRun(camera, plan, this).run();
+    const CAcquisitionRun::Result result =
+        runAndCount(camera, plan, QStringLiteral(": %1 snaps, one every %2 ms").arg(SnapCount).arg(SnapIntervalMs));
     m_outcome.snapStats = result.stats;
     say(QStringLiteral("  %1 frames for %2 snaps, snap-to-frame %3")
             .arg(result.stats.frames())
             .arg(result.nSnapsPermitted)
             .arg(CRunReport::latencyText(result.stats)));
-    return finishRun(result);
+    return result.nEnd == CAcquisitionRun::End_Complete;
 }
 
+// Ends at the first refused snap; the last frame of this run is the one the demo writes.
 bool CDemoRoad::runToLimit(CHostCamera& camera)
 {
     CAcquisitionRun::Plan plan;
@@ -87,24 +87,30 @@ bool CDemoRoad::runToLimit(CHostCamera& camera)
     plan.nSnapIntervalMs = LimitSnapIntervalMs;
     plan.nDurationMs = LimitRunMaxMs;
     plan.bEndAtRefusal = true;
-    m_nFrameLimit = FrameLimit;
     camera.observer().setCopies(true, 0);
-    say(QStringLiteral("%1, a snap every %2 ms").arg(CRunReport::modeText(plan.nMode, FrameLimit)).arg(LimitSnapIntervalMs));
-    const CAcquisitionRun::Result result = CAcquisitionRun(camera, plan, this).run();
-    say(QStringLiteral("  %1 frames, %2 snaps permitted, then refused").arg(result.stats.frames()).arg(result.nSnapsPermitted));
+    const CAcquisitionRun::Result result =
+        runAndCount(camera, plan, QStringLiteral(", a snap every %1 ms").arg(LimitSnapIntervalMs));
+    say(QStringLiteral("  %1 frames, %2 snaps permitted, %3 refused")
+            .arg(result.stats.frames())
+            .arg(result.nSnapsPermitted)
+            .arg(result.nSnapsRefused));
     saveLastFrame(camera);
-    return finishRun(result) && result.nSnapsRefused > 0 && result.nPermittedPastLimit == 0;
+    return result.nEnd == CAcquisitionRun::End_Complete && result.nSnapsRefused > 0 && result.nPermittedPastLimit == 0;
 }
 
-bool CDemoRoad::finishRun(const CAcquisitionRun::Result& result)
+// Says which run starts, runs it and adds its frames to the camera's totals.
+CAcquisitionRun::Result CDemoRoad::runAndCount(CHostCamera& camera, const CAcquisitionRun::Plan& plan, const QString& what)
 {
+    m_nFrameLimit = plan.nFrameLimit;
+    say(CRunReport::modeText(plan.nMode, plan.nFrameLimit) + what);
+    const CAcquisitionRun::Result result = CAcquisitionRun(camera, plan, this).run();
     m_outcome.nFrames += result.stats.frames();
     m_outcome.nLost += result.stats.lost();
-    if (result.nEnd == CAcquisitionRun::End_Complete)
-        return true;
-    say(QStringLiteral("run ended: ") + (result.nEnd == CAcquisitionRun::End_StartFailed ? result.strError
-                                                                                          : CRunReport::endText(result.nEnd)));
-    return false;
+    if (result.nEnd == CAcquisitionRun::End_StartFailed)
+        say(QStringLiteral("run ended: ") + result.strError);
+    else if (result.nEnd != CAcquisitionRun::End_Complete)
+        say(QStringLiteral("run ended: ") + CRunReport::endText(result.nEnd));
+    return result;
 }
 
 void CDemoRoad::saveLastFrame(CHostCamera& camera)

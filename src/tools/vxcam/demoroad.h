@@ -37,7 +37,7 @@ private:
     bool runFreely(CHostCamera& camera);
     bool runSnaps(CHostCamera& camera);
     bool runToLimit(CHostCamera& camera);
-    bool finishRun(const CAcquisitionRun::Result& result);
+    CAcquisitionRun::Result runAndCount(CHostCamera& camera, const CAcquisitionRun::Plan& plan, const QString& what);
     void saveLastFrame(CHostCamera& camera);
     void say(const QString& text) const;
 

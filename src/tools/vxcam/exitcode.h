@@ -1,8 +1,18 @@
-// The exit codes of vxcam.
+// The exit codes of vxcam, and the one way a command fails with a reason.
 #pragma once
+
+#include "console.h"
+
+#include <QtCore/QString>
 
 enum ExitCode : int {
     Exit_Success = 0,
     Exit_Failure = 1,
     Exit_Usage = 2,
 };
+
+inline int ReportFailure(const QString& reason)
+{
+    CConsole::error(reason);
+    return Exit_Failure;
+}

@@ -23,19 +23,12 @@ bool CGrabCommand::readOptions(const QCommandLineParser& parser, QString* pError
 
 int CGrabCommand::run(const QString& modulePath)
 {
-    if (!m_options.strSavePath.isEmpty()) {
-        const QString error = CFrameWriter::checkWritable(m_options.strSavePath);
-        if (!error.isEmpty()) {
-            CConsole::error(error);
-            return Exit_Failure;
-        }
-    }
+    QString error = m_options.strSavePath.isEmpty() ? QString() : CFrameWriter::checkWritable(m_options.strSavePath);
+    if (!error.isEmpty())
+        return ReportFailure(error);
     CCameraModule module;
-    QString error;
-    if (!module.load(modulePath, &error)) {
-        CConsole::error(error);
-        return Exit_Failure;
-    }
+    if (!module.load(modulePath, &error))
+        return ReportFailure(error);
     return grab(module);
 }
 
@@ -43,38 +36,41 @@ int CGrabCommand::grab(CCameraModule& module)
 {
     CHostCamera camera(module, m_options.camera);
     QString error;
-    if (!camera.create(&error) || !camera.open(&error)) {
-        CConsole::error(error);
-        return Exit_Failure;
-    }
+    if (!camera.create(&error) || !camera.open(&error))
+        return ReportFailure(error);
     m_pCamera = &camera;
-    camera.observer().setCopies(!m_options.strSavePath.isEmpty(), m_options.nSaveEvery);
-    CConsole::line(QStringLiteral("grabbing from %1 (%2)")
-                       .arg(camera.deviceName(), CRunReport::modeText(m_options.plan.nMode, m_options.plan.nFrameLimit)));
-
-    CProgressLine progress;
-    m_pProgress = &progress;
-    const CAcquisitionRun::Result result = CAcquisitionRun(camera, m_options.plan, this).run();
-    progress.finish();
-    m_pProgress = nullptr;
-    if (result.nEnd == CAcquisitionRun::End_StartFailed) {
+    const CAcquisitionRun::Result result = stream();
+    const bool bRunOk = result.nEnd == CAcquisitionRun::End_Complete || result.nEnd == CAcquisitionRun::End_Interrupted;
+    if (result.nEnd == CAcquisitionRun::End_StartFailed)
         CConsole::error(result.strError);
-        return Exit_Failure;
-    }
-
-    CStreamCounters::Counters counters;
-    const bool bCounters = CStreamCounters(module.path()).read(camera.deviceName(), &counters);
-    report(result, bCounters ? &counters : nullptr);
+    else
+        report(result, CStreamCounters(module.path()));
     saveSeries();
-    const bool bSaved = saveLast();
+    const bool bSaved = result.nEnd == CAcquisitionRun::End_StartFailed || saveLast();
     camera.release();
     m_pCamera = nullptr;
-    const bool bRunOk = result.nEnd == CAcquisitionRun::End_Complete || result.nEnd == CAcquisitionRun::End_Interrupted;
     return bRunOk && bSaved && !m_bSaveFailed ? Exit_Success : Exit_Failure;
 }
 
-void CGrabCommand::report(const CAcquisitionRun::Result& result, const CStreamCounters::Counters* pCounters)
+CAcquisitionRun::Result CGrabCommand::stream()
 {
+    m_pCamera->observer().setCopies(!m_options.strSavePath.isEmpty(), m_options.nSaveEvery);
+    CConsole::line(QStringLiteral("grabbing from %1 (%2)")
+                       .arg(m_pCamera->deviceName(),
+                            CRunReport::modeText(m_options.plan.nMode, m_options.plan.nFrameLimit)));
+    CProgressLine progress;
+    m_pProgress = &progress;
+    const CAcquisitionRun::Result result = CAcquisitionRun(*m_pCamera, m_options.plan, this).run();
+    progress.finish();
+    m_pProgress = nullptr;
+    return result;
+}
+
+// The library's counters are read while the device is still open, since they go with it.
+void CGrabCommand::report(const CAcquisitionRun::Result& result, const CStreamCounters& streamCounters)
+{
+    CStreamCounters::Counters counters;
+    const bool bCounters = streamCounters.read(m_pCamera->deviceName(), &counters);
     if (result.nEnd == CAcquisitionRun::End_DeviceLost)
         CConsole::error(QStringLiteral("device %1 lost in mid-stream; stopped and closed").arg(m_pCamera->deviceName()));
     else if (result.nEnd == CAcquisitionRun::End_Stalled)
@@ -84,7 +80,7 @@ void CGrabCommand::report(const CAcquisitionRun::Result& result, const CStreamCo
     if (result.nPermittedPastLimit > 0)
         CConsole::error(QStringLiteral("%1 snaps were permitted past the frame limit").arg(result.nPermittedPastLimit));
     CConsole::line(QStringLiteral("summary: %1").arg(CRunReport::endText(result.nEnd)));
-    for (const QString& line : CRunReport::summaryLines(result, m_options.plan.nMode, pCounters))
+    for (const QString& line : CRunReport::summaryLines(result, m_options.plan.nMode, bCounters ? &counters : nullptr))
         CConsole::line(line);
 }
 

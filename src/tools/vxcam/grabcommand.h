@@ -20,7 +20,8 @@ private:
     void onFirstRefusal(uint32_t nFrameNumber) override;
 
     int grab(CCameraModule& module);
-    void report(const CAcquisitionRun::Result& result, const CStreamCounters::Counters* pCounters);
+    CAcquisitionRun::Result stream();
+    void report(const CAcquisitionRun::Result& result, const CStreamCounters& streamCounters);
     void saveSeries();
     bool saveLast();
 

@@ -1,4 +1,4 @@
-// CListCommand: a camera object that is never opened asks the module for the device list.
+// CListCommand: the module's device list, printed as it comes.
 #include "listcommand.h"
 
 #include "cameramodule.h"
@@ -23,18 +23,9 @@ int CListCommand::run(const QString& modulePath)
 {
     CCameraModule module;
     QString error;
-    if (!module.load(modulePath, &error)) {
-        CConsole::error(error);
-        return Exit_Failure;
-    }
-    CameraParam param;
-    ICameraObject* pCamera = module.create(&param, nullptr, &error);
-    if (pCamera == nullptr) {
-        CConsole::error(error);
-        return Exit_Failure;
-    }
-    const QList<QString> names = pCamera->IGetCameraList();
-    module.destroy(pCamera);
+    QList<QString> names;
+    if (!module.load(modulePath, &error) || !module.listDevices(&names, &error))
+        return ReportFailure(error);
     for (const QString& name : names)
         CConsole::line(name);
     if (names.isEmpty())

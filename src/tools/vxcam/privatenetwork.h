@@ -4,6 +4,8 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
+#include <sys/types.h>
+
 // Aravis's fake camera serves on an address that some interface carries, and each camera
 // needs one of its own. Inside a fresh namespace the tool may give its loopback as many
 // 127.x.y.z addresses as it likes without touching the machine's network, and device
