@@ -72,7 +72,7 @@ int CDemoCommand::run(const QString& modulePath)
     CCameraModule module;
     if (!module.load(modulePath, &error))
         return ReportFailure(error);
-    CConsole::line(QStringLiteral("module %1").arg(module.path()));
+    CConsole::line(QStringLiteral("loaded %1").arg(module.path()));
     const bool bListed = listDevices(module, cameras);
     const bool bDriven = driveAll(module, cameras);
     return bListed && bDriven ? Exit_Success : Exit_Failure;
@@ -88,7 +88,7 @@ QStringList CDemoCommand::addresses() const
 
 QString CDemoCommand::imagePath(const QString& serial) const
 {
-    return QDir(m_strOutputDir).filePath(QStringLiteral("vxcam-demo-%1.png").arg(serial));
+    return QDir(m_strOutputDir).absoluteFilePath(QStringLiteral("vxcam-demo-%1.png").arg(serial));
 }
 
 // Without a namespace of its own the demo still runs where the machine's loopback already
@@ -130,7 +130,8 @@ bool CDemoCommand::listDevices(CCameraModule& module, const Cameras& cameras) co
         CConsole::error(error);
         return false;
     }
-    CConsole::line(QStringLiteral("list: %1 devices").arg(names.size()));
+    CConsole::line(QStringLiteral("list: %1 %2").arg(names.size()).arg(names.size() == 1 ? QStringLiteral("device")
+                                                                                       : QStringLiteral("devices")));
     for (const QString& name : names)
         CConsole::line(QStringLiteral("  ") + name);
     bool bAll = true;

@@ -13,7 +13,7 @@
 class CDemoRoad : private CAcquisitionRun::Listener {
 public:
     static constexpr int32_t Exposure = 5000;
-    static constexpr int32_t Gain = 2;
+    static constexpr int32_t Gain = 1;
 
     struct Outcome {
         bool bOk = false;

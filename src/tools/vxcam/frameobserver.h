@@ -16,8 +16,10 @@ class CFrameObserver : public ICameraObserver {
 public:
     void OnCameraFrame(ICameraObject* pCamera) override; // grabber library thread
 
-    // Host thread, camera stopped.
-    void setCopies(bool bKeepLast, qint64 nEvery); // the latest frame; every n-th frame (0: none)
+    // Host thread, camera stopped. With bKeepLast each frame replaces the copy of the one
+    // before, since any frame may turn out to be the last (Ctrl-C, a lost device); nEvery
+    // copies every n-th frame for the host to take (0: none). Without either nothing is copied.
+    void setCopies(bool bKeepLast, qint64 nEvery);
     void reset();                                  // a new run: no frames, no copies
 
     // Host thread, any time.
