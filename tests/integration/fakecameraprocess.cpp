@@ -19,7 +19,7 @@ constexpr int kReadyTimeoutMs = 20000;
 
 }
 
-FakeCameraProcess::FakeCameraProcess(const std::string& strAddress, const std::string& strSerial)
+FakeCameraProcess::FakeCameraProcess(const std::string& strAddress, const std::string& strSerial, Pace pace)
     : m_strSerial(strSerial)
 {
     int aPipe[2];
@@ -32,7 +32,9 @@ FakeCameraProcess::FakeCameraProcess(const std::string& strAddress, const std::s
     posix_spawn_file_actions_adddup2(&actions, aPipe[1], STDOUT_FILENO);
     posix_spawn_file_actions_addclose(&actions, aPipe[0]);
     std::string strProgram = VXFAKECAM_PATH;
-    char* aszArgs[] = {strProgram.data(), const_cast<char*>(strAddress.c_str()), const_cast<char*>(strSerial.c_str()), nullptr};
+    std::string strRealtime = "realtime";
+    char* aszArgs[] = {strProgram.data(), const_cast<char*>(strAddress.c_str()), const_cast<char*>(strSerial.c_str()),
+                       pace == Pace::Realtime ? strRealtime.data() : nullptr, nullptr};
     const int nError = posix_spawn(&m_pid, strProgram.c_str(), &actions, nullptr, aszArgs, environ);
     posix_spawn_file_actions_destroy(&actions);
     ::close(aPipe[1]);

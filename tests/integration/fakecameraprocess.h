@@ -7,7 +7,9 @@
 
 class FakeCameraProcess {
 public:
-    FakeCameraProcess(const std::string& strAddress, const std::string& strSerial);
+    enum class Pace { Normal, Realtime };
+
+    FakeCameraProcess(const std::string& strAddress, const std::string& strSerial, Pace pace = Pace::Normal);
     ~FakeCameraProcess();
     FakeCameraProcess(const FakeCameraProcess&) = delete;
     FakeCameraProcess& operator=(const FakeCameraProcess&) = delete;

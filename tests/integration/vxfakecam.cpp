@@ -1,24 +1,34 @@
 // vxfakecam: one simulated GigE Vision camera on a loopback address, until it is killed.
 //
-//   vxfakecam ADDRESS SERIAL
+//   vxfakecam ADDRESS SERIAL [realtime]
 //
 // Prints "ready ADDRESS SERIAL" once the camera answers, so a test can open it and later kill
-// this process to take the device away.
+// this process to take the device away. With "realtime" its threads run under SCHED_FIFO,
+// so that a benchmark's camera keeps its pace on a busy machine.
 #include "loopbackaddress.h"
 
 #include <arv.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
+#include <sched.h>
 #include <unistd.h>
 
 int main(int argc, char** argv)
 {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: %s ADDRESS SERIAL\n", argv[0]);
+    const bool bRealtime = argc == 4 && std::strcmp(argv[3], "realtime") == 0;
+    if (argc != 3 && !bRealtime) {
+        std::fprintf(stderr, "usage: %s ADDRESS SERIAL [realtime]\n", argv[0]);
         return 2;
     }
+    // Set before the camera's threads exist, which inherit it.
+    sched_param priority {};
+    priority.sched_priority = 1;
+    if (bRealtime && sched_setscheduler(0, SCHED_FIFO, &priority) != 0)
+        std::fprintf(stderr, "vxfakecam: no real-time scheduling (%s), pace may wander\n", std::strerror(errno));
     const std::string strAddress = argv[1];
     std::string strWhy;
     if (!ensureLoopbackAddress(strAddress, strWhy)) {
