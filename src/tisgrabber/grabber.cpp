@@ -3,6 +3,7 @@
 
 #include "callbackscope.h"
 #include "genicamnode.h"
+#include "library.h"
 #include "logging.h"
 #include "opendevices.h"
 
@@ -77,7 +78,11 @@ int32_t Grabber::open(const char* szUniqueName)
         return IC_ERROR;
     }
     GError* error = nullptr;
-    ArvCamera* pCamera = arv_camera_new(strName.c_str(), &error);
+    ArvCamera* pCamera = nullptr;
+    {
+        const auto aravisLock = Library::lockAravis();
+        pCamera = arv_camera_new(strName.c_str(), &error);
+    }
     if (failed(error, "opening a device") || pCamera == nullptr) {
         OpenDevices::release(strName);
         return IC_ERROR;

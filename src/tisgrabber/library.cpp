@@ -14,7 +14,8 @@
 
 namespace {
 
-// Guards both fields; IC_GetDeviceCount holds it for the one-second discovery round.
+// Guards both fields and Aravis's device lists; IC_GetDeviceCount holds it for the
+// one-second discovery round.
 std::mutex g_mutex;
 bool g_bReady = false;
 std::vector<std::string> g_deviceNames;
@@ -56,8 +57,14 @@ void close()
     }
     for (const auto& pGrabber : Registry::takeAll())
         pGrabber->close();
+    std::lock_guard<std::mutex> lock(g_mutex);
     arv_shutdown();
     qCDebug(lcGrabber, "library closed");
+}
+
+std::unique_lock<std::mutex> lockAravis()
+{
+    return std::unique_lock<std::mutex>(g_mutex);
 }
 
 bool isReady()

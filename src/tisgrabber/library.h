@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 
 namespace Library {
 
@@ -10,6 +11,10 @@ bool init();
 // Closes every grabber's device, forgets every handle and shuts Aravis down.
 void close();
 bool isReady();
+
+// Aravis keeps one device list per interface without a lock of its own: a refresh, an open
+// by id (which may refresh it too) and the shutdown take this lock.
+std::unique_lock<std::mutex> lockAravis();
 
 // Refreshes the list; the count, or -1 before init.
 int32_t refreshDevices();
