@@ -98,8 +98,6 @@ void CAcquisitionRun::snap(qint64 nNowNs)
     }
     if (bSoftware)
         m_camera.observer().noteSnap(0);
-    if (m_result.nSnapsRefused++ == 0) {
-        m_result.nFirstRefusalNumber = m_camera.object()->m_nFrameNumber.load(std::memory_order_relaxed);
-        m_pListener->onFirstRefusal(m_result.nFirstRefusalNumber);
-    }
+    if (m_result.nSnapsRefused++ == 0)
+        m_pListener->onFirstRefusal(m_camera.object()->m_nFrameNumber.load(std::memory_order_relaxed));
 }

@@ -47,7 +47,6 @@ public:
         qint64 nSnapsPermitted = 0;
         qint64 nSnapsRefused = 0;
         qint64 nSnapsUnanswered = 0;      // software-triggered snaps that brought no frame
-        uint32_t nFirstRefusalNumber = 0; // the latest frame number when the first snap was refused
         qint64 nPermittedPastLimit = 0;   // snaps permitted although the frame number had reached the limit
     };
 

@@ -38,7 +38,6 @@ public:
     QString deviceName() const { return m_param.strCameraName; }
     CFrameObserver& observer() { return m_observer; }
     ICameraObject* object() const { return m_pCamera; }
-    bool isRunning() const { return m_bRunning; }
 
 private:
     CCameraModule& m_module;
