@@ -351,40 +351,35 @@ int32_t Grabber::softwareTrigger()
     return failed(error, "firing the software trigger") ? IC_ERROR : IC_SUCCESS;
 }
 
-const CameraProperty* Grabber::property(PropertyKind kind, int32_t nId) const
+template <typename Action>
+int32_t Grabber::onProperty(const char* szOperation, PropertyKind kind, int32_t nId, Action action)
 {
+    std::lock_guard<std::mutex> lock(m_opMutex);
+    ArvCamera* pCamera = usableCamera(szOperation);
+    if (pCamera == nullptr)
+        return IC_ERROR;
     const CameraProperty* pProperty = CameraProperty::find(kind, nId);
-    if (pProperty == nullptr)
-        qCDebug(lcGrabber, "%s property %d is unknown", kind == PropertyKind::Camera ? "camera" : "video", nId);
-    return pProperty;
+    if (pProperty == nullptr) {
+        qCDebug(lcGrabber, "%s: %s property %d is unknown", szOperation, kind == PropertyKind::Camera ? "camera" : "video", nId);
+        return IC_ERROR;
+    }
+    return action(*pProperty, arv_camera_get_device(pCamera)) ? IC_SUCCESS : IC_ERROR;
 }
 
 int32_t Grabber::propertyRange(PropertyKind kind, int32_t nId, int32_t& nMin, int32_t& nMax)
 {
-    std::lock_guard<std::mutex> lock(m_opMutex);
-    ArvCamera* pCamera = usableCamera("property range");
-    const CameraProperty* pProperty = property(kind, nId);
-    if (pCamera == nullptr || pProperty == nullptr)
-        return IC_ERROR;
-    return pProperty->range(arv_camera_get_device(pCamera), nMin, nMax) ? IC_SUCCESS : IC_ERROR;
+    return onProperty("property range", kind, nId,
+                      [&](const CameraProperty& property, ArvDevice* pDevice) { return property.range(pDevice, nMin, nMax); });
 }
 
 int32_t Grabber::setProperty(PropertyKind kind, int32_t nId, int32_t nValue)
 {
-    std::lock_guard<std::mutex> lock(m_opMutex);
-    ArvCamera* pCamera = usableCamera("set property");
-    const CameraProperty* pProperty = property(kind, nId);
-    if (pCamera == nullptr || pProperty == nullptr)
-        return IC_ERROR;
-    return pProperty->set(arv_camera_get_device(pCamera), nValue) ? IC_SUCCESS : IC_ERROR;
+    return onProperty("set property", kind, nId,
+                      [&](const CameraProperty& property, ArvDevice* pDevice) { return property.set(pDevice, nValue); });
 }
 
 int32_t Grabber::enableAutoProperty(PropertyKind kind, int32_t nId, bool bOn)
 {
-    std::lock_guard<std::mutex> lock(m_opMutex);
-    ArvCamera* pCamera = usableCamera("automatic property");
-    const CameraProperty* pProperty = property(kind, nId);
-    if (pCamera == nullptr || pProperty == nullptr)
-        return IC_ERROR;
-    return pProperty->enableAuto(arv_camera_get_device(pCamera), bOn) ? IC_SUCCESS : IC_ERROR;
+    return onProperty("automatic property", kind, nId,
+                      [&](const CameraProperty& property, ArvDevice* pDevice) { return property.enableAuto(pDevice, bOn); });
 }

@@ -57,7 +57,10 @@ private:
     // The camera to talk to, or null (and a log line) when it is closed or lost; with the
     // operation lock held.
     ArvCamera* usableCamera(const char* szOperation) const;
-    const CameraProperty* property(PropertyKind kind, int32_t nId) const;
+    // Runs the action on the property's features with the operation lock held; failure for
+    // an unknown property or an unusable camera.
+    template <typename Action>
+    int32_t onProperty(const char* szOperation, PropertyKind kind, int32_t nId, Action action);
     bool writeTrigger(bool bOn);
     void describeFromCamera();
     bool isLive() const;

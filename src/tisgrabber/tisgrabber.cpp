@@ -6,6 +6,30 @@
 #include "opendevices.h"
 #include "tisgrabberstats.h"
 
+namespace {
+
+// Camera and video properties differ in their numbering only.
+int32_t enableAutoProperty(const char* szCall, HGRABBER hGrabber, PropertyKind kind, int32_t nProperty, int32_t nOnOff)
+{
+    return withGrabber(szCall, hGrabber, [&](Grabber& grabber) { return grabber.enableAutoProperty(kind, nProperty, nOnOff != 0); });
+}
+
+int32_t propertyRange(const char* szCall, HGRABBER hGrabber, PropertyKind kind, int32_t nProperty, int32_t* pMin, int32_t* pMax)
+{
+    return withGrabber(szCall, hGrabber, [&](Grabber& grabber) -> int32_t {
+        if (pMin == nullptr || pMax == nullptr)
+            return IC_ERROR;
+        return grabber.propertyRange(kind, nProperty, *pMin, *pMax);
+    });
+}
+
+int32_t setProperty(const char* szCall, HGRABBER hGrabber, PropertyKind kind, int32_t nProperty, int32_t nValue)
+{
+    return withGrabber(szCall, hGrabber, [&](Grabber& grabber) { return grabber.setProperty(kind, nProperty, nValue); });
+}
+
+}
+
 int32_t IC_InitLibrary(const char* /*szLicenseKey*/)
 {
     return guarded(__func__, static_cast<int32_t>(IC_ERROR), [] { return Library::init() ? IC_SUCCESS : IC_ERROR; });
@@ -109,48 +133,32 @@ int32_t IC_SoftwareTrigger(HGRABBER hGrabber)
 
 int32_t IC_EnableAutoCameraProperty(HGRABBER hGrabber, int32_t nProperty, int32_t nOnOff)
 {
-    return withGrabber(__func__, hGrabber, [&](Grabber& grabber) {
-        return grabber.enableAutoProperty(PropertyKind::Camera, nProperty, nOnOff != 0);
-    });
+    return enableAutoProperty(__func__, hGrabber, PropertyKind::Camera, nProperty, nOnOff);
 }
 
 int32_t IC_CameraPropertyGetRange(HGRABBER hGrabber, int32_t nProperty, int32_t* pMin, int32_t* pMax)
 {
-    return withGrabber(__func__, hGrabber, [&](Grabber& grabber) -> int32_t {
-        if (pMin == nullptr || pMax == nullptr)
-            return IC_ERROR;
-        return grabber.propertyRange(PropertyKind::Camera, nProperty, *pMin, *pMax);
-    });
+    return propertyRange(__func__, hGrabber, PropertyKind::Camera, nProperty, pMin, pMax);
 }
 
 int32_t IC_SetCameraProperty(HGRABBER hGrabber, int32_t nProperty, int32_t nValue)
 {
-    return withGrabber(__func__, hGrabber, [&](Grabber& grabber) {
-        return grabber.setProperty(PropertyKind::Camera, nProperty, nValue);
-    });
+    return setProperty(__func__, hGrabber, PropertyKind::Camera, nProperty, nValue);
 }
 
 int32_t IC_EnableAutoVideoProperty(HGRABBER hGrabber, int32_t nProperty, int32_t nOnOff)
 {
-    return withGrabber(__func__, hGrabber, [&](Grabber& grabber) {
-        return grabber.enableAutoProperty(PropertyKind::Video, nProperty, nOnOff != 0);
-    });
+    return enableAutoProperty(__func__, hGrabber, PropertyKind::Video, nProperty, nOnOff);
 }
 
 int32_t IC_VideoPropertyGetRange(HGRABBER hGrabber, int32_t nProperty, int32_t* pMin, int32_t* pMax)
 {
-    return withGrabber(__func__, hGrabber, [&](Grabber& grabber) -> int32_t {
-        if (pMin == nullptr || pMax == nullptr)
-            return IC_ERROR;
-        return grabber.propertyRange(PropertyKind::Video, nProperty, *pMin, *pMax);
-    });
+    return propertyRange(__func__, hGrabber, PropertyKind::Video, nProperty, pMin, pMax);
 }
 
 int32_t IC_SetVideoProperty(HGRABBER hGrabber, int32_t nProperty, int32_t nValue)
 {
-    return withGrabber(__func__, hGrabber, [&](Grabber& grabber) {
-        return grabber.setProperty(PropertyKind::Video, nProperty, nValue);
-    });
+    return setProperty(__func__, hGrabber, PropertyKind::Video, nProperty, nValue);
 }
 
 int32_t TIS_GetStreamCounters(const char* szUniqueName, TIS_StreamCounters* pCounters)
