@@ -17,7 +17,21 @@ TIS_StreamCounters countersOf(const std::string& strName)
 
 }
 
-using StreamingTest = GrabberTest;
+class StreamingTest : public GrabberTest {
+protected:
+    // The module's start: trigger on, every frame to the callback, live. The camera runs at
+    // 1000 frames/s and looks for triggers as often, so a free-running camera floods the
+    // count and a working trigger answers at once.
+    void startTriggeredAtFullRate()
+    {
+        m_pCamera->setFramePeriodMicroseconds(1000);
+        m_pCamera->setTriggerFrequency(1000.0);
+        openCamera();
+        ASSERT_EQ(IC_EnableTrigger(m_hGrabber, 1), IC_SUCCESS);
+        ASSERT_EQ(IC_SetContinuousMode(m_hGrabber, 0), IC_SUCCESS);
+        ASSERT_EQ(IC_StartLive(m_hGrabber, 0), IC_SUCCESS);
+    }
+};
 
 // Catches frames numbered from the raw 16-bit ids, out of order, or from the host's thread,
 // and a first frame lost to an unsized socket.
@@ -74,15 +88,10 @@ TEST_F(StreamingTest, ImageDescriptionInsideTheCallbackMatchesTheFrames)
     EXPECT_EQ(nFormat.load(), IC_COLORFORMAT_RGB24);
 }
 
-// Catches a trigger that leaves the camera free-running, or triggers that give several frames:
-// the camera is set to run at 1000 frames/s, so a free-running camera floods the count.
+// Catches a trigger that leaves the camera free-running, or triggers that give several frames.
 TEST_F(StreamingTest, EachSoftwareTriggerGivesExactlyOneFrame)
 {
-    m_pCamera->setFramePeriodMicroseconds(1000);
-    m_pCamera->setTriggerFrequency(1000.0);
-    openCamera();
-    ASSERT_EQ(IC_EnableTrigger(m_hGrabber, 1), IC_SUCCESS);
-    ASSERT_EQ(IC_StartLive(m_hGrabber, 0), IC_SUCCESS);
+    startTriggeredAtFullRate();
     constexpr size_t kTriggers = 5;
     for (size_t i = 1; i <= kTriggers; ++i) {
         ASSERT_EQ(IC_SoftwareTrigger(m_hGrabber), IC_SUCCESS);
@@ -99,12 +108,7 @@ TEST_F(StreamingTest, EachSoftwareTriggerGivesExactlyOneFrame)
 // the order the module uses: triggered start, then free-running, then triggered again.
 TEST_F(StreamingTest, TriggerSwitchesWhileLive)
 {
-    m_pCamera->setFramePeriodMicroseconds(1000);
-    m_pCamera->setTriggerFrequency(1000.0);
-    openCamera();
-    ASSERT_EQ(IC_EnableTrigger(m_hGrabber, 1), IC_SUCCESS);
-    ASSERT_EQ(IC_SetContinuousMode(m_hGrabber, 0), IC_SUCCESS);
-    ASSERT_EQ(IC_StartLive(m_hGrabber, 0), IC_SUCCESS);
+    startTriggeredAtFullRate();
     ASSERT_EQ(IC_EnableTrigger(m_hGrabber, 0), IC_SUCCESS);
     ASSERT_TRUE(m_recorder.waitForFrames(20)) << "free-running after the switch";
 
