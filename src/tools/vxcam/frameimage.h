@@ -8,7 +8,7 @@
 #include <cstdint>
 
 // Rows are packed, top row first. Gray frames hold 8 or 16 bits per pixel (16-bit samples in
-// the machine's byte order); colour frames hold 24 (B, G, R) or 32 (B, G, R, A) bits, the
+// the machine's byte order); colour frames hold 24 (R, G, B) or 32 (R, G, B, A) bits, the
 // grabber library's RGB24 and RGB32.
 struct CFrameImage {
     QByteArray baPixels;

@@ -40,8 +40,9 @@ QImage::Format qtFormatOf(const CFrameImage& image)
     switch (image.nBitsPerPixel) {
     case 8: return QImage::Format_Grayscale8;
     case 16: return QImage::Format_Grayscale16;
-    case 24: return QImage::Format_BGR888;
-    case 32: return QImage::Format_RGB32; // B, G, R, A in memory on a little-endian machine
+    // The grabber library hands colour frames over in the camera's own order: R, G, B (, A).
+    case 24: return QImage::Format_RGB888;
+    case 32: return QImage::Format_RGBX8888;
     default: return QImage::Format_Invalid;
     }
 }
@@ -66,9 +67,9 @@ QByteArray colourPayload(const CFrameImage& image)
     const char* pIn = image.baPixels.constData();
     char* pOut = baOut.data();
     for (int i = 0; i < nPixels; ++i) {
-        pOut[3 * i] = pIn[nIn * i + 2];
+        pOut[3 * i] = pIn[nIn * i];
         pOut[3 * i + 1] = pIn[nIn * i + 1];
-        pOut[3 * i + 2] = pIn[nIn * i];
+        pOut[3 * i + 2] = pIn[nIn * i + 2];
     }
     return baOut;
 }

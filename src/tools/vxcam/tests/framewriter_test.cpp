@@ -41,7 +41,7 @@ std::array<int, 3> expectedSamples(const CFrameImage& image, int nX, int nY)
     switch (image.nBitsPerPixel) {
     case 8: return {p[0], 0, 0};
     case 16: return {qFromUnaligned<quint16>(p), 0, 0};
-    default: return {p[2], p[1], p[0]}; // stored B, G, R (, A)
+    default: return {p[0], p[1], p[2]}; // stored R, G, B (, A)
     }
 }
 
