@@ -17,10 +17,16 @@ namespace {
 constexpr size_t kMaxNameLength = 512;
 
 // Carried by the control-lost handler, so the heartbeat thread never reads the grabber's
-// own name while a host thread changes it.
+// own name while a host thread changes it. The grabber is published last, with release,
+// so the name is complete for whoever loads it, in terms the race detectors see too (GLib's
+// own locks around the handler are invisible to them).
 struct LossWatch {
-    Grabber* pGrabber;
-    std::string strName;
+    explicit LossWatch(std::string strDeviceName)
+        : strName(std::move(strDeviceName))
+    {
+    }
+    const std::string strName;
+    std::atomic<Grabber*> pGrabber {nullptr};
 };
 
 }
@@ -101,9 +107,10 @@ int32_t Grabber::open(const char* szUniqueName)
     m_bLossReported = false;
     m_settings = StreamSettings::choose(pCamera);
     m_settings.applyToDevice(pCamera);
+    auto* pWatch = new LossWatch(strName);
+    pWatch->pGrabber.store(this, std::memory_order_release);
     m_nLostHandler = g_signal_connect_data(arv_camera_get_device(pCamera), "control-lost", G_CALLBACK(&Grabber::onControlLost),
-                                           new LossWatch {this, strName},
-                                           [](gpointer pWatch, GClosure*) { delete static_cast<LossWatch*>(pWatch); },
+                                           pWatch, [](gpointer pData, GClosure*) { delete static_cast<LossWatch*>(pData); },
                                            GConnectFlags(0));
     describeFromCamera();
     qCDebug(lcGrabber, "opened %s", strName.c_str());
@@ -158,8 +165,9 @@ int32_t Grabber::setCallbacks(FRAME_READY_CALLBACK pfnFrame, void* pFrameData, D
 void Grabber::onControlLost(ArvDevice* /*pDevice*/, gpointer pUserData)
 {
     const auto* pWatch = static_cast<const LossWatch*>(pUserData);
+    Grabber* pGrabber = pWatch->pGrabber.load(std::memory_order_acquire);
     qCWarning(lcGrabber, "lost control of %s", pWatch->strName.c_str());
-    pWatch->pGrabber->reportLoss();
+    pGrabber->reportLoss();
 }
 
 void Grabber::reportLoss()

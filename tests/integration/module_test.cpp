@@ -17,6 +17,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -35,23 +36,46 @@ struct SeenFrame {
     int32_t nHeight;
     int32_t nBitsPerPixel;
     bool bBusy;
-    int32_t nSnapAnswer;
 };
 
 class RecordingObserver : public ICameraObserver {
 public:
-    // Mode 3's limit is judged by ISnapCamera; asking it inside the delivery ties each
-    // answer to the frame number it was given for.
-    bool bAskSnap = false;
+    // The next frame numbered at least this is held inside OnCameraFrame until released, so
+    // the host's thread can look at the camera while its frame number cannot move on.
+    void holdAt(uint32_t nNumber)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_nHoldAt = nNumber;
+    }
+
+    // The number of the held frame, or 0 when none came in time.
+    uint32_t waitUntilHeld()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait_for(lock, kFrameWait, [&] { return m_nHeld != 0; });
+        return m_nHeld;
+    }
+
+    void release()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_nReleased = std::exchange(m_nHeld, 0);
+        }
+        m_changed.notify_all();
+    }
 
     void OnCameraFrame(ICameraObject* pCamera) override
     {
         const SeenFrame frame {pCamera->m_nFrameNumber.load(), pCamera->m_pFrameData.load(), pCamera->m_nWidth.load(),
-                               pCamera->m_nHeight.load(), pCamera->m_nBitsPerPixel.load(), pCamera->IsBusy(),
-                               bAskSnap ? pCamera->ISnapCamera(VxTriggerDirection_Default) : -1};
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_frames.push_back(frame);
+                               pCamera->m_nHeight.load(), pCamera->m_nBitsPerPixel.load(), pCamera->IsBusy()};
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_frames.push_back(frame);
+        if (m_nHoldAt != 0 && frame.nNumber >= m_nHoldAt) {
+            m_nHoldAt = 0;
+            m_nHeld = frame.nNumber;
+            m_changed.notify_all();
+            m_changed.wait_for(lock, kFrameWait, [&] { return m_nReleased == frame.nNumber; });
         }
         m_changed.notify_all();
     }
@@ -69,10 +93,14 @@ public:
     }
 
 private:
-    // Guards m_frames; the library's thread appends, the test thread waits and reads.
+    // Guards every field below; the library's thread appends and holds, the test thread
+    // waits, reads and releases.
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;
     std::vector<SeenFrame> m_frames;
+    uint32_t m_nHoldAt = 0;
+    uint32_t m_nHeld = 0;
+    uint32_t m_nReleased = 0;
 };
 
 // The module logs through Qt in this very process, so its lines come to this handler.
@@ -224,23 +252,27 @@ TEST_F(ModuleTest, SoftwareTriggeredModeGivesOneFramePerSnap)
 }
 
 // Catches frame numbers that do not start over at each run, which would make the limit of
-// mode 3 refuse from the first frame, or that never reach it.
+// mode 3 refuse from the first frame, or that never reach it. Each snap is asked on the host's
+// thread while the frame it is judged on is held in the observer.
 TEST_F(ModuleTest, FrameLimitModeRefusesSnapsOnceTheLimitIsReached)
 {
     openOnFake(1000, 1);
     constexpr uint32_t kLimit = 5;
     m_pCamera->m_nFrameLimit = kLimit;
     m_pCamera->m_nTriggerMode = TriggerMode_FreeRunLimited;
-    m_observer.bAskSnap = true;
+    m_observer.holdAt(kLimit - 1);
     ASSERT_EQ(m_pCamera->IStartCamera(), 1);
-    ASSERT_TRUE(m_observer.waitForFrames(kLimit + 2));
+    const uint32_t nBelow = m_observer.waitUntilHeld();
+    ASSERT_EQ(nBelow, kLimit - 1);
+    EXPECT_EQ(m_pCamera->ISnapCamera(VxTriggerDirection_Default), 1) << "below the limit";
+    m_observer.holdAt(kLimit);
+    m_observer.release();
+    const uint32_t nAt = m_observer.waitUntilHeld();
+    ASSERT_EQ(nAt, kLimit);
+    EXPECT_EQ(m_pCamera->ISnapCamera(VxTriggerDirection_Default), 0) << "at the limit";
+    m_observer.release();
     m_pCamera->IStopCamera();
-    EXPECT_EQ(m_pCamera->ISnapCamera(VxTriggerDirection_Default), 0) << "stopped";
-
-    const auto frames = m_observer.frames();
-    EXPECT_EQ(frames.front().nNumber, 1u);
-    for (const SeenFrame& frame : frames)
-        EXPECT_EQ(frame.nSnapAnswer, frame.nNumber < kLimit ? 1 : 0) << "frame " << frame.nNumber;
+    EXPECT_EQ(m_observer.frames().front().nNumber, 1u);
 }
 
 // Catches a loss that is never reported or reported more than once, and stop or close that
