@@ -89,7 +89,7 @@ void printTable(double dRate, double dSeconds, int nRounds, const RunFigures& pl
 int main(int argc, char** argv)
 {
     double dSeconds = 3.0;
-    int nRounds = 3;
+    int nRounds = 5;
     bool bUsage = argc % 2 == 0;
     for (int i = 1; i + 1 < argc && !bUsage; i += 2) {
         if (std::strcmp(argv[i], "--seconds") == 0)

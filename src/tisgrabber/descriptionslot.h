@@ -15,7 +15,7 @@ public:
     bool get(ImageDescription& description) const;
 
 private:
-    // Guards both fields; held for the copy only.
+    // Guards both fields; taken by host threads and the stream thread, for the copy only.
     mutable std::mutex m_mutex;
     ImageDescription m_description;
     bool m_bValid = false;

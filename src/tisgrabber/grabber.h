@@ -50,7 +50,7 @@ private:
         void* pUserData = nullptr;
     };
 
-    // Heartbeat thread of Aravis.
+    // Heartbeat thread of Aravis, both.
     static void onControlLost(ArvDevice* pDevice, gpointer pUserData);
     void reportLoss();
 
