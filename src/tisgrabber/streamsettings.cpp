@@ -6,9 +6,14 @@
 
 namespace {
 
-// Holds about sixteen 512 x 512 Mono8 frames: enough to ride out a stream thread that the
-// scheduler keeps off the processor for a few frame periods at the top rate.
-constexpr int kSocketBufferBytes = 4 * 1024 * 1024;
+// Holds about sixty 512 x 512 Mono8 frames, some 60 ms at the fake camera's top rate on
+// loopback and over 100 ms of a saturated gigabit link: a stream thread the scheduler keeps
+// off the processor that long still loses nothing. 4 MB (about 16 ms there) was lossless
+// on an idle machine but not on a loaded two-core one.
+constexpr int kSocketBufferBytes = 16 * 1024 * 1024;
+// What Aravis itself is asked for when the socket could not be sized up front; the kernel
+// caps it at net.core.rmem_max.
+constexpr int kAravisSocketBufferBytes = 4 * 1024 * 1024;
 
 // The GigE Vision bootstrap register of the control protocol's capabilities, and its bit
 // that says the device answers packet resend requests.
@@ -67,11 +72,13 @@ void StreamSettings::applyToDevice(ArvCamera* pCamera) const
 
 void StreamSettings::applyToStream(ArvStream* pStream) const
 {
+    const int nGranted = sizeStreamSocket(ARV_GV_STREAM(pStream), kSocketBufferBytes);
+    // A fixed size of 0 tells Aravis to leave the socket alone; any other size it sets itself
+    // with the plain option at the first frame, which would cap ours at net.core.rmem_max.
     g_object_set(pStream,
                  "socket-buffer", ARV_GV_STREAM_SOCKET_BUFFER_FIXED,
-                 "socket-buffer-size", kSocketBufferBytes,
+                 "socket-buffer-size", nGranted > 0 ? 0 : kAravisSocketBufferBytes,
                  "packet-resend", bResend ? ARV_GV_STREAM_PACKET_RESEND_ALWAYS : ARV_GV_STREAM_PACKET_RESEND_NEVER,
                  nullptr);
-    const int nGranted = sizeStreamSocket(ARV_GV_STREAM(pStream), kSocketBufferBytes);
     qCDebug(lcGrabber, "stream socket buffer %d bytes, packet resend %s", nGranted, bResend ? "on" : "off");
 }
