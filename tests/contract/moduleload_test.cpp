@@ -1,17 +1,13 @@
 // The built module loaded as a host loads it: by path, with the two entry points by plain name,
 // the camera object read at its byte offsets and driven through its table of operations.
 #include "icameraobject.h"
+#include "loadedmodule.h"
 
 #include <gtest/gtest.h>
-
-#include <dlfcn.h>
 
 #include <cstring>
 
 namespace {
-
-using CreateFn = ICameraObject* (*)(CameraParam*, ICameraObserver*);
-using DeleteFn = void (*)(ICameraObject*);
 
 class NullObserver : public ICameraObserver {
 public:
@@ -20,20 +16,7 @@ public:
 
 class ModuleLoad : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        m_pModule = dlopen(VXCAM_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(m_pModule, nullptr) << dlerror();
-        m_create = reinterpret_cast<CreateFn>(dlsym(m_pModule, "Camera_Create"));
-        m_delete = reinterpret_cast<DeleteFn>(dlsym(m_pModule, "Camera_Delete"));
-        ASSERT_NE(m_create, nullptr);
-        ASSERT_NE(m_delete, nullptr);
-    }
-    void TearDown() override
-    {
-        if (m_pModule != nullptr)
-            dlclose(m_pModule);
-    }
+    void SetUp() override { ASSERT_EQ(m_module.error(), ""); }
 
     template <typename T>
     static T At(const ICameraObject* pCamera, size_t nOffset)
@@ -43,9 +26,7 @@ protected:
         return value;
     }
 
-    void* m_pModule = nullptr;
-    CreateFn m_create = nullptr;
-    DeleteFn m_delete = nullptr;
+    LoadedModule m_module{VXCAM_MODULE_PATH};
 };
 
 // Catches a module whose entry points are decorated, whose object differs in layout from
@@ -56,7 +37,7 @@ TEST_F(ModuleLoad, HostCreatesReadsAtOffsetsDrivesAndDeletesACamera)
     param.strCameraName = QStringLiteral("no-such-camera");
     param.nImageFormat = VxImageFormat_GRAY16;
     NullObserver observer;
-    ICameraObject* pCamera = m_create(&param, &observer);
+    ICameraObject* pCamera = m_module.create(&param, &observer);
     ASSERT_NE(pCamera, nullptr);
 
     EXPECT_EQ(At<CameraParam*>(pCamera, 0x08), &param);
@@ -80,15 +61,15 @@ TEST_F(ModuleLoad, HostCreatesReadsAtOffsetsDrivesAndDeletesACamera)
     EXPECT_EQ(pCamera->ISnapDefault(), 0); // not running
     pCamera->IStopCamera();
     pCamera->ICloseCamera();
-    m_delete(pCamera);
+    m_module.destroy(pCamera);
     EXPECT_EQ(param.strCameraName, QStringLiteral("no-such-camera"));
 }
 
 // Catches a create that reads a missing record.
 TEST_F(ModuleLoad, CreateWithoutRecordAnswersNull)
 {
-    EXPECT_EQ(m_create(nullptr, nullptr), nullptr);
-    m_delete(nullptr);
+    EXPECT_EQ(m_module.create(nullptr, nullptr), nullptr);
+    m_module.destroy(nullptr);
 }
 
 } // namespace

@@ -5,13 +5,12 @@
 #include "loopbackaddress.h"
 
 #include "icameraobject.h"
+#include "loadedmodule.h"
 
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
 
 #include <gtest/gtest.h>
-
-#include <dlfcn.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -21,9 +20,6 @@
 #include <vector>
 
 namespace {
-
-using CreateFn = ICameraObject* (*)(CameraParam*, ICameraObserver*);
-using DeleteFn = void (*)(ICameraObject*);
 
 constexpr std::chrono::seconds kFrameWait {10};
 constexpr std::chrono::seconds kLossWait {30};
@@ -155,19 +151,14 @@ protected:
 
     void SetUp() override
     {
-        m_pModule = dlopen(VXCAM_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(m_pModule, nullptr) << dlerror();
-        m_create = reinterpret_cast<CreateFn>(dlsym(m_pModule, "Camera_Create"));
-        m_delete = reinterpret_cast<DeleteFn>(dlsym(m_pModule, "Camera_Delete"));
-        ASSERT_NE(m_create, nullptr);
-        ASSERT_NE(m_delete, nullptr);
+        ASSERT_EQ(m_module.error(), "");
     }
 
     void TearDown() override
     {
         if (m_pCamera != nullptr) {
             m_pCamera->ICloseCamera();
-            m_delete(m_pCamera);
+            m_module.destroy(m_pCamera);
         }
         m_pFake.reset();
         // The module's static state and the library stay loaded, as in a host that keeps them.
@@ -189,13 +180,11 @@ protected:
         m_param.nImageFormat = VxImageFormat_GRAY8;
         m_param.nExposure = nExposure;
         m_param.nGain = nGain;
-        m_pCamera = m_create(&m_param, &m_observer);
+        m_pCamera = m_module.create(&m_param, &m_observer);
         ASSERT_NE(m_pCamera, nullptr);
     }
 
-    void* m_pModule = nullptr;
-    CreateFn m_create = nullptr;
-    DeleteFn m_delete = nullptr;
+    LoadedModule m_module{VXCAM_MODULE_PATH};
     std::unique_ptr<FakeCamera> m_pFake;
     CameraParam m_param;
     RecordingObserver m_observer;
@@ -298,6 +287,6 @@ TEST_F(ModuleTest, DeviceLossGivesTheWarningLineOnce)
     m_pCamera->IStopCamera();
     m_pCamera->ICloseCamera();
     EXPECT_EQ(log.count(strLine), 1);
-    m_delete(m_pCamera);
+    m_module.destroy(m_pCamera);
     m_pCamera = nullptr;
 }
