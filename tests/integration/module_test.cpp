@@ -5,6 +5,7 @@
 #include "loopbackaddress.h"
 
 #include "icameraobject.h"
+#include "frameseen.h"
 #include "loadedmodule.h"
 
 #include <QtCore/QByteArray>
@@ -23,16 +24,6 @@ namespace {
 
 constexpr std::chrono::seconds kFrameWait {10};
 constexpr std::chrono::seconds kLossWait {30};
-
-// What the observer saw of the camera object inside each OnCameraFrame.
-struct SeenFrame {
-    uint32_t nNumber;
-    uint8_t* pData;
-    int32_t nWidth;
-    int32_t nHeight;
-    int32_t nBitsPerPixel;
-    bool bBusy;
-};
 
 class RecordingObserver : public ICameraObserver {
 public:
@@ -63,15 +54,14 @@ public:
 
     void OnCameraFrame(ICameraObject* pCamera) override
     {
-        const SeenFrame frame {pCamera->m_nFrameNumber.load(), pCamera->m_pFrameData.load(), pCamera->m_nWidth.load(),
-                               pCamera->m_nHeight.load(), pCamera->m_nBitsPerPixel.load(), pCamera->IsBusy()};
+        const FrameSeen frame = SeeFrame(pCamera);
         std::unique_lock<std::mutex> lock(m_mutex);
         m_frames.push_back(frame);
-        if (m_nHoldAt != 0 && frame.nNumber >= m_nHoldAt) {
+        if (m_nHoldAt != 0 && frame.nFrameNumber >= m_nHoldAt) {
             m_nHoldAt = 0;
-            m_nHeld = frame.nNumber;
+            m_nHeld = frame.nFrameNumber;
             m_changed.notify_all();
-            m_changed.wait_for(lock, kFrameWait, [&] { return m_nReleased == frame.nNumber; });
+            m_changed.wait_for(lock, kFrameWait, [&] { return m_nReleased == frame.nFrameNumber; });
         }
         m_changed.notify_all();
     }
@@ -82,7 +72,7 @@ public:
         return m_changed.wait_for(lock, kFrameWait, [&] { return m_frames.size() >= nCount; });
     }
 
-    std::vector<SeenFrame> frames() const
+    std::vector<FrameSeen> frames() const
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_frames;
@@ -93,7 +83,7 @@ private:
     // waits, reads and releases.
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;
-    std::vector<SeenFrame> m_frames;
+    std::vector<FrameSeen> m_frames;
     uint32_t m_nHoldAt = 0;
     uint32_t m_nHeld = 0;
     uint32_t m_nReleased = 0;
@@ -212,10 +202,10 @@ TEST_F(ModuleTest, ListOpenAndFreeRunningFramesWithGeometry)
         EXPECT_EQ(frames[i].nWidth, ARV_FAKE_CAMERA_WIDTH_DEFAULT);
         EXPECT_EQ(frames[i].nHeight, ARV_FAKE_CAMERA_HEIGHT_DEFAULT);
         EXPECT_EQ(frames[i].nBitsPerPixel, 8);
-        EXPECT_NE(frames[i].pData, nullptr);
+        EXPECT_NE(frames[i].pFrameData, nullptr);
         EXPECT_TRUE(frames[i].bBusy);
         if (i > 0) {
-            EXPECT_GT(frames[i].nNumber, frames[i - 1].nNumber);
+            EXPECT_GT(frames[i].nFrameNumber, frames[i - 1].nFrameNumber);
         }
     }
     m_pCamera->ICloseCamera();
@@ -261,7 +251,7 @@ TEST_F(ModuleTest, FrameLimitModeRefusesSnapsOnceTheLimitIsReached)
     EXPECT_EQ(m_pCamera->ISnapCamera(VxTriggerDirection_Default), 0) << "at the limit";
     m_observer.release();
     m_pCamera->IStopCamera();
-    EXPECT_EQ(m_observer.frames().front().nNumber, 1u);
+    EXPECT_EQ(m_observer.frames().front().nFrameNumber, 1u);
 }
 
 // Catches a loss that is never reported or reported more than once, and stop or close that

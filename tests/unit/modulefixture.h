@@ -3,6 +3,7 @@
 #pragma once
 
 #include "cameragige.h"
+#include "frameseen.h"
 #include "logcapture.h"
 #include "recordinggrabber.h"
 #include "vxcamgige.h"
@@ -15,22 +16,11 @@
 #include <string>
 #include <vector>
 
-// What an observer finds in the camera object while OnCameraFrame runs.
-struct FrameSeen {
-    uint32_t nFrameNumber;
-    uint8_t* pFrameData;
-    int32_t nWidth;
-    int32_t nHeight;
-    int32_t nBitsPerPixel;
-    bool bBusy;
-};
-
 class RecordingObserver : public ICameraObserver {
 public:
     void OnCameraFrame(ICameraObject* pCamera) override
     {
-        FrameSeen seen{pCamera->m_nFrameNumber.load(), pCamera->m_pFrameData.load(), pCamera->m_nWidth.load(),
-                       pCamera->m_nHeight.load(), pCamera->m_nBitsPerPixel.load(), pCamera->IsBusy()};
+        const FrameSeen seen = SeeFrame(pCamera);
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             m_lstSeen.push_back(seen);
