@@ -104,9 +104,10 @@ int main(int argc, char** argv)
         return 2;
     }
 
+    QString strNetworkProblem;
+    if (!CPrivateNetwork::enter({}, &strNetworkProblem))
+        std::fprintf(stderr, "using the machine's own network: %s\n", qPrintable(strNetworkProblem));
     std::string strWhy;
-    if (!enterPrivateNetwork(strWhy))
-        std::fprintf(stderr, "using the machine's own network: %s\n", strWhy.c_str());
     if (!ensureLoopbackAddress(kAddress, strWhy)) {
         std::fprintf(stderr, "bench_streaming: %s\n", strWhy.c_str());
         return 1;

@@ -5,11 +5,14 @@
 
 #include <cstdio>
 
+// Tests then never meet another process's fake cameras on an address, whatever runs in
+// parallel, and their loopback aliases vanish with the process; the helper processes they
+// spawn inherit the namespace.
 int main(int argc, char** argv)
 {
-    std::string strWhy;
-    if (!enterPrivateNetwork(strWhy))
-        std::fprintf(stderr, "integration tests use the machine's own network: %s\n", strWhy.c_str());
+    QString strWhy;
+    if (!CPrivateNetwork::enter({}, &strWhy))
+        std::fprintf(stderr, "integration tests use the machine's own network: %s\n", qPrintable(strWhy));
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
