@@ -5,7 +5,8 @@
 
 // Entered once, before the first thread, so that every simulated camera gets its own
 // loopback address and device discovery never leaves the namespace. Where the system allows
-// no namespace, the tests that need cameras skip with the reason.
+// no namespace, the tests that need cameras skip with the reason on a developer's machine;
+// under CI the run fails (e2emain.cpp).
 class CTestNetwork {
 public:
     static constexpr const char* FirstAddress = "127.0.0.2";
