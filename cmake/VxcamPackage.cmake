@@ -33,5 +33,5 @@ set(CPACK_DEBIAN_PACKAGE_SECTION libs)
 # Gui, Aravis, GLib, the C and C++ run times); our grabber library is found in the package itself.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_INSTALL_PREFIX}/${VXCAM_INSTALL_MODULEDIR})
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt5core5a (>= 5.15), libaravis-0.8-0 (>= 0.8.20)")
+set(CPACK_STRIP_FILES ON)
 include(CPack)
