@@ -20,6 +20,11 @@ install(FILES ${PROJECT_BINARY_DIR}/vxcamera.pc DESTINATION ${VXCAM_PC_DIR})
 
 install(FILES README.md docs/vxcam.md docs/tisgrabber.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
+# The Debian package holds our Linux library; a module built against another one is
+# installed beside that library by its own means.
+if(VXCAM_EXTERNAL_GRABBER OR NOT CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    return()
+endif()
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME vxcamera)
 set(CPACK_PACKAGE_VENDOR vxcamera)
