@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <ostream>
 #include <future>
 #include <stdexcept>
 
@@ -173,6 +174,8 @@ struct ThrowCase {
     std::function<void()> throwIt;
 };
 
+void PrintTo(const ThrowCase& c, std::ostream* pOut) { *pOut << c.szName; }
+
 class ThrowingObserver : public FrameDelivery, public ::testing::WithParamInterface<ThrowCase> {
 protected:
     static constexpr const char* kWarning = "OnCameraFrame of cam Aravis-Fake-GV01 threw";
@@ -257,6 +260,8 @@ struct DeleteCase {
     bool bCloseFirst;
     std::vector<std::string> lstLines; // after the frame's own line
 };
+
+void PrintTo(const DeleteCase& c, std::ostream* pOut) { *pOut << c.szName; }
 
 class DeleteFromObserver : public FrameDelivery, public ::testing::WithParamInterface<DeleteCase> {};
 
