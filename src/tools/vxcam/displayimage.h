@@ -5,8 +5,8 @@
 
 #include <QtGui/QImage>
 
-// Gray frames of 8 or 16 bits show as the grays they are (16-bit samples by their top 8
-// bits), colour frames as R, G, B. The picture owns its pixels, so the frame may be reused
+// Gray frames of 8 or 16 bits show as the grays they are (16-bit samples scaled to 8 bits),
+// colour frames as R, G, B. The picture owns its pixels, so the frame may be reused
 // at once.
 class CDisplayImage {
 public:
