@@ -97,7 +97,15 @@ protected:
         return std::make_unique<CVxcamRun>(QStringList{QStringLiteral("view"), QStringLiteral("--quiet"),
                                                        QStringLiteral("--device"), deviceName()}
                                                + arguments,
-                                           QStringList{QStringLiteral("DISPLAY=") + s_pDisplay->name()});
+                                           environment());
+    }
+
+    // The test's display has no session bus, and says so: Qt left to look for one has libdbus
+    // try to start one, which leaks its buffer (a leak report under AddressSanitizer).
+    QStringList environment() const
+    {
+        return {QStringLiteral("DISPLAY=") + s_pDisplay->name(),
+                QStringLiteral("DBUS_SESSION_BUS_ADDRESS=unix:path=") + outputPath(QStringLiteral("no-session-bus"))};
     }
 
     static std::unique_ptr<CVirtualDisplay> s_pDisplay;
@@ -190,8 +198,7 @@ TEST_F(ViewTest, SnapButtonInSoftwareTriggeredModeRaisesTheFrameCountByOne)
 // contract's order.
 TEST_F(ViewTest, CtrlCClosesTheWindowThenStopsClosesAndDeletes)
 {
-    CVxcamRun run({QStringLiteral("view"), QStringLiteral("--device"), deviceName()},
-                  {QStringLiteral("DISPLAY=") + s_pDisplay->name()});
+    CVxcamRun run({QStringLiteral("view"), QStringLiteral("--device"), deviceName()}, environment());
     ASSERT_TRUE(run.waitForStdout(QRegularExpression(QStringLiteral("showing ")))) << run.transcript();
     run.interrupt();
     ASSERT_TRUE(run.waitForExit()) << run.transcript();
@@ -206,5 +213,44 @@ TEST_F(ViewTest, CtrlCClosesTheWindowThenStopsClosesAndDeletes)
     EXPECT_GE(nClose, 0) << run.transcript();
     EXPECT_GT(run.err().indexOf(QStringLiteral("~CCameraGige")), nClose) << run.transcript();
 }
+
+struct BadViewInput {
+    const char* name;
+    std::vector<const char*> arguments;
+    int nExitCode;
+    const char* errorLine;
+};
+
+void PrintTo(const BadViewInput& input, std::ostream* pStream)
+{
+    *pStream << input.name;
+}
+
+class ViewBadInputTest : public ::testing::TestWithParam<BadViewInput> {};
+
+// Catches a view started on options that make no sense (a script that would wait forever, a
+// picture in a format it does not write), or a process that Qt ends for want of a display
+// instead of saying so.
+TEST_P(ViewBadInputTest, EndsWithItsErrorLineAndExitCode)
+{
+    QStringList arguments{QStringLiteral("view")};
+    for (const char* argument : GetParam().arguments)
+        arguments << QString::fromUtf8(argument);
+    CVxcamRun run(arguments, {QStringLiteral("DISPLAY="), QStringLiteral("WAYLAND_DISPLAY="), QStringLiteral("QT_QPA_PLATFORM=")});
+    ASSERT_TRUE(run.waitForExit()) << run.transcript();
+    EXPECT_EQ(run.exitCode(), GetParam().nExitCode) << run.transcript();
+    EXPECT_TRUE(run.err().contains(QStringLiteral("vxcam: ") + QString::fromUtf8(GetParam().errorLine))) << run.transcript();
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, ViewBadInputTest,
+    ::testing::Values(
+        BadViewInput{"NoCamera", {}, 2, "view needs either --device NAME or --demo"},
+        BadViewInput{"DeviceAndDemo", {"--device", "x", "--demo"}, 2, "view needs either --device NAME or --demo"},
+        BadViewInput{"ClicksOutsideModeOne", {"--demo", "--click-snap", "2"}, 2, "--click-snap applies to --mode 1 only"},
+        BadViewInput{"MoreFramesThanSnaps", {"--demo", "--mode", "1", "--click-snap", "1", "--frames", "2", "--screenshot", "a.png"}, 2,
+                     "in mode 1 only snaps bring frames"},
+        BadViewInput{"ScreenshotNotPng", {"--demo", "--screenshot", "a.jpg"}, 2, "a.jpg: the window's picture is saved as .png"},
+        BadViewInput{"NoDisplay", {"--demo"}, 1, "view needs a display, and DISPLAY is not set"}),
+    [](const ::testing::TestParamInfo<BadViewInput>& testInfo) { return std::string(testInfo.param.name); });
 
 } // namespace
