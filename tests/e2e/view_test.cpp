@@ -194,6 +194,22 @@ TEST_F(ViewTest, SnapButtonInSoftwareTriggeredModeRaisesTheFrameCountByOne)
     EXPECT_EQ(framesOf(shot.strStatus), Clicks) << pRun->transcript();
 }
 
+// Catches the frame-limit mode started as another (no frames, as in mode 1) or with a limit
+// that stops the stream, and a status line that does not say the limit is reached.
+TEST_F(ViewTest, FrameLimitModeStreamsOnPastTheLimitAndSaysSo)
+{
+    const auto pRun = view({QStringLiteral("--mode"), QStringLiteral("3"), QStringLiteral("--limit"), QStringLiteral("3"),
+                            QStringLiteral("--frames"), QStringLiteral("6"), QStringLiteral("--screenshot"),
+                            outputPath(QStringLiteral("w.png"))});
+    ASSERT_TRUE(pRun->waitForExit()) << pRun->transcript();
+    EXPECT_EQ(pRun->exitCode(), 0) << pRun->transcript();
+    EXPECT_TRUE(pRun->out().contains(QStringLiteral("(mode 3, free-running, frame limit 3)"))) << pRun->transcript();
+    const Screenshot shot = findScreenshot(pRun->out());
+    ASSERT_TRUE(shot.bFound) << pRun->transcript();
+    EXPECT_GE(framesOf(shot.strStatus), 6) << pRun->transcript();
+    EXPECT_TRUE(shot.strStatus.contains(QStringLiteral("limit 3 reached"))) << pRun->transcript();
+}
+
 // Catches Ctrl-C that kills the view before it stops, closes and deletes the camera, in the
 // contract's order.
 TEST_F(ViewTest, CtrlCClosesTheWindowThenStopsClosesAndDeletes)
