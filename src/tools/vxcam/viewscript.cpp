@@ -24,8 +24,10 @@ void CViewScript::tick()
     if (!clickSnaps() || !isScreenshotDue())
         return;
     m_timer.stop();
-    if (m_steps.bClickSave)
-        click(*m_window.saveButton());
+    if (m_steps.bClickSave && !click(*m_window.saveButton())) {
+        fail(QStringLiteral("the Save button is not on screen"));
+        return;
+    }
     takeScreenshot();
     m_window.close();
 }
@@ -49,7 +51,8 @@ bool CViewScript::clickSnaps()
         CConsole::line(QStringLiteral("before the first snap: %1").arg(m_window.statusText()));
     ++m_nSnapsClicked;
     m_nClickNs = SteadyNs();
-    click(*m_window.snapButton());
+    if (!click(*m_window.snapButton()))
+        fail(QStringLiteral("the Snap button is not on screen"));
     return false;
 }
 
@@ -95,12 +98,16 @@ void CViewScript::fail(const QString& reason)
     m_window.close();
 }
 
-void CViewScript::click(QAbstractButton& button)
+// False when the button is not on screen, where no one could click it.
+bool CViewScript::click(QAbstractButton& button)
 {
+    if (!button.isVisible())
+        return false;
     const QPoint centre = button.rect().center();
     const QPoint global = button.mapToGlobal(centre);
     QMouseEvent press(QEvent::MouseButtonPress, centre, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(&button, &press);
     QMouseEvent release(QEvent::MouseButtonRelease, centre, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(&button, &release);
+    return true;
 }

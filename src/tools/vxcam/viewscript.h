@@ -31,7 +31,7 @@ private:
     bool isScreenshotDue() const;
     void takeScreenshot();
     void fail(const QString& reason);
-    static void click(QAbstractButton& button);
+    static bool click(QAbstractButton& button);
 
     CViewWindow& m_window;
     const Steps m_steps;
