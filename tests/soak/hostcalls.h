@@ -6,17 +6,16 @@ enum class HostCall { Create, Open, Start, Snap, SnapDefault, ToggleSnapDisabled
 
 enum class InsideCall { Nothing, ReadFrame, Snap, SnapDefault, UpdateExposure, Stop, Close, Delete, Throw };
 
-// What the observer calls from inside OnCameraFrame. Close and delete of the camera from
-// inside its own delivery, and exceptions thrown out of OnCameraFrame, are left out until
-// the module copes with them; they go into this list then.
-constexpr InsideCall kInsideObserverCallsSafeToday[] = {
+// What the observer calls from inside OnCameraFrame: every call the host may make there,
+// close and delete of the camera in its own delivery and exceptions out of OnCameraFrame
+// included. A call the module cannot take yet is left out of this list until it can.
+constexpr InsideCall kInsideObserverCalls[] = {
     InsideCall::Nothing, InsideCall::ReadFrame, InsideCall::Snap, InsideCall::SnapDefault,
-    InsideCall::UpdateExposure, InsideCall::Stop,
+    InsideCall::UpdateExposure, InsideCall::Stop, InsideCall::Close, InsideCall::Delete, InsideCall::Throw,
 };
 
-// A second IStartCamera on a running camera, from the host's thread; off until the module
-// copes with it.
-constexpr bool kStartWhileRunningSafeToday = false;
+// A second IStartCamera on a running camera, from the host's thread.
+constexpr bool kStartWhileRunning = true;
 
 const char* HostCallName(HostCall call);
 const char* InsideCallName(InsideCall call);

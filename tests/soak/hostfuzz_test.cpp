@@ -43,8 +43,8 @@ constexpr std::array<int, kHostCalls> kHostWeights = {
     /*UpdateRecord*/ 15, /*UpdateExposure*/ 15, /*UpdateOther*/ 5, /*Stop*/ 25, /*Close*/ 20, /*Delete*/ 15,
     /*DeleteNull*/ 5, /*List*/ 1, /*Pause*/ 50};
 
-// How often the observer draws each call, of those in kInsideObserverCallsSafeToday: a stop
-// or close from inside ends the run, so they are rarer.
+// How often the observer draws each call, of those in kInsideObserverCalls: a stop, close
+// or delete from inside ends the run, so they are rarer.
 constexpr std::array<int, kInsideCalls> kInsideWeights = {
     /*Nothing*/ 10, /*ReadFrame*/ 10, /*Snap*/ 10, /*SnapDefault*/ 5, /*UpdateExposure*/ 5, /*Stop*/ 2,
     /*Close*/ 1, /*Delete*/ 1, /*Throw*/ 2};
@@ -64,12 +64,14 @@ struct FrameFaults {
 
 FrameFaults g_faults;
 
-// A device that several camera objects may try to open; the open mutex makes "nobody holds
-// it" a fact while one of them opens it.
+// A device that several camera objects may try to open. The host's opens and closes take
+// the open mutex, so "nobody holds it" stays true while one of them opens it; a close or
+// delete from inside a delivery only lowers the count (an open waits for the release it
+// starts), since an open holding the mutex may be waiting for that very delivery to end.
 struct Device {
     std::unique_ptr<FakeCamera> pFake;
     std::mutex openMutex;
-    int nHolders = 0; // guarded by openMutex
+    std::atomic<int> nHolders {0};
 };
 
 struct Slot;
@@ -121,7 +123,7 @@ InsideCall drawInsideCall(std::mt19937_64& random)
 {
     static const std::vector<int> s_weights = [] {
         std::vector<int> weights(kInsideCalls, 0);
-        for (InsideCall call : kInsideObserverCallsSafeToday)
+        for (InsideCall call : kInsideObserverCalls)
             weights[static_cast<size_t>(call)] = kInsideWeights[static_cast<size_t>(call)];
         return weights;
     }();
@@ -189,15 +191,18 @@ void FuzzObserver::callInside(ICameraObject* pCamera)
         pCamera->IStopCamera();
         m_bExpecting = false;
     } else if (call == InsideCall::Close) {
-        std::lock_guard<std::mutex> open(m_slot.pDevice->openMutex);
         const bool bWasOpened = pCamera->m_bOpened;
         pCamera->ICloseCamera();
         m_bExpecting = false;
         m_slot.pDevice->nHolders -= bWasOpened ? 1 : 0;
-    } else if (call == InsideCall::Delete && !pCamera->m_bOpened) {
+    } else if (call == InsideCall::Delete) {
+        // A camera deleted in its own delivery is closed, then freed once this call returns.
+        const bool bWasOpened = pCamera->m_bOpened;
         m_slot.pPublished = nullptr;
         m_slot.pCamera = nullptr;
+        m_bExpecting = false;
         m_slot.pModule->destroy(pCamera);
+        m_slot.pDevice->nHolders -= bWasOpened ? 1 : 0;
     }
 }
 
@@ -287,7 +292,7 @@ private:
 
     void start(Slot& slot, ICameraObject& camera)
     {
-        if (camera.m_bRunning && !kStartWhileRunningSafeToday)
+        if (camera.m_bRunning && !kStartWhileRunning)
             return;
         const bool bOpened = camera.m_bOpened;
         camera.m_nTriggerMode = static_cast<int32_t>(TriggerMode_Software + m_random() % 3);
@@ -376,15 +381,21 @@ private:
     std::vector<std::string> m_names;
 };
 
-// The module logs a line per frame; only warnings are kept, and counted.
+// The module logs a line per frame; only warnings are kept, and counted. An observer that
+// throws is reported once per camera and run; any other warning is a fault here.
 std::atomic<int> g_nWarnings {0};
+std::atomic<int> g_nThrowWarnings {0};
 
 void CountWarnings(QtMsgType type, const QMessageLogContext&, const QString& strMessage)
 {
-    if (type == QtWarningMsg || type == QtCriticalMsg || type == QtFatalMsg) {
-        ++g_nWarnings;
-        std::fprintf(stderr, "warning: %s\n", qPrintable(strMessage));
+    if (type != QtWarningMsg && type != QtCriticalMsg && type != QtFatalMsg)
+        return;
+    if (strMessage.startsWith(QLatin1String("OnCameraFrame of cam ")) && strMessage.contains(QLatin1String(" threw: "))) {
+        ++g_nThrowWarnings;
+        return;
     }
+    ++g_nWarnings;
+    std::fprintf(stderr, "warning: %s\n", qPrintable(strMessage));
 }
 
 class HostFuzzTest : public ::testing::Test {
@@ -462,6 +473,7 @@ protected:
         for (int i = 0; i < kInsideCalls; ++i)
             std::printf("%-28s %10ld\n", InsideCallName(static_cast<InsideCall>(i)), g_insideCalls[i].load());
         std::printf("%-28s %10ld\n", "frames delivered", g_faults.nFrames.load());
+        std::printf("%-28s %10d\n", "warnings of throws", g_nThrowWarnings.load());
     }
 
     LoadedModule m_module {VXCAM_MODULE_PATH};
@@ -509,6 +521,9 @@ TEST_F(HostFuzzTest, RandomHostCallsLeaveNoFaultAndNothingBehind)
     EXPECT_EQ(g_faults.nBadFields.load(), 0) << "frames with wrong pixels, geometry or busy flag";
     EXPECT_EQ(g_faults.nNotIncreasing.load(), 0) << "frame numbers that did not increase within a run";
     EXPECT_EQ(g_nWarnings.load(), 0) << "warnings logged, e.g. a device reported lost";
+    const long nThrows = g_insideCalls[static_cast<int>(InsideCall::Throw)].load();
+    EXPECT_LE(g_nThrowWarnings.load(), nThrows) << "more warnings than observers that threw";
+    EXPECT_EQ(g_nThrowWarnings.load() > 0, nThrows > 0) << "observers that threw went unreported, or the reverse";
 
     const ProcessCounts after = WaitForCountsAtMost(baseline);
     EXPECT_LE(after.nDescriptors, baseline.nDescriptors) << "file descriptors left open";
