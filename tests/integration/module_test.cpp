@@ -107,11 +107,23 @@ private:
     std::function<void(ICameraObject*)> m_onFrame;
 };
 
-// The module logs through Qt in this very process, so its lines come to this handler.
+// The module logs through Qt in this very process, so its lines come to this handler. The
+// library's own threads may still log while a test ends (the release of a device closed from
+// inside a delivery runs later), so a capture ends only once no line is being taken.
 class LogCapture {
 public:
-    LogCapture() { s_pActive = this; m_previous = qInstallMessageHandler(&LogCapture::handle); }
-    ~LogCapture() { qInstallMessageHandler(m_previous); s_pActive = nullptr; }
+    LogCapture()
+    {
+        std::lock_guard<std::mutex> lock(s_handlerMutex);
+        s_pActive = this;
+        m_previous = qInstallMessageHandler(&LogCapture::handle);
+    }
+    ~LogCapture()
+    {
+        std::lock_guard<std::mutex> lock(s_handlerMutex);
+        qInstallMessageHandler(m_previous);
+        s_pActive = nullptr;
+    }
 
     bool waitForWarning(const QString& strLine, std::chrono::seconds limit) { return waitFor(QtWarningMsg, strLine, limit); }
 
@@ -143,6 +155,7 @@ private:
 
     static void handle(QtMsgType type, const QMessageLogContext&, const QString& strMessage)
     {
+        std::lock_guard<std::mutex> active(s_handlerMutex);
         LogCapture* pActive = s_pActive.load();
         if (pActive == nullptr)
             return;
@@ -160,6 +173,8 @@ private:
         }));
     }
 
+    // Held while a line is taken and while a capture starts or ends.
+    static inline std::mutex s_handlerMutex;
     static inline std::atomic<LogCapture*> s_pActive {nullptr};
     QtMessageHandler m_previous = nullptr;
     // Guards m_lines; any thread that logs appends, the test thread reads.
