@@ -7,7 +7,6 @@
 #include "loadedmodule.h"
 #include "processcounts.h"
 
-#include <QtCore/QLoggingCategory>
 #include <QtCore/QString>
 
 #include <gtest/gtest.h>
@@ -116,6 +115,7 @@ struct Slot {
     CameraParam param;
     FuzzObserver observer;
     ICameraObject* pCamera = nullptr;          // guarded by mutex
+    // The object the observer expects its frames with; read on the stream thread.
     std::atomic<ICameraObject*> pPublished {nullptr};
 };
 
