@@ -1,7 +1,8 @@
 // CVxcamRun: QProcess without an event loop, read in small waits.
 #include "vxcamrun.h"
 
-#include <QtCore/QElapsedTimer>
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
 
 #include <csignal>
 
@@ -37,6 +38,29 @@ bool CVxcamRun::waitForStdout(const QRegularExpression& pattern, int nTimeoutMs)
     return true;
 }
 
+int CVxcamRun::waitForStderr(const QRegularExpression& pattern, int nFrom, int nTimeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    for (;;) {
+        const int nAt = m_strErr.indexOf(pattern, nFrom);
+        if (nAt >= 0)
+            return nAt;
+        if (isDone(timer, nTimeoutMs))
+            return m_strErr.indexOf(pattern, nFrom);
+        m_process.waitForReadyRead(100);
+        collect();
+    }
+}
+
+bool CVxcamRun::isDone(const QElapsedTimer& timer, int nTimeoutMs)
+{
+    if (m_process.state() != QProcess::NotRunning && timer.elapsed() <= nTimeoutMs)
+        return false;
+    collect();
+    return true;
+}
+
 bool CVxcamRun::waitForExit(int nTimeoutMs)
 {
     const bool bExited = m_process.state() == QProcess::NotRunning || m_process.waitForFinished(nTimeoutMs);
@@ -62,6 +86,18 @@ qint64 CVxcamRun::summaryNumber(const QString& label) const
                                     QRegularExpression::MultilineOption);
     const QRegularExpressionMatch match = reLine.match(m_strOut);
     return match.hasMatch() ? match.captured(1).toLongLong() : -1;
+}
+
+QJsonObject CVxcamRun::document() const
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(m_strOut.toUtf8(), &error);
+    return error.error == QJsonParseError::NoError ? document.object() : QJsonObject();
+}
+
+QJsonObject CVxcamRun::camera(int nIndex) const
+{
+    return document().value(QStringLiteral("cameras")).toArray().at(nIndex).toObject();
 }
 
 std::string CVxcamRun::transcript() const

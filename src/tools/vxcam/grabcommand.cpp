@@ -110,12 +110,14 @@ CAcquisitionRun::Result CGrabCommand::streamUntilDone(CCameraModule& module, con
         noteOutage(result, nRunStartNs);
         if (result.nEnd != CAcquisitionRun::End_DeviceLost || !m_options.bReconnect)
             break;
-        if (!remainingPlan(total, nStartNs, &plan)) {
-            total.nEnd = CAcquisitionRun::End_Complete;
+        // The frame count may be full already; the time left is known after the wait.
+        const bool bGoesOn = remainingPlan(total, nStartNs, &plan) && awaitReturn(module, nStartNs, &total)
+            && remainingPlan(total, nStartNs, &plan);
+        if (!bGoesOn) {
+            if (total.nEnd == CAcquisitionRun::End_DeviceLost)
+                total.nEnd = CAcquisitionRun::End_Complete;
             break;
         }
-        if (!awaitReturn(module, nStartNs, &total))
-            break;
         heading = QStringLiteral("restarting %1 (%2)").arg(m_pCamera->deviceName(), modeText);
     }
     if (m_nOutageStartNs != 0)
