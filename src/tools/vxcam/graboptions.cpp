@@ -44,7 +44,7 @@ void CGrabOptions::declare(QCommandLineParser& parser)
         {OptionFormat, QStringLiteral("Image format: GRAY8 (default), RGB24, RGB32, GRAY16 (arrives as 8-bit gray), ..."), QStringLiteral("name")},
         {OptionSnapInterval, QStringLiteral("Modes 1 and 3: milliseconds between snaps (default 100)."),
          QStringLiteral("ms")},
-        {OptionSeconds, QStringLiteral("End after this many seconds."), QStringLiteral("s")},
+        {OptionSeconds, QStringLiteral("End after this many seconds (default: no time limit)."), QStringLiteral("s")},
         {OptionSave, QStringLiteral("Write the last frame to this .png, .pgm or .ppm file."), QStringLiteral("file")},
         {OptionSaveEvery, QStringLiteral("Also write every k-th frame, numbered, next to --save."), QStringLiteral("k")},
         {OptionReconnect, QStringLiteral("On device loss close, wait for the device to come back, open it with the "
