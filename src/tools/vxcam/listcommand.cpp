@@ -33,11 +33,12 @@ int CListCommand::run(const QString& modulePath)
             CJsonReport::printFailure(name(), error);
         return ReportFailure(error);
     }
-    if (m_bJson)
+    if (m_bJson) {
         CJsonReport::print(name(), QJsonObject{{QStringLiteral("devices"), CJsonReport::strings(names)}});
-    else
+    } else {
         for (const QString& deviceName : names)
             CConsole::line(deviceName);
+    }
     if (names.isEmpty())
         CConsole::error(QStringLiteral("no devices found"));
     return Exit_Success;
