@@ -28,10 +28,8 @@ bool CVxcamRun::waitForStdout(const QRegularExpression& pattern, int nTimeoutMs)
     QElapsedTimer timer;
     timer.start();
     while (!m_strOut.contains(pattern)) {
-        if (m_process.state() == QProcess::NotRunning || timer.elapsed() > nTimeoutMs) {
-            collect();
+        if (isDone(timer, nTimeoutMs))
             return m_strOut.contains(pattern);
-        }
         m_process.waitForReadyRead(100);
         collect();
     }
@@ -78,14 +76,6 @@ int CVxcamRun::exitCode() const
     if (m_process.state() != QProcess::NotRunning || m_process.exitStatus() != QProcess::NormalExit)
         return -1;
     return m_process.exitCode();
-}
-
-qint64 CVxcamRun::summaryNumber(const QString& label) const
-{
-    const QRegularExpression reLine(QStringLiteral("^\\s*%1\\s+(\\d+)").arg(QRegularExpression::escape(label)),
-                                    QRegularExpression::MultilineOption);
-    const QRegularExpressionMatch match = reLine.match(m_strOut);
-    return match.hasMatch() ? match.captured(1).toLongLong() : -1;
 }
 
 QJsonObject CVxcamRun::document() const
