@@ -24,7 +24,7 @@ public:
         CFrameStats snapStats; // of the software-triggered run, with its latencies
         CFrameStats allStats;  // of the three runs together
         bool bCounters = false;
-        CStreamCounters::Counters counters; // the library's, read before the close
+        CStreamCounters::Counters counters{}; // the library's, read before the close
         QString strImagePath;  // empty when no frame was written
         QString strImageText;  // its size and depth
     };

@@ -155,16 +155,20 @@ CAcquisitionRun::Result CGrabCommand::stream(const CAcquisitionRun::Plan& plan, 
     return result;
 }
 
-// The library's counters go with the open device, so they are read before each close.
+// The library's counters go with the open device, so they are read before each close; the
+// counts of every open add up, anything else is the latest open's.
 void CGrabCommand::addCounters(const CStreamCounters& streamCounters)
 {
-    CStreamCounters::Counters counters;
+    CStreamCounters::Counters counters{};
     if (!streamCounters.read(m_pCamera->deviceName(), &counters))
         return;
+    if (m_bCounters) {
+        counters.nCompleted += m_counters.nCompleted;
+        counters.nIncomplete += m_counters.nIncomplete;
+        counters.nLost += m_counters.nLost;
+    }
+    m_counters = counters;
     m_bCounters = true;
-    m_counters.nCompleted += counters.nCompleted;
-    m_counters.nIncomplete += counters.nIncomplete;
-    m_counters.nLost += counters.nLost;
 }
 
 // An outage runs from the last frame before the loss to the first frame after the return.

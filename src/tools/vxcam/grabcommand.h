@@ -44,7 +44,7 @@ private:
     bool m_bSaveFailed = false;
     bool m_bDepthChecked = false;
     bool m_bCounters = false;
-    CStreamCounters::Counters m_counters; // summed over the runs
+    CStreamCounters::Counters m_counters{}; // summed over the runs
     CRunReport::Outages m_outages;        // with --reconnect
     qint64 m_nOutageStartNs = 0;          // the last frame before a loss not yet over; 0 when none
     QStringList m_lstWritten;
