@@ -14,7 +14,8 @@
 // Every command prints one document, an object with "command" and what the command found;
 // a command that fails before it has a result prints {"command", "error"}. Counts are
 // numbers, times are seconds or milliseconds as the key's name says, and a value the tool
-// does not know is null rather than missing.
+// does not know (no library counters, no snaps) is null; a key that does not apply to the
+// run (outages without --reconnect) is left out. docs/vxcam.md lists every key.
 class CJsonReport {
 public:
     static QCommandLineOption option(); // --json, as list, grab and demo declare it
