@@ -24,10 +24,15 @@ protected:
         ASSERT_TRUE(CTestNetwork::isReady()) << CTestNetwork::problem().toStdString();
         m_pCamera = std::make_unique<CCameraProcess>(QLatin1String(CTestNetwork::ProcessCameraAddress), QStringLiteral("E2E04"));
         ASSERT_TRUE(m_pCamera->start()) << m_pCamera->why().toStdString();
+    }
+
+    // Starts grab --reconnect --json with these options and waits until frames come.
+    void grab(const QStringList& options)
+    {
         m_pRun = std::make_unique<CVxcamRun>(QStringList{QStringLiteral("grab"), QStringLiteral("--device"),
-                                                         m_pCamera->deviceId(), QStringLiteral("--frames"),
-                                                         QStringLiteral("0"), QStringLiteral("--reconnect"),
-                                                         QStringLiteral("--json")});
+                                                         m_pCamera->deviceId(), QStringLiteral("--reconnect"),
+                                                         QStringLiteral("--json")}
+                                             + options);
         ASSERT_GE(m_pRun->waitForStderr(Progress), 0) << m_pRun->transcript();
     }
 
@@ -50,6 +55,7 @@ protected:
 // stream after reopening, counts that start from zero again, or outages that go uncounted.
 TEST_F(ReconnectTest, GoesOnCountingAcrossTwoLossesAndReportsTheOutages)
 {
+    ASSERT_NO_FATAL_FAILURE(grab({QStringLiteral("--frames"), QStringLiteral("0")}));
     const QRegularExpression reLastProgress(QStringLiteral("progress: frames (\\d+)"));
     const int nBack1 = bounce(0);
     ASSERT_GE(nBack1, 0) << m_pRun->transcript();
@@ -84,6 +90,7 @@ TEST_F(ReconnectTest, GoesOnCountingAcrossTwoLossesAndReportsTheOutages)
 // Catches a wait for the device that Ctrl-C cannot end, or that ends without the summary.
 TEST_F(ReconnectTest, CtrlCEndsTheWaitForALostDevice)
 {
+    ASSERT_NO_FATAL_FAILURE(grab({QStringLiteral("--frames"), QStringLiteral("0")}));
     m_pCamera->kill();
     ASSERT_GE(m_pRun->waitForStderr(Waiting), 0) << m_pRun->transcript();
     m_pRun->interrupt();
@@ -95,6 +102,23 @@ TEST_F(ReconnectTest, CtrlCEndsTheWaitForALostDevice)
     EXPECT_EQ(camera.value(QStringLiteral("outages")).toObject().value(QStringLiteral("count")).toInt(-1), 1)
         << m_pRun->transcript();
     EXPECT_GT(camera.value(QStringLiteral("framesDelivered")).toInt(), 0) << m_pRun->transcript();
+}
+
+// Catches a frame count that starts again after the return (too many frames) or forgets the
+// frames before the loss. In mode 1 each snap brings one frame, so the count ends exactly;
+// the camera is killed long before 60 snaps at 100 ms are through.
+TEST_F(ReconnectTest, FrameCountSpansTheRunsBeforeAndAfterTheLoss)
+{
+    ASSERT_NO_FATAL_FAILURE(grab({QStringLiteral("--mode"), QStringLiteral("1"), QStringLiteral("--frames"),
+                                  QStringLiteral("60"), QStringLiteral("--snap-interval"), QStringLiteral("100")}));
+    ASSERT_GE(bounce(0), 0) << m_pRun->transcript();
+    ASSERT_TRUE(m_pRun->waitForExit()) << m_pRun->transcript();
+    EXPECT_EQ(m_pRun->exitCode(), 0) << m_pRun->transcript();
+    const QJsonObject camera = m_pRun->camera();
+    EXPECT_EQ(camera.value(QStringLiteral("end")).toString(), QStringLiteral("complete")) << m_pRun->transcript();
+    EXPECT_EQ(camera.value(QStringLiteral("framesDelivered")).toInt(), 60) << m_pRun->transcript();
+    EXPECT_EQ(camera.value(QStringLiteral("outages")).toObject().value(QStringLiteral("count")).toInt(-1), 1)
+        << m_pRun->transcript();
 }
 
 } // namespace
