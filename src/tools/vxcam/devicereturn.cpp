@@ -36,9 +36,8 @@ CDeviceReturn::Outcome CDeviceReturn::wait(qint64 nDeadlineNs)
     }
 }
 
-bool CDeviceReturn::isListed()
+bool CDeviceReturn::isListed() const
 {
-    ++m_nLooks;
     QString error;
     QList<QString> names;
     return m_module.listDevices(&names, &error) && names.contains(m_camera.deviceName());

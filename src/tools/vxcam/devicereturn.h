@@ -25,15 +25,13 @@ public:
     CDeviceReturn(CCameraModule& module, CHostCamera& camera);
     // nDeadlineNs (SteadyNs) ends the wait; 0 for none.
     Outcome wait(qint64 nDeadlineNs);
-    int looks() const { return m_nLooks; }
 
 private:
-    bool isListed();
+    bool isListed() const;
     // False when Ctrl-C or the deadline came first.
     bool pause(qint64 nPauseMs, qint64 nDeadlineNs) const;
     static bool isOver(qint64 nDeadlineNs);
 
     CCameraModule& m_module;
     CHostCamera& m_camera;
-    int m_nLooks = 0;
 };
