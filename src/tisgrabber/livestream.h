@@ -40,6 +40,11 @@ private:
     static void onStreamEvent(void* pUserData, ArvStreamCallbackType type, ArvBuffer* pBuffer);
     // Stream thread: counts, numbers and delivers one finished buffer, then gives it back.
     void onBufferDone();
+    // Stream thread, the steps of onBufferDone.
+    void account(ArvBuffer* pBuffer, ArvBufferStatus status);
+    bool holdsItsImage(ArvBuffer* pBuffer, size_t nReceived);
+    void describeOnce(ArvBuffer* pBuffer);
+    void deliver(uint8_t* pData, uint64_t nNumber);
 
     ArvCamera* m_pCamera;
     StreamSink m_sink;
@@ -48,4 +53,5 @@ private:
     // Stream thread only.
     FrameNumbering m_numbering;
     bool m_bDescribed = false;
+    bool m_bWarnedShort = false;
 };
