@@ -69,10 +69,11 @@ protected:
         ASSERT_EQ(IC_EnableTrigger(m_hGrabber, 0), IC_SUCCESS);
         m_recorder.setHook([this](const FrameRecorder::Frame& frame) { inspect(frame); });
         ASSERT_EQ(IC_StartLive(m_hGrabber, 0), IC_SUCCESS);
-        ASSERT_TRUE(waitUntilAllCounted()) << "counted " << total(counters()) << " of " << kFramesSent;
+        ASSERT_TRUE(waitUntil([this] { return m_pCamera->framesSent() == kFramesSent; })) << "the camera stalled";
+        ASSERT_TRUE(waitUntil([this] { return total(counters()) >= kFramesSent; }))
+            << "counted " << total(counters()) << " of " << kFramesSent;
         m_counters = counters();
         ASSERT_EQ(IC_StopLive(m_hGrabber), IC_SUCCESS);
-        ASSERT_EQ(m_pCamera->framesSent(), kFramesSent);
     }
 
     // The library's thread, inside the frame callback.
@@ -101,10 +102,11 @@ protected:
 
     // The camera's last frames arrive, or time out in Aravis, soon after it stopped; a
     // library that counts some frames twice gets there early. The limit only bounds a hang.
-    bool waitUntilAllCounted() const
+    template <typename Condition>
+    static bool waitUntil(Condition condition)
     {
         for (int i = 0; i < 2000; ++i) {
-            if (total(counters()) >= kFramesSent)
+            if (condition())
                 return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
