@@ -87,6 +87,28 @@ void FakeCamera::setPacketLossPerThousand(double dPerThousand)
     g_object_set(m_pCamera, "gvsp-lost-ratio", dPerThousand / 1000.0, nullptr);
 }
 
+std::string FakeCamera::streamAddress() const
+{
+    GSocketAddress* pAddress = arv_fake_camera_get_stream_address(arv_gv_fake_camera_get_fake_camera(m_pCamera));
+    if (pAddress == nullptr)
+        return {};
+    gchar* szAddress = g_inet_address_to_string(g_inet_socket_address_get_address(G_INET_SOCKET_ADDRESS(pAddress)));
+    std::string strAddress = szAddress;
+    g_free(szAddress);
+    g_object_unref(pAddress);
+    return strAddress;
+}
+
+uint16_t FakeCamera::streamPort() const
+{
+    GSocketAddress* pAddress = arv_fake_camera_get_stream_address(arv_gv_fake_camera_get_fake_camera(m_pCamera));
+    if (pAddress == nullptr)
+        return 0;
+    const uint16_t nPort = g_inet_socket_address_get_port(G_INET_SOCKET_ADDRESS(pAddress));
+    g_object_unref(pAddress);
+    return nPort;
+}
+
 void FakeCamera::stopSending()
 {
     writeRegister(ARV_FAKE_CAMERA_REGISTER_ACQUISITION, 0);

@@ -30,6 +30,9 @@ public:
     void setTriggerFrequency(double dHertz);
     // Share of stream packets the camera drops before sending, first sends and resends alike.
     void setPacketLossPerThousand(double dPerThousand);
+    // Where the host asked the camera to stream to: its address and port, port 0 before any stream.
+    std::string streamAddress() const;
+    uint16_t streamPort() const;
     // Stops streaming at once, as if the host had stopped acquisition, leaving the host's stream open.
     void stopSending();
 
