@@ -2,11 +2,13 @@
 #include "fakecamera.h"
 #include "framerecorder.h"
 #include "gvspsender.h"
+#include "logcapture.h"
 #include "tisgrabber.h"
 #include "tisgrabberstats.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <thread>
 
@@ -40,7 +42,7 @@ const LeaderCase kLeaderCases[] = {
 
 }
 
-class LeaderTest : public ::testing::TestWithParam<LeaderCase> {
+class LeaderFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -78,12 +80,19 @@ protected:
         return counters;
     }
 
+    // As the camera, to the stream of the current run.
+    bool sendAsTheCamera(const GvspSender::Frame& frame) const
+    {
+        GvspSender sender(kAddress, m_pCamera->streamAddress(), m_pCamera->streamPort());
+        return sender.isOpen() && sender.send(frame);
+    }
+
     // The limit only bounds a hang.
-    bool waitUntilCounted() const
+    bool waitUntilCounted(uint64_t nFrames = 1) const
     {
         for (int i = 0; i < 2000; ++i) {
             const TIS_StreamCounters c = counters();
-            if (c.nCompleted + c.nIncomplete + c.nLost > 0)
+            if (c.nCompleted + c.nIncomplete + c.nLost >= nFrames)
                 return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
@@ -95,6 +104,8 @@ protected:
     FrameRecorder m_recorder;
 };
 
+class LeaderTest : public LeaderFixture, public ::testing::WithParamInterface<LeaderCase> {};
+
 // Catches a frame delivered as complete, or described to the host, with a geometry its data
 // does not hold, for plain, 16-bit, colour and packed pixel formats; and a check so strict
 // that frames which do hold their image are held back.
@@ -102,9 +113,7 @@ TEST_P(LeaderTest, FrameReachesTheHostOnlyWhenItsDataHoldsTheClaimedImage)
 {
     ASSERT_NO_FATAL_FAILURE(startSilent());
     const GvspSender::Frame& frame = GetParam().frame;
-    GvspSender sender(kAddress, m_pCamera->streamAddress(), m_pCamera->streamPort());
-    ASSERT_TRUE(sender.isOpen());
-    ASSERT_TRUE(sender.send(frame));
+    ASSERT_TRUE(sendAsTheCamera(frame));
     ASSERT_TRUE(waitUntilCounted()) << "the stand-in's frame never reached the library";
     const bool bDelivered = GetParam().bDelivered;
     if (bDelivered) {
@@ -129,3 +138,38 @@ TEST_P(LeaderTest, FrameReachesTheHostOnlyWhenItsDataHoldsTheClaimedImage)
 
 INSTANTIATE_TEST_SUITE_P(Leaders, LeaderTest, ::testing::ValuesIn(kLeaderCases),
                          [](const ::testing::TestParamInfo<LeaderCase>& testInfo) { return testInfo.param.szName; });
+
+namespace {
+
+size_t shortFrameWarnings(const LogCapture& log)
+{
+    const std::vector<LogCapture::Line> lines = log.lines();
+    return static_cast<size_t>(std::count_if(lines.begin(), lines.end(), [](const LogCapture::Line& line) {
+        return line.eType == QtWarningMsg && line.strText.find("4096 x 4096") != std::string::npos
+            && line.strText.find("16777216 bytes") != std::string::npos && line.strText.find("holds 4096 bytes") != std::string::npos;
+    }));
+}
+
+}
+
+// Catches short frames that go unreported, or that flood the log with a line per frame.
+TEST_F(LeaderFixture, ShortFramesGiveOneWarningPerRunWithTheClaimedAndReceivedSizes)
+{
+    LogCapture log;
+    GvspSender::Frame frame {1, 4096, 4096, ARV_PIXEL_FORMAT_MONO_8, 4096};
+    ASSERT_NO_FATAL_FAILURE(startSilent());
+    for (frame.nBlockId = 1; frame.nBlockId <= 3; ++frame.nBlockId)
+        ASSERT_TRUE(sendAsTheCamera(frame));
+    ASSERT_TRUE(waitUntilCounted(3));
+    EXPECT_EQ(shortFrameWarnings(log), 1u);
+
+    ASSERT_EQ(IC_StopLive(m_hGrabber), IC_SUCCESS);
+    ASSERT_EQ(IC_StartLive(m_hGrabber, 0), IC_SUCCESS);
+    frame.nBlockId = 1;
+    ASSERT_TRUE(sendAsTheCamera(frame));
+    ASSERT_TRUE(waitUntilCounted(4));
+    ASSERT_EQ(IC_StopLive(m_hGrabber), IC_SUCCESS);
+    EXPECT_EQ(shortFrameWarnings(log), 2u);
+    EXPECT_EQ(counters().nIncomplete, 4u);
+    EXPECT_EQ(m_recorder.frameCount(), 0u);
+}
