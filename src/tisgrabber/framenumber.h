@@ -11,7 +11,8 @@
 // Every frame the camera sent is accounted for once: by its buffer, or as lost when a newer
 // id passes over it. A frame counted lost that turns up later is found again. A buffer whose
 // id is unknown (its leader never arrived) stands for a frame next to the newest, and takes
-// the place of the first id passed over after it.
+// the place of the first id passed over after it. A frame older than the run's first known id
+// is counted but has no number left, so it is not delivered.
 class FrameNumbering {
 public:
     // The id of a buffer whose leader never arrived; no camera id is this large.

@@ -53,5 +53,6 @@ private:
     // Stream thread only.
     FrameNumbering m_numbering;
     bool m_bDescribed = false;
+    // Frames held back for the image they lack are told once a run, not once a frame.
     bool m_bWarnedShort = false;
 };
