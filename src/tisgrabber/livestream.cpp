@@ -72,10 +72,16 @@ LiveStream::~LiveStream()
     g_object_unref(m_pCamera);
 }
 
+// Aravis's thread is C: nothing thrown may unwind into it.
 void LiveStream::onStreamEvent(void* pUserData, ArvStreamCallbackType type, ArvBuffer* /*pBuffer*/)
 {
-    if (type == ARV_STREAM_CALLBACK_TYPE_BUFFER_DONE)
+    if (type != ARV_STREAM_CALLBACK_TYPE_BUFFER_DONE)
+        return;
+    try {
         static_cast<LiveStream*>(pUserData)->onBufferDone();
+    } catch (...) {
+        qCWarning(lcGrabber, "stream: a frame was dropped on an exception");
+    }
 }
 
 void LiveStream::onBufferDone()
@@ -112,7 +118,11 @@ void LiveStream::account(ArvBuffer* pBuffer, ArvBufferStatus status)
     }
     counters.nCompleted.fetch_add(1, std::memory_order_relaxed);
     describeOnce(pBuffer);
-    deliver(pData, step.nNumber);
+    FrameCallback callback;
+    if (m_sink.pGate->enter(callback)) {
+        deliver(callback, pData, static_cast<uint32_t>(step.nNumber));
+        m_sink.pGate->leave();
+    }
 }
 
 // The leader's geometry is the device's word: a host copies width x height of the pixel
@@ -148,14 +158,17 @@ void LiveStream::describeOnce(ArvBuffer* pBuffer)
                                       arv_buffer_get_image_pixel_format(pBuffer)));
 }
 
-void LiveStream::deliver(uint8_t* pData, uint64_t nNumber)
+// A host callback that throws loses its frame, not the stream: the gate is still left and the
+// buffer goes back. One warning per run.
+void LiveStream::deliver(const FrameCallback& callback, uint8_t* pData, uint32_t nNumber)
 {
-    FrameCallback callback;
-    if (!m_sink.pGate->enter(callback))
-        return;
-    {
-        CallbackScope scope(m_sink.hGrabber);
-        callback.pfn(m_sink.hGrabber, pData, static_cast<uint32_t>(nNumber), callback.pUserData);
+    CallbackScope scope(m_sink.hGrabber);
+    try {
+        callback.pfn(m_sink.hGrabber, pData, nNumber, callback.pUserData);
+    } catch (...) {
+        if (!m_bThrowReported) {
+            m_bThrowReported = true;
+            qCWarning(lcGrabber, "stream: the frame callback threw; later frames are still delivered");
+        }
     }
-    m_sink.pGate->leave();
 }

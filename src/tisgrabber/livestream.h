@@ -12,6 +12,7 @@
 
 class DeliveryGate;
 class DescriptionSlot;
+struct FrameCallback;
 struct StreamCounters;
 
 // Where the stream thread hands what it learns; all of it outlives the stream.
@@ -44,7 +45,7 @@ private:
     void account(ArvBuffer* pBuffer, ArvBufferStatus status);
     bool holdsItsImage(ArvBuffer* pBuffer, size_t nReceived);
     void describeOnce(ArvBuffer* pBuffer);
-    void deliver(uint8_t* pData, uint64_t nNumber);
+    void deliver(const FrameCallback& callback, uint8_t* pData, uint32_t nNumber);
 
     ArvCamera* m_pCamera;
     StreamSink m_sink;
@@ -55,4 +56,5 @@ private:
     bool m_bDescribed = false;
     // Frames held back for the image they lack are told once a run, not once a frame.
     bool m_bWarnedShort = false;
+    bool m_bThrowReported = false;
 };
