@@ -7,22 +7,28 @@
 
 namespace {
 std::atomic<LogCapture*> g_pActive{nullptr};
+// Held while a line is taken and while a capture starts or ends: the library's threads may
+// still log as a test ends, and must not reach a capture that is gone.
+std::mutex g_handlerMutex;
 }
 
 LogCapture::LogCapture()
 {
+    std::lock_guard<std::mutex> lock(g_handlerMutex);
     g_pActive.store(this);
     m_previous = qInstallMessageHandler(&LogCapture::handler);
 }
 
 LogCapture::~LogCapture()
 {
+    std::lock_guard<std::mutex> lock(g_handlerMutex);
     qInstallMessageHandler(m_previous);
     g_pActive.store(nullptr);
 }
 
 void LogCapture::handler(QtMsgType eType, const QMessageLogContext& context, const QString& strMessage)
 {
+    std::lock_guard<std::mutex> active(g_handlerMutex);
     LogCapture* pCapture = g_pActive.load();
     if (pCapture == nullptr)
         return;
