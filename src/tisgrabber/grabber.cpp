@@ -1,6 +1,7 @@
 // Grabber: what one HGRABBER stands for: at most one open device, its stream and its callbacks.
 #include "grabber.h"
 
+#include "backgroundrelease.h"
 #include "callbackscope.h"
 #include "genicamnode.h"
 #include "library.h"
@@ -129,10 +130,14 @@ int32_t Grabber::close()
     ArvCamera* pCamera = nullptr;
     std::string strName;
     gulong nLostHandler = 0;
+    bool bLost = false;
     {
         std::lock_guard<std::mutex> lock(m_opMutex);
         if (m_pCamera == nullptr)
             return IC_ERROR;
+        bLost = m_bLost.load();
+        if (bLost)
+            OpenDevices::beginRelease(m_strName);
         if (m_pLive != nullptr && !m_bLost.load()) {
             GError* error = nullptr;
             arv_camera_stop_acquisition(m_pCamera, &error);
@@ -146,9 +151,14 @@ int32_t Grabber::close()
         nLostHandler = std::exchange(m_nLostHandler, 0);
         m_description.clear();
     }
-    pLive.reset();
-    g_signal_handler_disconnect(arv_camera_get_device(pCamera), nLostHandler);
-    g_object_unref(pCamera);
+    if (bLost) {
+        g_signal_handler_disconnect(arv_camera_get_device(pCamera), nLostHandler);
+        BackgroundRelease::start(strName, std::move(pLive), pCamera);
+    } else {
+        pLive.reset();
+        g_signal_handler_disconnect(arv_camera_get_device(pCamera), nLostHandler);
+        g_object_unref(pCamera);
+    }
     OpenDevices::release(strName);
     qCDebug(lcGrabber, "closed %s", strName.c_str());
     return IC_SUCCESS;
@@ -329,12 +339,17 @@ int32_t Grabber::stopLive()
 {
     const bool bInsideCallback = m_gate.close();
     std::unique_ptr<LiveStream> pLive;
+    std::string strLost;
     {
         std::lock_guard<std::mutex> lock(m_opMutex);
         if (m_pCamera == nullptr)
             return IC_ERROR;
         if (m_pLive == nullptr)
             return IC_SUCCESS;
+        if (m_bLost.load() && !bInsideCallback) {
+            strLost = m_strName;
+            OpenDevices::beginRelease(strLost);
+        }
         if (!m_bLost.load()) {
             GError* error = nullptr;
             arv_camera_stop_acquisition(m_pCamera, &error);
@@ -344,6 +359,8 @@ int32_t Grabber::stopLive()
         if (!bInsideCallback)
             pLive = std::move(m_pLive);
     }
+    if (!strLost.empty())
+        BackgroundRelease::start(strLost, std::move(pLive), nullptr);
     pLive.reset();
     return IC_SUCCESS;
 }

@@ -1,6 +1,7 @@
 // Library: Aravis prepared for GigE Vision discovery, the device list, and their undoing.
 #include "library.h"
 
+#include "backgroundrelease.h"
 #include "callbackscope.h"
 #include "logging.h"
 #include "registry.h"
@@ -57,6 +58,8 @@ void close()
     }
     for (const auto& pGrabber : Registry::takeAll())
         pGrabber->close();
+    // Aravis must not shut down under the release of a lost device.
+    BackgroundRelease::waitForAll();
     std::lock_guard<std::mutex> lock(g_mutex);
     arv_shutdown();
     qCDebug(lcGrabber, "library closed");

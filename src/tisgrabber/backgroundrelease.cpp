@@ -1,0 +1,124 @@
+// BackgroundRelease: the Aravis objects of a lost device, released on threads of the library.
+#include "backgroundrelease.h"
+
+#include "logging.h"
+#include "opendevices.h"
+
+#include <atomic>
+#include <list>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+struct Release {
+    std::string strName;
+    std::unique_ptr<LiveStream> pLive;
+    ArvCamera* pCamera = nullptr;
+
+    // Runs on the release's own thread, or on the caller's when no thread could be had.
+    void run()
+    {
+        pLive.reset();
+        if (pCamera != nullptr)
+            g_object_unref(pCamera);
+        qCDebug(lcGrabber, "released lost device %s", strName.c_str());
+        OpenDevices::endRelease(strName);
+    }
+};
+
+struct Worker {
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> pDone;
+};
+
+// The releases in progress. Made on the first release, after the statics that a release
+// uses, so that at exit it is destroyed before them: its destructor waits for the releases
+// still running rather than leaving them to touch what exit tears down.
+struct Workers {
+    ~Workers() { joinAll(); }
+
+    void joinAll()
+    {
+        std::list<Worker> running;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            running.swap(list);
+        }
+        for (Worker& worker : running) {
+            if (worker.thread.joinable())
+                worker.thread.join();
+        }
+    }
+
+    // Guards list; taken by host threads that stop, close or close the library, and at exit.
+    std::mutex mutex;
+    std::list<Worker> list;
+};
+
+Workers& workers()
+{
+    static Workers s_workers;
+    return s_workers;
+}
+
+// Joins the workers that have finished, so their number stays that of releases in progress.
+void joinFinished()
+{
+    std::list<Worker> finished;
+    {
+        Workers& all = workers();
+        std::lock_guard<std::mutex> lock(all.mutex);
+        for (auto it = all.list.begin(); it != all.list.end();) {
+            auto next = std::next(it);
+            if (it->pDone->load(std::memory_order_acquire))
+                finished.splice(finished.end(), all.list, it);
+            it = next;
+        }
+    }
+    for (Worker& worker : finished) {
+        if (worker.thread.joinable())
+            worker.thread.join();
+    }
+}
+
+}
+
+namespace BackgroundRelease {
+
+void start(const std::string& strName, std::unique_ptr<LiveStream> pLive, ArvCamera* pCamera)
+{
+    if (pLive != nullptr)
+        pLive->stopReceiving();
+    joinFinished();
+    Release release {strName, std::move(pLive), pCamera};
+    std::shared_ptr<Release> pRelease;
+    try {
+        pRelease = std::make_shared<Release>(std::move(release));
+        auto pDone = std::make_shared<std::atomic<bool>>(false);
+        Workers& all = workers();
+        std::lock_guard<std::mutex> lock(all.mutex);
+        Worker& worker = all.list.emplace_back();
+        worker.pDone = pDone;
+        try {
+            worker.thread = std::thread([pRelease, pDone] {
+                pRelease->run();
+                pDone->store(true, std::memory_order_release);
+            });
+        } catch (...) {
+            pDone->store(true, std::memory_order_release);
+            throw;
+        }
+        return;
+    } catch (const std::exception& exception) {
+        qCDebug(lcGrabber, "releasing lost device %s on this thread: %s", strName.c_str(), exception.what());
+    }
+    (pRelease != nullptr ? *pRelease : release).run();
+}
+
+void waitForAll()
+{
+    workers().joinAll();
+}
+
+}
