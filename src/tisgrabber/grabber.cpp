@@ -7,6 +7,7 @@
 #include "library.h"
 #include "logging.h"
 #include "opendevices.h"
+#include "usabledescription.h"
 
 #include <cstring>
 #include <utility>
@@ -90,12 +91,24 @@ int32_t Grabber::open(const char* szUniqueName)
         const auto aravisLock = Library::lockAravis();
         pCamera = arv_camera_new(strName.c_str(), &error);
     }
-    if (failed(error, "opening a device") || pCamera == nullptr) {
+    const bool bExplained = error != nullptr;
+    if (failed(error, ("opening " + strName).c_str()) || pCamera == nullptr) {
+        // Aravis answers so, without an error, for a device whose GenICam description does not parse.
+        if (!bExplained)
+            qCWarning(lcGrabber, "open %s: no camera could be made of the device, its GenICam description cannot be read",
+                      strName.c_str());
         OpenDevices::release(strName);
         return IC_ERROR;
     }
     if (!arv_camera_is_gv_device(pCamera) || !arv_gv_device_is_controller(ARV_GV_DEVICE(arv_camera_get_device(pCamera)))) {
         qCDebug(lcGrabber, "open %s: the device is not a GigE Vision device this process controls", strName.c_str());
+        g_object_unref(pCamera);
+        OpenDevices::release(strName);
+        return IC_ERROR;
+    }
+    const std::string strUnusable = unusableDescription(pCamera);
+    if (!strUnusable.empty()) {
+        qCWarning(lcGrabber, "open %s: the camera cannot stream, %s", strName.c_str(), strUnusable.c_str());
         g_object_unref(pCamera);
         OpenDevices::release(strName);
         return IC_ERROR;
