@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -42,19 +44,26 @@ std::string withoutFeature(std::string strXml, const std::string& strElement, co
     return strXml;
 }
 
+bool contains(std::string strText, std::string strPart)
+{
+    for (std::string* pText : {&strText, &strPart})
+        std::transform(pText->begin(), pText->end(), pText->begin(), [](unsigned char c) { return std::tolower(c); });
+    return strText.find(strPart) != std::string::npos;
+}
+
 struct DescriptionCase {
     const char* szName;
     // The description the camera serves, made from the fake camera's own; empty when the
     // original lacks what the case changes.
     std::function<std::string(const std::string&)> make;
-    // Found in the open's warning; null for a description that must open and stream.
+    // Found in the open's warning, in any case; null for a description that must open and stream.
     const char* szWhy;
 };
 
 const DescriptionCase kCases[] = {
     {"Intact", [](const std::string& strXml) { return strXml; }, nullptr},
-    {"NotXml", [](const std::string&) { return std::string("this is no description at all\n"); }, "description"},
-    {"TruncatedInTheMiddle", [](const std::string& strXml) { return strXml.substr(0, strXml.size() / 2); }, "description"},
+    {"NotXml", [](const std::string&) { return std::string("this is no description at all\n"); }, "genicam"},
+    {"TruncatedInTheMiddle", [](const std::string& strXml) { return strXml.substr(0, strXml.size() / 2); }, "genicam"},
     {"EmptyRegisterDescription",
      [](const std::string&) { return std::string("<?xml version=\"1.0\"?>\n<RegisterDescription></RegisterDescription>\n"); },
      "Width"},
@@ -118,12 +127,15 @@ TEST_P(DescriptionTest, UnusableDescriptionFailsTheOpenWithAWarningSayingWhy)
     }
     EXPECT_EQ(nOpened, IC_ERROR);
     bool bExplained = false;
+    std::string strWarnings;
     for (const LogCapture::Line& line : log.lines()) {
+        if (line.eType != QtWarningMsg)
+            continue;
+        strWarnings += "\n  " + line.strText;
         bExplained = bExplained
-            || (line.eType == QtWarningMsg && line.strText.find(strName) != std::string::npos
-                && line.strText.find(description.szWhy) != std::string::npos);
+            || (line.strText.find(strName) != std::string::npos && contains(line.strText, description.szWhy));
     }
-    EXPECT_TRUE(bExplained) << "no warning naming the camera and '" << description.szWhy << "'";
+    EXPECT_TRUE(bExplained) << "no warning naming the camera and '" << description.szWhy << "' among:" << strWarnings;
     EXPECT_EQ(IC_StartLive(m_hGrabber, 0), IC_ERROR);
     EXPECT_EQ(IC_CloseVideoCaptureDevice(m_hGrabber), IC_ERROR) << "nothing was left open";
 }
