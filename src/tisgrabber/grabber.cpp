@@ -73,7 +73,7 @@ int32_t Grabber::open(const char* szUniqueName)
         qCDebug(lcGrabber, "open: a device name of more than %zu bytes names no device", kMaxNameLength);
         return IC_ERROR;
     }
-    const std::string strName(szUniqueName, nLength);
+    const std::string strName = Library::deviceId(std::string(szUniqueName, nLength));
 
     std::lock_guard<std::mutex> lock(m_opMutex);
     if (m_pCamera != nullptr) {
