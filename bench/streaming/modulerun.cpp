@@ -15,6 +15,7 @@ namespace {
 
 using CreateFn = ICameraObject* (*)(CameraParam*, ICameraObserver*);
 using DeleteFn = void (*)(ICameraObject*);
+using CountersFn = int32_t (*)(const char*, TIS_StreamCounters*);
 
 // What a host's observer does at the least: notice the frame.
 class CountingObserver : public ICameraObserver {
@@ -25,6 +26,16 @@ public:
 private:
     std::atomic<uint64_t> m_nFrames {0};
 };
+
+// The bench links the library's objects for its floor; were their calls among its dynamic
+// symbols, the module would bind to that idle copy instead of libtisgrabber_x64.so.
+bool ownCopyHidden()
+{
+    if (dlsym(RTLD_DEFAULT, "IC_InitLibrary") == nullptr)
+        return true;
+    std::fprintf(stderr, "the bench exports its own IC_InitLibrary; the module would not reach libtisgrabber_x64.so\n");
+    return false;
+}
 
 void sleepFor(double dSeconds)
 {
@@ -38,6 +49,8 @@ RunFigures runThroughModule(const std::string& strModulePath, const std::string&
 {
     RunFigures figures;
     figures.szName = "(b) vxCam_120d.so + tisgrabber_x64";
+    if (!ownCopyHidden())
+        return figures;
     void* pModule = dlopen(strModulePath.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (pModule == nullptr) {
         std::fprintf(stderr, "loading %s: %s\n", strModulePath.c_str(), dlerror());
@@ -45,8 +58,10 @@ RunFigures runThroughModule(const std::string& strModulePath, const std::string&
     }
     auto create = reinterpret_cast<CreateFn>(dlsym(pModule, "Camera_Create"));
     auto destroy = reinterpret_cast<DeleteFn>(dlsym(pModule, "Camera_Delete"));
-    if (create == nullptr || destroy == nullptr) {
-        std::fprintf(stderr, "%s lacks its entry points\n", strModulePath.c_str());
+    // Found in the module's own dependency, the library that serves its calls.
+    auto counters = reinterpret_cast<CountersFn>(dlsym(pModule, "TIS_GetStreamCounters"));
+    if (create == nullptr || destroy == nullptr || counters == nullptr) {
+        std::fprintf(stderr, "%s lacks its entry points or its grabber library's counters\n", strModulePath.c_str());
         return figures;
     }
 
@@ -76,10 +91,10 @@ RunFigures runThroughModule(const std::string& strModulePath, const std::string&
     figures.dSeconds = wallSeconds() - dWallStart;
 
     pCamera->IStopCamera();
-    TIS_StreamCounters counters {};
-    if (TIS_GetStreamCounters(strName.c_str(), &counters) == 1) {
-        figures.nIncomplete = counters.nIncomplete;
-        figures.nLost = counters.nLost;
+    TIS_StreamCounters streamCounters {};
+    if (counters(strName.c_str(), &streamCounters) == 1) {
+        figures.nIncomplete = streamCounters.nIncomplete;
+        figures.nLost = streamCounters.nLost;
     }
     pCamera->ICloseCamera();
     destroy(pCamera);
