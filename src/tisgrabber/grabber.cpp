@@ -173,6 +173,9 @@ int32_t Grabber::close()
         g_object_unref(pCamera);
     }
     OpenDevices::release(strName);
+    // The callbacks belong to the device's session: a host registers them after each open,
+    // and a closed grabber that holds nothing can be reclaimed (Registry).
+    setCallbacks(nullptr, nullptr, nullptr, nullptr);
     qCDebug(lcGrabber, "closed %s", strName.c_str());
     return IC_SUCCESS;
 }
@@ -182,7 +185,19 @@ int32_t Grabber::setCallbacks(FRAME_READY_CALLBACK pfnFrame, void* pFrameData, D
     m_gate.setCallback({pfnFrame, pFrameData});
     std::lock_guard<std::mutex> lock(m_lostMutex);
     m_lostCallback = {pfnLost, pLostData};
+    m_bCallbacksSet = pfnFrame != nullptr || pFrameData != nullptr || pfnLost != nullptr || pLostData != nullptr;
     return IC_SUCCESS;
+}
+
+bool Grabber::isBlank() const
+{
+    {
+        std::lock_guard<std::mutex> lock(m_opMutex);
+        if (m_pCamera != nullptr || m_pLive != nullptr)
+            return false;
+    }
+    std::lock_guard<std::mutex> lock(m_lostMutex);
+    return !m_bCallbacksSet;
 }
 
 void Grabber::onControlLost(ArvDevice* /*pDevice*/, gpointer pUserData)

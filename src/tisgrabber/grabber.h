@@ -27,6 +27,8 @@ public:
     Grabber& operator=(const Grabber&) = delete;
 
     HGRABBER handle() const { return m_hGrabber; }
+    // Holds nothing that a fresh grabber would not: no device, no stream, no callbacks.
+    bool isBlank() const;
 
     int32_t open(const char* szUniqueName);
     int32_t close();
@@ -82,9 +84,11 @@ private:
     // wait out the control protocol's timeout.
     std::atomic<bool> m_bLost {false};
     std::atomic<bool> m_bLossReported {false};
-    // Guards m_lostCallback; taken by host threads and the heartbeat thread.
-    std::mutex m_lostMutex;
+    // Guards m_lostCallback and m_bCallbacksSet; taken by host threads and the heartbeat thread.
+    mutable std::mutex m_lostMutex;
     LostCallback m_lostCallback;
+    // Whether the host's last IC_SetCallbacks left anything registered.
+    bool m_bCallbacksSet = false;
 
     DeliveryGate m_gate;
     DescriptionSlot m_description;
