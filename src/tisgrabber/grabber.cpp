@@ -18,20 +18,25 @@ namespace {
 // anything far longer cannot name a device and would only cost a discovery round.
 constexpr size_t kMaxNameLength = 512;
 
-// Carried by the control-lost handler, so the heartbeat thread never reads the grabber's
-// own name while a host thread changes it. The grabber is published last, with release,
-// so the name is complete for whoever loads it, in terms the race detectors see too (GLib's
-// own locks around the handler are invisible to them).
-struct LossWatch {
-    explicit LossWatch(std::string strDeviceName)
+}
+
+// Carried by the control-lost handler, so the heartbeat thread never reads the grabber's own
+// name while a host thread changes it. GLib frees it once the handler is disconnected and no
+// longer running; close withdraws the grabber before that, under the lock, so a report in
+// progress ends before close returns and none begins afterwards, and a closed grabber can be
+// reclaimed. The lock also publishes the name, in terms the race detectors see (GLib's own
+// locks around the handler are invisible to them).
+struct Grabber::LossWatch {
+    LossWatch(std::string strDeviceName, Grabber* pOwner)
         : strName(std::move(strDeviceName))
+        , pGrabber(pOwner)
     {
     }
     const std::string strName;
-    std::atomic<Grabber*> pGrabber {nullptr};
+    // Guards pGrabber; held by the heartbeat thread for the whole report, and by close.
+    std::mutex mutex;
+    Grabber* pGrabber;
 };
-
-}
 
 Grabber::Grabber(HGRABBER hGrabber)
     : m_hGrabber(hGrabber)
@@ -121,8 +126,8 @@ int32_t Grabber::open(const char* szUniqueName)
     m_bLossReported = false;
     m_settings = StreamSettings::choose(pCamera);
     m_settings.applyToDevice(pCamera);
-    auto* pWatch = new LossWatch(strName);
-    pWatch->pGrabber.store(this, std::memory_order_release);
+    auto* pWatch = new LossWatch(strName, this);
+    m_pLossWatch = pWatch;
     m_nLostHandler = g_signal_connect_data(arv_camera_get_device(pCamera), "control-lost", G_CALLBACK(&Grabber::onControlLost),
                                            pWatch, [](gpointer pData, GClosure*) { delete static_cast<LossWatch*>(pData); },
                                            GConnectFlags(0));
@@ -143,6 +148,7 @@ int32_t Grabber::close()
     ArvCamera* pCamera = nullptr;
     std::string strName;
     gulong nLostHandler = 0;
+    LossWatch* pWatch = nullptr;
     bool bLost = false;
     {
         std::lock_guard<std::mutex> lock(m_opMutex);
@@ -162,7 +168,12 @@ int32_t Grabber::close()
         m_strName.clear();
         m_pCounters.reset();
         nLostHandler = std::exchange(m_nLostHandler, 0);
+        pWatch = std::exchange(m_pLossWatch, nullptr);
         m_description.clear();
+    }
+    {
+        std::lock_guard<std::mutex> lock(pWatch->mutex);
+        pWatch->pGrabber = nullptr;
     }
     if (bLost) {
         g_signal_handler_disconnect(arv_camera_get_device(pCamera), nLostHandler);
@@ -202,10 +213,12 @@ bool Grabber::isBlank() const
 
 void Grabber::onControlLost(ArvDevice* /*pDevice*/, gpointer pUserData)
 {
-    const auto* pWatch = static_cast<const LossWatch*>(pUserData);
-    Grabber* pGrabber = pWatch->pGrabber.load(std::memory_order_acquire);
+    auto* pWatch = static_cast<LossWatch*>(pUserData);
+    std::lock_guard<std::mutex> lock(pWatch->mutex);
+    if (pWatch->pGrabber == nullptr)
+        return;
     qCWarning(lcGrabber, "lost control of %s", pWatch->strName.c_str());
-    pGrabber->reportLoss();
+    pWatch->pGrabber->reportLoss();
 }
 
 void Grabber::reportLoss()

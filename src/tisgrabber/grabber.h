@@ -47,6 +47,7 @@ public:
     int32_t enableAutoProperty(PropertyKind kind, int32_t nId, bool bOn);
 
 private:
+    struct LossWatch;
     struct LostCallback {
         DEVICE_LOST_CALLBACK pfn = nullptr;
         void* pUserData = nullptr;
@@ -79,6 +80,8 @@ private:
     std::unique_ptr<LiveStream> m_pLive;
     std::shared_ptr<StreamCounters> m_pCounters;
     gulong m_nLostHandler = 0;
+    // The state of the handler of m_nLostHandler, alive while it is connected.
+    LossWatch* m_pLossWatch = nullptr;
 
     // Set by the heartbeat thread; once set, no register is touched, as each access would
     // wait out the control protocol's timeout.
