@@ -20,6 +20,11 @@ install(FILES ${PROJECT_BINARY_DIR}/vxcamera.pc DESTINATION ${VXCAM_PC_DIR})
 
 install(FILES README.md docs/vxcam.md docs/tisgrabber.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
+# The Debian package holds our Linux library; a module built against another one is
+# installed beside that library by its own means.
+if(VXCAM_EXTERNAL_GRABBER OR NOT CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    return()
+endif()
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME vxcamera)
 set(CPACK_PACKAGE_VENDOR vxcamera)
@@ -33,5 +38,5 @@ set(CPACK_DEBIAN_PACKAGE_SECTION libs)
 # Gui, Aravis, GLib, the C and C++ run times); our grabber library is found in the package itself.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_INSTALL_PREFIX}/${VXCAM_INSTALL_MODULEDIR})
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt5core5a (>= 5.15), libaravis-0.8-0 (>= 0.8.20)")
+set(CPACK_STRIP_FILES ON)
 include(CPack)

@@ -2,7 +2,6 @@
 #include "backgroundrelease.h"
 
 #include "logging.h"
-#include "opendevices.h"
 
 #include <atomic>
 #include <list>
@@ -10,22 +9,6 @@
 #include <thread>
 
 namespace {
-
-struct Release {
-    std::string strName;
-    std::unique_ptr<LiveStream> pLive;
-    ArvCamera* pCamera = nullptr;
-
-    // Runs on the release's own thread, or on the caller's when no thread could be had.
-    void run()
-    {
-        pLive.reset();
-        if (pCamera != nullptr)
-            g_object_unref(pCamera);
-        qCDebug(lcGrabber, "released lost device %s", strName.c_str());
-        OpenDevices::endRelease(strName);
-    }
-};
 
 struct Worker {
     std::thread thread;
@@ -86,23 +69,22 @@ void joinFinished()
 
 namespace BackgroundRelease {
 
-void start(const std::string& strName, std::unique_ptr<LiveStream> pLive, ArvCamera* pCamera)
+void start(ClosedDevice device)
 {
-    if (pLive != nullptr)
-        pLive->stopReceiving();
+    if (device.pLive != nullptr)
+        device.pLive->stopReceiving();
     joinFinished();
-    Release release {strName, std::move(pLive), pCamera};
-    std::shared_ptr<Release> pRelease;
+    std::shared_ptr<ClosedDevice> pDevice;
     try {
-        pRelease = std::make_shared<Release>(std::move(release));
+        pDevice = std::make_shared<ClosedDevice>(std::move(device));
         auto pDone = std::make_shared<std::atomic<bool>>(false);
         Workers& all = workers();
         std::lock_guard<std::mutex> lock(all.mutex);
         Worker& worker = all.list.emplace_back();
         worker.pDone = pDone;
         try {
-            worker.thread = std::thread([pRelease, pDone] {
-                pRelease->run();
+            worker.thread = std::thread([pDevice, pDone] {
+                pDevice->release();
                 pDone->store(true, std::memory_order_release);
             });
         } catch (...) {
@@ -111,9 +93,10 @@ void start(const std::string& strName, std::unique_ptr<LiveStream> pLive, ArvCam
         }
         return;
     } catch (const std::exception& exception) {
-        qCDebug(lcGrabber, "releasing lost device %s on this thread: %s", strName.c_str(), exception.what());
+        qCDebug(lcGrabber, "releasing lost device %s on this thread: %s",
+                (pDevice != nullptr ? pDevice->strName : device.strName).c_str(), exception.what());
     }
-    (pRelease != nullptr ? *pRelease : release).run();
+    (pDevice != nullptr ? *pDevice : device).release();
 }
 
 void waitForAll()

@@ -20,26 +20,67 @@ constexpr size_t kMaxNameLength = 512;
 
 }
 
-// Carried by the control-lost handler, so the heartbeat thread never reads the grabber's own
-// name while a host thread changes it. GLib frees it once the handler is disconnected and no
-// longer running; close withdraws the grabber before that, under the lock, so a report in
-// progress ends before close returns and none begins afterwards, and a closed grabber can be
-// reclaimed. The lock also publishes the name, in terms the race detectors see (GLib's own
-// locks around the handler are invisible to them).
-struct Grabber::LossWatch {
-    LossWatch(std::string strDeviceName, Grabber* pOwner)
-        : strName(std::move(strDeviceName))
-        , pGrabber(pOwner)
+struct Grabber::LostCallbackSlot {
+    // Guards both fields; taken by host threads and the heartbeat thread, for the copy only.
+    std::mutex mutex;
+    LostCallback callback;
+    // Whether the host's last IC_SetCallbacks left anything registered.
+    bool bSet = false;
+};
+
+struct Grabber::LossReport {
+    LossReport(HGRABBER hOwner, std::string strDeviceName, std::shared_ptr<LostCallbackSlot> pSlot)
+        : hGrabber(hOwner)
+        , strName(std::move(strDeviceName))
+        , pCallback(std::move(pSlot))
     {
     }
+
+    // Heartbeat thread: marks the device lost and calls the host's callback once per open.
+    void report()
+    {
+        if (bClosed.load())
+            return;
+        qCWarning(lcGrabber, "lost control of %s", strName.c_str());
+        bLost = true;
+        if (bReported.exchange(true))
+            return;
+        LostCallback callback;
+        {
+            std::lock_guard<std::mutex> lock(pCallback->mutex);
+            callback = pCallback->callback;
+        }
+        if (callback.pfn != nullptr) {
+            CallbackScope scope(hGrabber);
+            callback.pfn(hGrabber, callback.pUserData);
+        }
+    }
+
+    const HGRABBER hGrabber;
     const std::string strName;
-    // Guards pGrabber; held by the heartbeat thread for the whole report, and by close.
-    std::mutex mutex;
-    Grabber* pGrabber;
+    const std::shared_ptr<LostCallbackSlot> pCallback;
+    std::atomic<bool> bLost {false};
+    std::atomic<bool> bReported {false};
+    // Set by close: a report that still comes concerns a device the grabber no longer has.
+    std::atomic<bool> bClosed {false};
+};
+
+// The control-lost handler's data, freed by GLib once the handler is disconnected and no longer
+// running. The report is armed last, with release, so that it is complete for the heartbeat
+// thread in terms the race detectors see too (GLib's own locks around the handler are invisible
+// to them).
+struct Grabber::LossWatch {
+    explicit LossWatch(std::shared_ptr<LossReport> pLossReport)
+        : pReport(std::move(pLossReport))
+    {
+    }
+    const std::shared_ptr<LossReport> pReport;
+    std::atomic<bool> bArmed {false};
 };
 
 Grabber::Grabber(HGRABBER hGrabber)
     : m_hGrabber(hGrabber)
+    , m_pLostCallback(std::make_shared<LostCallbackSlot>())
 {
 }
 
@@ -54,11 +95,16 @@ ArvCamera* Grabber::usableCamera(const char* szOperation) const
         qCDebug(lcGrabber, "%s: no device open", szOperation);
         return nullptr;
     }
-    if (m_bLost.load()) {
+    if (isLost()) {
         qCDebug(lcGrabber, "%s: device %s is lost", szOperation, m_strName.c_str());
         return nullptr;
     }
     return m_pCamera;
+}
+
+bool Grabber::isLost() const
+{
+    return m_pLoss != nullptr && m_pLoss->bLost.load();
 }
 
 bool Grabber::isLive() const
@@ -79,6 +125,9 @@ int32_t Grabber::open(const char* szUniqueName)
         return IC_ERROR;
     }
     const std::string strName = Library::deviceId(std::string(szUniqueName, nLength));
+    // A device closed from inside one of its callbacks is free once that callback has returned.
+    if (!CallbackScope::insideAny())
+        OpenDevices::waitWhileReleasing(strName);
 
     std::lock_guard<std::mutex> lock(m_opMutex);
     if (m_pCamera != nullptr) {
@@ -122,12 +171,11 @@ int32_t Grabber::open(const char* szUniqueName)
     m_pCamera = pCamera;
     m_strName = strName;
     m_pCounters = std::move(pCounters);
-    m_bLost = false;
-    m_bLossReported = false;
+    m_pLoss = std::make_shared<LossReport>(m_hGrabber, strName, m_pLostCallback);
     m_settings = StreamSettings::choose(pCamera);
     m_settings.applyToDevice(pCamera);
-    auto* pWatch = new LossWatch(strName, this);
-    m_pLossWatch = pWatch;
+    auto* pWatch = new LossWatch(m_pLoss);
+    pWatch->bArmed.store(true, std::memory_order_release);
     m_nLostHandler = g_signal_connect_data(arv_camera_get_device(pCamera), "control-lost", G_CALLBACK(&Grabber::onControlLost),
                                            pWatch, [](gpointer pData, GClosure*) { delete static_cast<LossWatch*>(pData); },
                                            GConnectFlags(0));
@@ -136,68 +184,68 @@ int32_t Grabber::open(const char* szUniqueName)
     return IC_SUCCESS;
 }
 
+// From inside one of this grabber's callbacks the close stops delivery at once and leaves the
+// release, which joins the callback's thread, to a thread of its own.
 int32_t Grabber::close()
 {
-    if (CallbackScope::inside(m_hGrabber)) {
-        qCDebug(lcGrabber, "close: refused inside a callback of the same grabber, whose thread it would join");
-        return IC_ERROR;
-    }
+    const bool bInsideCallback = CallbackScope::inside(m_hGrabber);
+    if (!bInsideCallback)
+        m_release.wait();
     m_gate.close();
 
-    std::unique_ptr<LiveStream> pLive;
-    ArvCamera* pCamera = nullptr;
-    std::string strName;
-    gulong nLostHandler = 0;
-    LossWatch* pWatch = nullptr;
+    ClosedDevice device;
     bool bLost = false;
     {
         std::lock_guard<std::mutex> lock(m_opMutex);
         if (m_pCamera == nullptr)
             return IC_ERROR;
-        bLost = m_bLost.load();
-        if (bLost)
-            OpenDevices::beginRelease(m_strName);
-        if (m_pLive != nullptr && !m_bLost.load()) {
+        bLost = isLost();
+        if (m_pLive != nullptr && !bLost) {
             GError* error = nullptr;
             arv_camera_stop_acquisition(m_pCamera, &error);
             failed(error, "stopping acquisition");
         }
-        pLive = std::move(m_pLive);
-        pCamera = std::exchange(m_pCamera, nullptr);
-        strName = std::move(m_strName);
+        m_pLoss->bClosed = true;
+        m_pLoss.reset();
+        device.pLive = std::move(m_pLive);
+        device.pCamera = std::exchange(m_pCamera, nullptr);
+        device.strName = std::move(m_strName);
         m_strName.clear();
         m_pCounters.reset();
-        nLostHandler = std::exchange(m_nLostHandler, 0);
-        pWatch = std::exchange(m_pLossWatch, nullptr);
+        device.nLostHandler = std::exchange(m_nLostHandler, 0);
         m_description.clear();
     }
-    {
-        std::lock_guard<std::mutex> lock(pWatch->mutex);
-        pWatch->pGrabber = nullptr;
+    if (bInsideCallback) {
+        qCDebug(lcGrabber, "close %s: inside a callback, released once it returns", device.strName.c_str());
+        OpenDevices::markReleasing(device.strName);
+        m_release.start(std::move(device));
+        forgetCallbacks();
+        return IC_SUCCESS;
     }
     if (bLost) {
-        g_signal_handler_disconnect(arv_camera_get_device(pCamera), nLostHandler);
-        BackgroundRelease::start(strName, std::move(pLive), pCamera);
+        OpenDevices::markReleasing(device.strName);
+        BackgroundRelease::start(std::move(device));
     } else {
-        pLive.reset();
-        g_signal_handler_disconnect(arv_camera_get_device(pCamera), nLostHandler);
-        g_object_unref(pCamera);
+        device.release();
     }
-    OpenDevices::release(strName);
-    // The callbacks belong to the device's session: a host registers them after each open,
-    // and a closed grabber that holds nothing can be reclaimed (Registry).
-    setCallbacks(nullptr, nullptr, nullptr, nullptr);
-    qCDebug(lcGrabber, "closed %s", strName.c_str());
+    forgetCallbacks();
     return IC_SUCCESS;
 }
 
 int32_t Grabber::setCallbacks(FRAME_READY_CALLBACK pfnFrame, void* pFrameData, DEVICE_LOST_CALLBACK pfnLost, void* pLostData)
 {
     m_gate.setCallback({pfnFrame, pFrameData});
-    std::lock_guard<std::mutex> lock(m_lostMutex);
-    m_lostCallback = {pfnLost, pLostData};
-    m_bCallbacksSet = pfnFrame != nullptr || pFrameData != nullptr || pfnLost != nullptr || pLostData != nullptr;
+    std::lock_guard<std::mutex> lock(m_pLostCallback->mutex);
+    m_pLostCallback->callback = {pfnLost, pLostData};
+    m_pLostCallback->bSet = pfnFrame != nullptr || pFrameData != nullptr || pfnLost != nullptr || pLostData != nullptr;
     return IC_SUCCESS;
+}
+
+// The callbacks belong to the device's session: a host registers them after each open, and a
+// closed grabber that holds nothing can be reclaimed (Registry).
+void Grabber::forgetCallbacks()
+{
+    setCallbacks(nullptr, nullptr, nullptr, nullptr);
 }
 
 bool Grabber::isBlank() const
@@ -207,34 +255,15 @@ bool Grabber::isBlank() const
         if (m_pCamera != nullptr || m_pLive != nullptr)
             return false;
     }
-    std::lock_guard<std::mutex> lock(m_lostMutex);
-    return !m_bCallbacksSet;
+    std::lock_guard<std::mutex> lock(m_pLostCallback->mutex);
+    return !m_pLostCallback->bSet;
 }
 
 void Grabber::onControlLost(ArvDevice* /*pDevice*/, gpointer pUserData)
 {
     auto* pWatch = static_cast<LossWatch*>(pUserData);
-    std::lock_guard<std::mutex> lock(pWatch->mutex);
-    if (pWatch->pGrabber == nullptr)
-        return;
-    qCWarning(lcGrabber, "lost control of %s", pWatch->strName.c_str());
-    pWatch->pGrabber->reportLoss();
-}
-
-void Grabber::reportLoss()
-{
-    m_bLost = true;
-    if (m_bLossReported.exchange(true))
-        return;
-    LostCallback callback;
-    {
-        std::lock_guard<std::mutex> lock(m_lostMutex);
-        callback = m_lostCallback;
-    }
-    if (callback.pfn != nullptr) {
-        CallbackScope scope(m_hGrabber);
-        callback.pfn(m_hGrabber, callback.pUserData);
-    }
+    if (pWatch->bArmed.load(std::memory_order_acquire))
+        pWatch->pReport->report();
 }
 
 void Grabber::describeFromCamera()
@@ -380,28 +409,27 @@ int32_t Grabber::stopLive()
 {
     const bool bInsideCallback = m_gate.close();
     std::unique_ptr<LiveStream> pLive;
-    std::string strLost;
     {
         std::lock_guard<std::mutex> lock(m_opMutex);
         if (m_pCamera == nullptr)
             return IC_ERROR;
         if (m_pLive == nullptr)
             return IC_SUCCESS;
-        if (m_bLost.load() && !bInsideCallback) {
-            strLost = m_strName;
-            OpenDevices::beginRelease(strLost);
-        }
-        if (!m_bLost.load()) {
+        if (!isLost()) {
             GError* error = nullptr;
             arv_camera_stop_acquisition(m_pCamera, &error);
             failed(error, "stopping acquisition");
+        } else if (!bInsideCallback) {
+            // Releasing the stream of a lost device waits out a register timeout: its thread is
+            // joined now (with the gate closed it runs no callback and takes no lock of ours)
+            // and close leaves the rest to a thread of the library.
+            m_pLive->stopReceiving();
+            return IC_SUCCESS;
         }
         // The stream thread cannot join itself; a later call from another thread, or close, releases it.
         if (!bInsideCallback)
             pLive = std::move(m_pLive);
     }
-    if (!strLost.empty())
-        BackgroundRelease::start(strLost, std::move(pLive), nullptr);
     pLive.reset();
     return IC_SUCCESS;
 }

@@ -3,6 +3,7 @@
 
 #include "cameraproperty.h"
 #include "colourformat.h"
+#include "deferredrelease.h"
 #include "deliverygate.h"
 #include "descriptionslot.h"
 #include "livestream.h"
@@ -47,15 +48,23 @@ public:
     int32_t enableAutoProperty(PropertyKind kind, int32_t nId, bool bOn);
 
 private:
-    struct LossWatch;
     struct LostCallback {
         DEVICE_LOST_CALLBACK pfn = nullptr;
         void* pUserData = nullptr;
     };
+    // The host's device-lost callback, shared by the grabber and the loss reports of its opens.
+    struct LostCallbackSlot;
+    // The loss of the device of one open, shared with the device's control-lost handler, so
+    // that Aravis's heartbeat thread never touches the grabber, which may be reclaimed
+    // (Registry) while the handler is still connected or running.
+    struct LossReport;
+    struct LossWatch;
 
-    // Heartbeat thread of Aravis, both.
+    // Heartbeat thread of Aravis.
     static void onControlLost(ArvDevice* pDevice, gpointer pUserData);
-    void reportLoss();
+    // With the operation lock held.
+    bool isLost() const;
+    void forgetCallbacks();
 
     // The camera to talk to, or null (and a log line) when it is closed or lost; with the
     // operation lock held.
@@ -80,19 +89,15 @@ private:
     std::unique_ptr<LiveStream> m_pLive;
     std::shared_ptr<StreamCounters> m_pCounters;
     gulong m_nLostHandler = 0;
-    // The state of the handler of m_nLostHandler, alive while it is connected.
-    LossWatch* m_pLossWatch = nullptr;
+    // Of the open device; once it says lost, no register is touched, as each access would wait
+    // out the control protocol's timeout.
+    std::shared_ptr<LossReport> m_pLoss;
 
-    // Set by the heartbeat thread; once set, no register is touched, as each access would
-    // wait out the control protocol's timeout.
-    std::atomic<bool> m_bLost {false};
-    std::atomic<bool> m_bLossReported {false};
-    // Guards m_lostCallback and m_bCallbacksSet; taken by host threads and the heartbeat thread.
-    mutable std::mutex m_lostMutex;
-    LostCallback m_lostCallback;
-    // Whether the host's last IC_SetCallbacks left anything registered.
-    bool m_bCallbacksSet = false;
+    const std::shared_ptr<LostCallbackSlot> m_pLostCallback;
 
     DeliveryGate m_gate;
     DescriptionSlot m_description;
+    // The device closed from inside a callback, until its release has ended. Destroyed
+    // first, so the stream it joins never outlives the gate and the slot above.
+    DeferredRelease m_release;
 };

@@ -63,18 +63,25 @@ LiveStream::~LiveStream()
 
 void LiveStream::stopReceiving()
 {
-    if (ArvStream* pStream = m_pStream.load(std::memory_order_acquire)) {
-        arv_stream_stop_thread(pStream, FALSE);
-        // Before any restart, whose thread then leaves every buffer to the teardown.
-        m_bReceiving.store(false, std::memory_order_relaxed);
-    }
+    ArvStream* pStream = m_pStream.load(std::memory_order_acquire);
+    if (pStream == nullptr || !m_bReceiving.load(std::memory_order_relaxed))
+        return;
+    arv_stream_stop_thread(pStream, FALSE);
+    // Before any restart, whose thread then leaves every buffer to the teardown.
+    m_bReceiving.store(false, std::memory_order_relaxed);
 }
 
+// Aravis's thread is C: nothing thrown may unwind into it.
 void LiveStream::onStreamEvent(void* pUserData, ArvStreamCallbackType type, ArvBuffer* /*pBuffer*/)
 {
     auto* pSelf = static_cast<LiveStream*>(pUserData);
-    if (type == ARV_STREAM_CALLBACK_TYPE_BUFFER_DONE && pSelf->m_bReceiving.load(std::memory_order_relaxed))
+    if (type != ARV_STREAM_CALLBACK_TYPE_BUFFER_DONE || !pSelf->m_bReceiving.load(std::memory_order_relaxed))
+        return;
+    try {
         pSelf->onBufferDone();
+    } catch (...) {
+        qCWarning(lcGrabber, "stream: a frame was dropped on an exception");
+    }
 }
 
 void LiveStream::onBufferDone()
@@ -102,10 +109,7 @@ void LiveStream::onBufferDone()
             if (m_sink.pGate->enter(callback)) {
                 size_t nSize = 0;
                 auto* pData = static_cast<uint8_t*>(const_cast<void*>(arv_buffer_get_data(pBuffer, &nSize)));
-                {
-                    CallbackScope scope(m_sink.hGrabber);
-                    callback.pfn(m_sink.hGrabber, pData, static_cast<uint32_t>(step.nNumber), callback.pUserData);
-                }
+                deliver(callback, pData, static_cast<uint32_t>(step.nNumber));
                 m_sink.pGate->leave();
             }
         } else {
@@ -113,4 +117,19 @@ void LiveStream::onBufferDone()
         }
     }
     arv_stream_push_buffer(pStream, pBuffer);
+}
+
+// A host callback that throws loses its frame, not the stream: the gate is still left and the
+// buffer goes back. One warning per run.
+void LiveStream::deliver(const FrameCallback& callback, uint8_t* pData, uint32_t nNumber)
+{
+    CallbackScope scope(m_sink.hGrabber);
+    try {
+        callback.pfn(m_sink.hGrabber, pData, nNumber, callback.pUserData);
+    } catch (...) {
+        if (!m_bThrowReported) {
+            m_bThrowReported = true;
+            qCWarning(lcGrabber, "stream: the frame callback threw; later frames are still delivered");
+        }
+    }
 }

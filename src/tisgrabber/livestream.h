@@ -12,6 +12,7 @@
 
 class DeliveryGate;
 class DescriptionSlot;
+struct FrameCallback;
 struct StreamCounters;
 
 // Where the stream thread hands what it learns; all of it outlives the stream.
@@ -35,8 +36,8 @@ public:
     LiveStream& operator=(const LiveStream&) = delete;
 
     // Joins the stream thread without a word to the device, so no frame path runs once it
-    // returns and the release that follows touches neither the sink nor a grabber; never
-    // from that thread.
+    // returns and the release that follows touches neither the sink nor a grabber; from host
+    // threads one at a time, never from the stream thread.
     void stopReceiving();
 
 private:
@@ -46,6 +47,7 @@ private:
     static void onStreamEvent(void* pUserData, ArvStreamCallbackType type, ArvBuffer* pBuffer);
     // Stream thread: counts, numbers and delivers one finished buffer, then gives it back.
     void onBufferDone();
+    void deliver(const FrameCallback& callback, uint8_t* pData, uint32_t nNumber);
 
     ArvCamera* m_pCamera;
     StreamSink m_sink;
@@ -57,4 +59,5 @@ private:
     // Stream thread only.
     FrameNumbering m_numbering;
     bool m_bDescribed = false;
+    bool m_bThrowReported = false;
 };

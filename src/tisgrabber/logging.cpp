@@ -3,7 +3,7 @@
 
 Q_LOGGING_CATEGORY(lcGrabber, "vxcam.tisgrabber")
 
-bool logFailure(GError*& error, const char* szAttempt, const char* szFile, int nLine, const char* szFunction)
+bool failed(GError*& error, const char* szAttempt, const char* szFile, int nLine, const char* szFunction)
 {
     if (error == nullptr)
         return false;

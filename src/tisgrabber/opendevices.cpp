@@ -7,23 +7,16 @@
 
 namespace {
 
-struct Entry {
+struct OpenDevice {
     std::shared_ptr<const StreamCounters> pCounters;
-    bool bOpen = false;
-    unsigned nReleasing = 0;
+    bool bReleasing = false;
 };
 
 // Guards g_devices; taken by open and close on host threads, by counter readers and by the
-// library's release threads. g_released is signalled whenever an entry changes.
+// threads that release devices closed from inside a callback.
 std::mutex g_mutex;
 std::condition_variable g_released;
-std::map<std::string, Entry> g_devices;
-
-void eraseIfUnused(std::map<std::string, Entry>::iterator it)
-{
-    if (!it->second.bOpen && it->second.nReleasing == 0)
-        g_devices.erase(it);
-}
+std::map<std::string, OpenDevice> g_devices;
 
 }
 
@@ -31,31 +24,37 @@ namespace OpenDevices {
 
 bool claim(const std::string& strName, std::shared_ptr<const StreamCounters> pCounters)
 {
-    std::unique_lock<std::mutex> lock(g_mutex);
-    g_released.wait(lock, [&] {
-        auto it = g_devices.find(strName);
-        return it == g_devices.end() || it->second.bOpen || it->second.nReleasing == 0;
-    });
-    Entry& entry = g_devices[strName];
-    if (entry.bOpen)
-        return false;
-    entry.bOpen = true;
-    entry.pCounters = std::move(pCounters);
-    return true;
+    std::lock_guard<std::mutex> lock(g_mutex);
+    return g_devices.emplace(strName, OpenDevice {std::move(pCounters), false}).second;
+}
+
+void markReleasing(const std::string& strName)
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    auto it = g_devices.find(strName);
+    if (it == g_devices.end())
+        return;
+    it->second.bReleasing = true;
+    // No grabber holds the name any more: its counters are not answered while it is released.
+    it->second.pCounters.reset();
 }
 
 void release(const std::string& strName)
 {
     {
         std::lock_guard<std::mutex> lock(g_mutex);
-        auto it = g_devices.find(strName);
-        if (it == g_devices.end())
-            return;
-        it->second.bOpen = false;
-        it->second.pCounters.reset();
-        eraseIfUnused(it);
+        g_devices.erase(strName);
     }
     g_released.notify_all();
+}
+
+void waitWhileReleasing(const std::string& strName)
+{
+    std::unique_lock<std::mutex> lock(g_mutex);
+    g_released.wait(lock, [&] {
+        auto it = g_devices.find(strName);
+        return it == g_devices.end() || !it->second.bReleasing;
+    });
 }
 
 std::shared_ptr<const StreamCounters> counters(const std::string& strName)
@@ -63,25 +62,6 @@ std::shared_ptr<const StreamCounters> counters(const std::string& strName)
     std::lock_guard<std::mutex> lock(g_mutex);
     auto it = g_devices.find(strName);
     return it == g_devices.end() ? nullptr : it->second.pCounters;
-}
-
-void beginRelease(const std::string& strName)
-{
-    std::lock_guard<std::mutex> lock(g_mutex);
-    ++g_devices[strName].nReleasing;
-}
-
-void endRelease(const std::string& strName)
-{
-    {
-        std::lock_guard<std::mutex> lock(g_mutex);
-        auto it = g_devices.find(strName);
-        if (it == g_devices.end() || it->second.nReleasing == 0)
-            return;
-        --it->second.nReleasing;
-        eraseIfUnused(it);
-    }
-    g_released.notify_all();
 }
 
 }

@@ -6,21 +6,18 @@
 #include <memory>
 #include <string>
 
-// A name is held from a successful claim until its release, and beyond that while Aravis
-// objects of the device are still being released in the background: a new open of the name
-// waits for those, so that their goodbye writes never reach a device that was opened again.
 namespace OpenDevices {
 
-// False when another grabber of this process holds the name already; waits while an earlier
-// holder's background release of the name is still running.
+// False when another grabber of this process holds the name already.
 bool claim(const std::string& strName, std::shared_ptr<const StreamCounters> pCounters);
+// The grabber has closed the device from inside one of its callbacks, or after its loss; the
+// name stays claimed until its release, on a thread of the library, has ended.
+void markReleasing(const std::string& strName);
 void release(const std::string& strName);
+// Returns at once unless the name is being released; then once it is free. Never from inside
+// a callback, which the release may be waiting for.
+void waitWhileReleasing(const std::string& strName);
 // Null when no grabber holds the name.
 std::shared_ptr<const StreamCounters> counters(const std::string& strName);
-
-// By the holder of the name, before it hands some of the device's Aravis objects to a library
-// thread; endRelease once those are gone.
-void beginRelease(const std::string& strName);
-void endRelease(const std::string& strName);
 
 }

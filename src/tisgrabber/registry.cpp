@@ -1,6 +1,8 @@
 // Registry: the grabbers of this process by handle, so that a handle is checked before it is used.
 #include "registry.h"
 
+#include "callbackscope.h"
+
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -42,6 +44,10 @@ Lease::~Lease()
         return;
     const HGRABBER hGrabber = m_pGrabber->handle();
     m_pGrabber.reset();
+    // On a callback's thread the grabber may still be releasing what it closed there, and its
+    // destruction would wait for this very thread; a later call from the host reclaims it.
+    if (CallbackScope::insideAny())
+        return;
     std::shared_ptr<Grabber> pIdle;
     {
         std::lock_guard<std::mutex> lock(g_mutex);
