@@ -32,11 +32,8 @@ void markReleasing(const std::string& strName)
 {
     std::lock_guard<std::mutex> lock(g_mutex);
     auto it = g_devices.find(strName);
-    if (it == g_devices.end())
-        return;
-    it->second.bReleasing = true;
-    // No grabber holds the name any more: its counters are not answered while it is released.
-    it->second.pCounters.reset();
+    if (it != g_devices.end())
+        it->second.bReleasing = true;
 }
 
 void release(const std::string& strName)
@@ -61,7 +58,9 @@ std::shared_ptr<const StreamCounters> counters(const std::string& strName)
 {
     std::lock_guard<std::mutex> lock(g_mutex);
     auto it = g_devices.find(strName);
-    return it == g_devices.end() ? nullptr : it->second.pCounters;
+    // No grabber holds a name that is being released; its counters live on for the stream
+    // that still counts into them until the release has joined its thread.
+    return it == g_devices.end() || it->second.bReleasing ? nullptr : it->second.pCounters;
 }
 
 }

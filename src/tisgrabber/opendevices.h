@@ -17,7 +17,7 @@ void release(const std::string& strName);
 // Returns at once unless the name is being released; then once it is free. Never from inside
 // a callback, which the release may be waiting for.
 void waitWhileReleasing(const std::string& strName);
-// Null when no grabber holds the name.
+// Null when no grabber holds the name, also while it is being released.
 std::shared_ptr<const StreamCounters> counters(const std::string& strName);
 
 }
