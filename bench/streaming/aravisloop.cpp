@@ -48,8 +48,12 @@ RunFigures runAravisLoop(const std::string& strName, double dWarmUpSeconds, doub
     settings.applyToStream(pStream);
     const guint nPayload = arv_camera_get_payload(pCamera, &error);
     failed(error, "reading the payload size");
-    for (guint i = 0; i < kBuffers; ++i)
-        arv_stream_push_buffer(pStream, arv_buffer_new(nPayload, nullptr));
+    // Marked unknown, as the library does, so a buffer whose leader is lost keeps no stale id.
+    for (guint i = 0; i < kBuffers; ++i) {
+        ArvBuffer* pBuffer = arv_buffer_new(nPayload, nullptr);
+        arv_buffer_set_frame_id(pBuffer, FrameNumbering::kUnknownId);
+        arv_stream_push_buffer(pStream, pBuffer);
+    }
     arv_camera_set_acquisition_mode(pCamera, ARV_ACQUISITION_MODE_CONTINUOUS, &error);
     failed(error, "setting continuous acquisition");
     arv_camera_start_acquisition(pCamera, &error);
@@ -69,11 +73,13 @@ RunFigures runAravisLoop(const std::string& strName, double dWarmUpSeconds, doub
         ArvBuffer* pBuffer = arv_stream_timeout_pop_buffer(pStream, kPopTimeoutUs);
         if (pBuffer == nullptr)
             continue;
-        figures.nLost += numbering.next(arv_buffer_get_frame_id(pBuffer)).nSkipped;
+        const FrameNumbering::Step step = numbering.next(arv_buffer_get_frame_id(pBuffer));
+        figures.nLost += step.nLost - step.nFound;
         if (arv_buffer_get_status(pBuffer) != ARV_BUFFER_STATUS_SUCCESS)
             ++figures.nIncomplete;
         else if (bInWindow)
             ++figures.nFrames;
+        arv_buffer_set_frame_id(pBuffer, FrameNumbering::kUnknownId);
         arv_stream_push_buffer(pStream, pBuffer);
     }
     figures.dCpuSeconds = processCpuSeconds() - dCpuStart;
