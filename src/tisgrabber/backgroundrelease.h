@@ -5,15 +5,17 @@
 
 // Releasing the stream or the device of a vanished camera makes Aravis write its goodbye
 // registers (the stream channel's port, the control privilege) and wait out the control
-// protocol's timeout on each, about 2.5 s apiece. Once the library has seen the loss, stop and
-// close leave the objects here and return at once; the device's name stays held in OpenDevices
+// protocol's timeout on each, about 2.5 s apiece. Once the library has seen the loss, stop only
+// joins the stream's thread and close leaves the objects here, and both return at once; the
+// device's name stays held in OpenDevices
 // until they are gone, so that an open of it waits and the goodbye writes never reach a camera
 // that came back and was opened again.
 namespace BackgroundRelease {
 
 // Joins the stream's thread at once, so no frame path runs on return, then releases the device
 // on a thread of its own. The caller has marked the name as releasing in OpenDevices. Never
-// from a thread of Aravis.
+// from the device's own stream or heartbeat thread (a close there is a close from inside a
+// callback, released by DeferredRelease).
 void start(ClosedDevice device);
 
 // Waits until every release started so far is done; before Aravis shuts down.
