@@ -20,6 +20,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -58,7 +59,7 @@ struct FrameFaults {
     std::atomic<long> nUnexpected {0};
     std::atomic<long> nWrongObject {0};
     std::atomic<long> nBadFields {0};
-    std::atomic<long> nNotIncreasing {0};
+    std::atomic<long> nRepeatedNumbers {0};
 };
 
 FrameFaults g_faults;
@@ -85,9 +86,13 @@ public:
     // Host thread, while no delivery can run: before a start and after a stop or close.
     void beginRun()
     {
-        m_nLastNumber = 0;
+        m_seen.clear();
+        m_nSeenRestarts = 0;
+        m_nRestarts = 0;
         m_bExpecting = true;
     }
+    // Host thread: a start on the running camera.
+    void noteRestart() { ++m_nRestarts; }
     void endRun() { m_bExpecting = false; }
 
     void OnCameraFrame(ICameraObject* pCamera) override;
@@ -98,8 +103,13 @@ private:
 
     Slot& m_slot;
     std::mt19937_64 m_random;       // stream thread only
-    uint32_t m_nLastNumber = 0;     // stream thread, reset by the host while no delivery runs
+    // The frame numbers of this run, from its start or its last restart; stream thread, and
+    // the host's while no delivery runs. A frame that completes after newer ones keeps its own
+    // number, so numbers are unique in a run but need not increase.
+    std::unordered_set<uint32_t> m_seen;
+    int m_nSeenRestarts = 0;
     std::atomic<bool> m_bExpecting {false};
+    std::atomic<int> m_nRestarts {0};
 };
 
 // One camera object of the host with the records it keeps alive for it. A slot belongs to
@@ -150,9 +160,12 @@ void FuzzObserver::check(ICameraObject* pCamera)
     if (frame.pFrameData == nullptr || frame.nWidth != int32_t(kWidth) || frame.nHeight != int32_t(kHeight)
         || frame.nBitsPerPixel != 8 || !frame.bBusy)
         ++g_faults.nBadFields;
-    if (frame.nFrameNumber <= m_nLastNumber)
-        ++g_faults.nNotIncreasing;
-    m_nLastNumber = frame.nFrameNumber;
+    if (m_nSeenRestarts != m_nRestarts.load()) {
+        m_nSeenRestarts = m_nRestarts.load();
+        m_seen.clear();
+    }
+    if (!m_seen.insert(frame.nFrameNumber).second && g_faults.nRepeatedNumbers++ == 0)
+        std::fprintf(stderr, "frame number %u twice in a run, mode %d\n", frame.nFrameNumber, pCamera->m_nActiveTriggerMode);
 }
 
 // Calls that change the camera's state take the slot's mutex when it is free, so they
@@ -299,6 +312,8 @@ private:
         camera.m_nFrameLimit = static_cast<uint32_t>(1 + m_random() % 30);
         if (!camera.m_bRunning)
             slot.observer.beginRun();
+        else
+            slot.observer.noteRestart();
         EXPECT_EQ(camera.IStartCamera(), bOpened ? 1 : 0);
         EXPECT_EQ(camera.m_bRunning, bOpened);
         if (bOpened) {
@@ -482,7 +497,7 @@ protected:
     std::vector<std::string> m_names;
 };
 
-// Catches crashes, sanitizer reports, deadlocks, frames after a stop or with wrong fields,
+// Catches crashes, sanitizer reports, deadlocks, frames after a stop, twice or with wrong fields,
 // wrong answers to the host, and descriptors or threads left behind, on random sequences of
 // every host call across several cameras and threads and from inside the observer.
 TEST_F(HostFuzzTest, RandomHostCallsLeaveNoFaultAndNothingBehind)
@@ -519,7 +534,7 @@ TEST_F(HostFuzzTest, RandomHostCallsLeaveNoFaultAndNothingBehind)
     EXPECT_EQ(g_faults.nUnexpected.load(), 0) << "frames delivered after a stop or close returned";
     EXPECT_EQ(g_faults.nWrongObject.load(), 0) << "frames handed over with another camera object";
     EXPECT_EQ(g_faults.nBadFields.load(), 0) << "frames with wrong pixels, geometry or busy flag";
-    EXPECT_EQ(g_faults.nNotIncreasing.load(), 0) << "frame numbers that did not increase within a run";
+    EXPECT_EQ(g_faults.nRepeatedNumbers.load(), 0) << "frames delivered with a number already delivered in the run";
     EXPECT_EQ(g_nWarnings.load(), 0) << "warnings logged, e.g. a device reported lost";
     const long nThrows = g_insideCalls[static_cast<int>(InsideCall::Throw)].load();
     EXPECT_LE(g_nThrowWarnings.load(), nThrows) << "more warnings than observers that threw";
