@@ -123,6 +123,8 @@ TEST_P(DescriptionTest, UnusableDescriptionFailsTheOpenWithAWarningSayingWhy)
         ASSERT_EQ(recorder.attach(m_hGrabber), IC_SUCCESS);
         ASSERT_EQ(IC_StartLive(m_hGrabber, 0), IC_SUCCESS);
         EXPECT_TRUE(recorder.waitForFrames(2)) << "the intact description gives no frames: the harness is broken";
+        // Stopped while the recorder, which the stream thread calls, is still there.
+        EXPECT_EQ(IC_StopLive(m_hGrabber), IC_SUCCESS);
         return;
     }
     EXPECT_EQ(nOpened, IC_ERROR);

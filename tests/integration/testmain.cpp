@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -46,6 +47,9 @@ int main(int argc, char** argv)
         }
         ::testing::AddGlobalTestEnvironment(new NoPrivateNetwork(strWhy.toStdString()));
     }
+    // ThreadSanitizer starts a helper thread of its own with the process's second thread; one
+    // started and joined here makes it part of what the tests that count threads find first.
+    std::thread([] {}).join();
     SkipsFailUnderCi::installUnderCi();
     return RUN_ALL_TESTS();
 }
