@@ -3,6 +3,7 @@
 
 #include "framenumber.h"
 #include "logging.h"
+#include "streamcounters.h"
 #include "streamsettings.h"
 
 #include <arv.h>
@@ -45,7 +46,8 @@ RunFigures runAravisLoop(const std::string& strName, double dWarmUpSeconds, doub
         g_object_unref(pCamera);
         return figures;
     }
-    settings.applyToStream(pStream);
+    StreamCounters counters;
+    settings.applyToStream(pStream, &counters);
     const guint nPayload = arv_camera_get_payload(pCamera, &error);
     failed(error, "reading the payload size");
     for (guint i = 0; i < kBuffers; ++i)

@@ -6,6 +6,7 @@
 #include "deliverygate.h"
 #include "descriptionslot.h"
 #include "livestream.h"
+#include "packetsocketwatch.h"
 #include "streamcounters.h"
 #include "streamsettings.h"
 #include "tisgrabber.h"
@@ -64,6 +65,9 @@ private:
     bool writeTrigger(bool bOn);
     void describeFromCamera();
     bool isLive() const;
+    // Watch thread: the packet socket delivered nothing; the stream starts again on the UDP socket.
+    void restartOnUdp();
+    void watchReceivePath();
 
     const HGRABBER m_hGrabber;
 
@@ -88,4 +92,7 @@ private:
 
     DeliveryGate m_gate;
     DescriptionSlot m_description;
+    // Started with a stream on the packet socket; stopped, outside m_opMutex, before any
+    // stream is released.
+    PacketSocketWatch m_watch;
 };

@@ -41,7 +41,7 @@ std::unique_ptr<LiveStream> LiveStream::create(ArvCamera* pCamera, const StreamS
     ArvStream* pStream = arv_camera_create_stream(pCamera, &LiveStream::onStreamEvent, pLive.get(), &error);
     if (failed(error, "creating the stream") || pStream == nullptr)
         return nullptr;
-    settings.applyToStream(pStream);
+    settings.applyToStream(pStream, sink.pCounters);
     const guint nBuffers = bufferCount(nPayload);
     for (guint i = 0; i < nBuffers; ++i)
         arv_stream_push_buffer(pStream, arv_buffer_new(nPayload, nullptr));

@@ -33,6 +33,8 @@ public:
     LiveStream(const LiveStream&) = delete;
     LiveStream& operator=(const LiveStream&) = delete;
 
+    ArvStream* stream() const { return m_pStream.load(std::memory_order_acquire); }
+
 private:
     LiveStream(ArvCamera* pCamera, const StreamSink& sink);
 

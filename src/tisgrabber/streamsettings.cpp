@@ -3,6 +3,13 @@
 
 #include "logging.h"
 #include "socketbuffer.h"
+#include "streamcounters.h"
+#include "tisgrabberstats.h"
+
+#include <arpa/inet.h>
+#include <linux/if_ether.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -11,6 +18,10 @@ namespace {
 // off the processor that long still loses nothing. 4 MB (about 16 ms there) was lossless
 // on an idle machine but not on a loaded two-core one.
 constexpr int kSocketBufferBytes = 16 * 1024 * 1024;
+// The UDP socket of a stream that receives through the packet socket is never read; the
+// kernel drops what does not fit, so a small buffer keeps it from pinning 16 MB of stale
+// packets per camera, and still shows whether packets reach the port.
+constexpr int kUnreadSocketBufferBytes = 64 * 1024;
 // What Aravis itself is asked for when the socket could not be sized up front; the kernel
 // caps it at net.core.rmem_max.
 constexpr int kAravisSocketBufferBytes = 4 * 1024 * 1024;
@@ -38,6 +49,33 @@ bool answersResend(ArvCamera* pCamera)
     return (nCapabilities & kGvcpCapabilityPacketResend) != 0;
 }
 
+// The test Aravis's stream thread makes before it takes the packet socket: the same socket
+// call, by a thread of the same credentials (CAP_NET_RAW in the network namespace's user
+// namespace). Where it fails, Aravis receives through the UDP socket on its own.
+bool mayOpenPacketSocket()
+{
+    const int fd = socket(AF_PACKET, SOCK_RAW, htons(ETH_P_ALL));
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+}
+
+const char* pathName(bool bPacketSocket)
+{
+    return bPacketSocket ? "packet socket" : "UDP socket";
+}
+
+void reportSmallBuffer(const SocketBufferSize& size, StreamCounters* pCounters)
+{
+    if (size.nGranted <= 0 || size.nGranted >= size.nAsked || pCounters->bSmallBufferReported.exchange(true))
+        return;
+    qCWarning(lcGrabber,
+              "the stream socket got a receive buffer of %d bytes, less than the %d asked: frames may break in bursts;"
+              " raise net.core.rmem_max to at least %d (sysctl -w net.core.rmem_max=%d) or give the process CAP_NET_ADMIN",
+              size.nGranted, size.nAsked, size.nAsked, size.nAsked);
+}
+
 }
 
 StreamSettings StreamSettings::choose(ArvCamera* pCamera)
@@ -45,16 +83,23 @@ StreamSettings StreamSettings::choose(ArvCamera* pCamera)
     StreamSettings settings;
     settings.bLoopback = isLoopback(pCamera);
     settings.bResend = answersResend(pCamera);
+    settings.bPacketSocket = mayOpenPacketSocket();
     return settings;
+}
+
+uint32_t StreamSettings::receivePath() const
+{
+    return bPacketSocket ? TIS_RECEIVE_PATH_PACKET : TIS_RECEIVE_PATH_UDP;
 }
 
 void StreamSettings::applyToDevice(ArvCamera* pCamera) const
 {
+    arv_camera_gv_set_stream_options(pCamera, bPacketSocket ? ARV_GV_STREAM_OPTION_NONE
+                                                            : ARV_GV_STREAM_OPTION_PACKET_SOCKET_DISABLED);
     GError* error = nullptr;
     if (bLoopback) {
-        // The packet socket sees no loopback traffic, and loopback carries any packet size,
-        // so the largest the camera offers means the fewest packets per frame.
-        arv_camera_gv_set_stream_options(pCamera, ARV_GV_STREAM_OPTION_PACKET_SOCKET_DISABLED);
+        // Loopback carries any packet size, so the largest the camera offers means the fewest
+        // packets per frame.
         gint64 nMin = 0;
         gint64 nMax = 0;
         arv_device_get_integer_feature_bounds(arv_camera_get_device(pCamera), "GevSCPSPacketSize", &nMin, &nMax, &error);
@@ -62,23 +107,36 @@ void StreamSettings::applyToDevice(ArvCamera* pCamera) const
             return;
         arv_camera_gv_set_packet_size(pCamera, static_cast<gint>(nMax), &error);
         failed(error, "setting the packet size");
-        qCDebug(lcGrabber, "loopback device: packet socket off, packet size %lld", static_cast<long long>(nMax));
+        qCDebug(lcGrabber, "loopback device: %s, packet size %lld", pathName(bPacketSocket), static_cast<long long>(nMax));
         return;
     }
     const guint nPacketSize = arv_camera_gv_auto_packet_size(pCamera, &error);
     failed(error, "negotiating the packet size");
-    qCDebug(lcGrabber, "packet size %u", nPacketSize);
+    qCDebug(lcGrabber, "%s, packet size %u", pathName(bPacketSocket), nPacketSize);
 }
 
-void StreamSettings::applyToStream(ArvStream* pStream) const
+void StreamSettings::applyToStream(ArvStream* pStream, StreamCounters* pCounters) const
 {
-    const int nGranted = sizeStreamSocket(ARV_GV_STREAM(pStream), kSocketBufferBytes);
+    const int fd = findStreamSocket(ARV_GV_STREAM(pStream));
+    const SocketBufferSize size = bPacketSocket ? sizeStreamSocket(fd, kUnreadSocketBufferBytes, false)
+                                                : sizeStreamSocket(fd, kSocketBufferBytes, true);
     // A fixed size of 0 tells Aravis to leave the socket alone; any other size it sets itself
     // with the plain option at the first frame, which would cap ours at net.core.rmem_max.
     g_object_set(pStream,
                  "socket-buffer", ARV_GV_STREAM_SOCKET_BUFFER_FIXED,
-                 "socket-buffer-size", nGranted > 0 ? 0 : kAravisSocketBufferBytes,
+                 "socket-buffer-size", size.nGranted > 0 ? 0 : kAravisSocketBufferBytes,
                  "packet-resend", bResend ? ARV_GV_STREAM_PACKET_RESEND_ALWAYS : ARV_GV_STREAM_PACKET_RESEND_NEVER,
                  nullptr);
-    qCDebug(lcGrabber, "stream socket buffer %d bytes, packet resend %s", nGranted, bResend ? "on" : "off");
+    pCounters->nReceivePath.store(receivePath(), std::memory_order_relaxed);
+    pCounters->nSocketBufferAsked.store(static_cast<uint64_t>(size.nAsked), std::memory_order_relaxed);
+    pCounters->nSocketBufferGranted.store(static_cast<uint64_t>(size.nGranted), std::memory_order_relaxed);
+    qCDebug(lcGrabber, "stream receives through the %s, socket buffer %d bytes granted of %d asked, packet resend %s",
+            pathName(bPacketSocket), size.nGranted, size.nAsked, bResend ? "on" : "off");
+    reportSmallBuffer(size, pCounters);
+}
+
+void StreamSettings::fallBackToUdp(ArvCamera* pCamera)
+{
+    bPacketSocket = false;
+    arv_camera_gv_set_stream_options(pCamera, ARV_GV_STREAM_OPTION_PACKET_SOCKET_DISABLED);
 }

@@ -172,6 +172,10 @@ int32_t TIS_GetStreamCounters(const char* szUniqueName, TIS_StreamCounters* pCou
         pCounters->nCompleted = pOpen->nCompleted.load(std::memory_order_relaxed);
         pCounters->nIncomplete = pOpen->nIncomplete.load(std::memory_order_relaxed);
         pCounters->nLost = pOpen->nLost.load(std::memory_order_relaxed);
+        pCounters->nReceivePath = pOpen->nReceivePath.load(std::memory_order_relaxed);
+        pCounters->nPacketSocketFallbacks = pOpen->nPacketSocketFallbacks.load(std::memory_order_relaxed);
+        pCounters->nSocketBufferAsked = pOpen->nSocketBufferAsked.load(std::memory_order_relaxed);
+        pCounters->nSocketBufferGranted = pOpen->nSocketBufferGranted.load(std::memory_order_relaxed);
         return 1;
     });
 }

@@ -55,7 +55,12 @@ QStringList CRunReport::summaryLines(const CAcquisitionRun::Result& result, int3
         lines << QStringLiteral("  library counters   %1 completed, %2 incomplete, %3 lost")
                      .arg(pCounters->nCompleted)
                      .arg(pCounters->nIncomplete)
-                     .arg(pCounters->nLost);
+                     .arg(pCounters->nLost)
+              << QStringLiteral("  receive path       %1%2, socket buffer %3")
+                     .arg(CStreamCounters::receivePathText(pCounters->nReceivePath),
+                          pCounters->nPacketSocketFallbacks > 0 ? QStringLiteral(" (after the packet socket delivered nothing)")
+                                                               : QString(),
+                          CStreamCounters::socketBufferText(*pCounters));
     lines << QStringLiteral("  elapsed            %1 s").arg(static_cast<double>(result.nElapsedNs) / 1e9, 0, 'f', 2);
     return lines;
 }
