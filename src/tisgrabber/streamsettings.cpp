@@ -7,9 +7,16 @@
 #include "tisgrabberstats.h"
 
 #include <arpa/inet.h>
+#include <ifaddrs.h>
 #include <linux/if_ether.h>
+#include <net/if.h>
+#include <netinet/in.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
 
 namespace {
 
@@ -37,6 +44,53 @@ bool isLoopback(ArvCamera* pCamera)
     if (pAddress == nullptr || !G_IS_INET_SOCKET_ADDRESS(pAddress))
         return false;
     return g_inet_address_get_is_loopback(g_inet_socket_address_get_address(G_INET_SOCKET_ADDRESS(pAddress)));
+}
+
+// The MTU of the host's interface that carries the address the device is reached from; 0
+// when none does.
+int interfaceMtu(ArvCamera* pCamera)
+{
+    GSocketAddress* pAddress = arv_gv_device_get_interface_address(ARV_GV_DEVICE(arv_camera_get_device(pCamera)));
+    if (pAddress == nullptr || !G_IS_INET_SOCKET_ADDRESS(pAddress))
+        return 0;
+    sockaddr_in local {};
+    if (!g_socket_address_to_native(pAddress, &local, sizeof local, nullptr) || local.sin_family != AF_INET)
+        return 0;
+    ifaddrs* pList = nullptr;
+    if (getifaddrs(&pList) != 0)
+        return 0;
+    int nMtu = 0;
+    for (const ifaddrs* p = pList; p != nullptr && nMtu == 0; p = p->ifa_next) {
+        if (p->ifa_addr == nullptr || p->ifa_addr->sa_family != AF_INET
+            || reinterpret_cast<const sockaddr_in*>(p->ifa_addr)->sin_addr.s_addr != local.sin_addr.s_addr)
+            continue;
+        ifreq request {};
+        std::snprintf(request.ifr_name, IFNAMSIZ, "%s", p->ifa_name);
+        const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+        if (fd >= 0 && ioctl(fd, SIOCGIFMTU, &request) == 0)
+            nMtu = request.ifr_mtu;
+        if (fd >= 0)
+            ::close(fd);
+    }
+    freeifaddrs(pList);
+    return nMtu;
+}
+
+// The largest packet size the camera offers that the interface carries unfragmented (the
+// size counts the IP and UDP headers, as the MTU does); 0 when the bounds cannot be read.
+gint64 largestFittingPacket(ArvDevice* pDevice, int nMtu)
+{
+    GError* error = nullptr;
+    gint64 nMin = 0;
+    gint64 nMax = 0;
+    arv_device_get_integer_feature_bounds(pDevice, "GevSCPSPacketSize", &nMin, &nMax, &error);
+    if (failed(error, "reading the packet size bounds"))
+        return 0;
+    const gint64 nIncrement = std::max<gint64>(arv_device_get_integer_feature_increment(pDevice, "GevSCPSPacketSize", &error), 1);
+    failed(error, "reading the packet size increment");
+    if (nMtu <= 0 || nMtu >= nMax)
+        return nMax;
+    return std::max(nMin, nMin + (nMtu - nMin) / nIncrement * nIncrement);
 }
 
 bool answersResend(ArvCamera* pCamera)
@@ -96,23 +150,28 @@ void StreamSettings::applyToDevice(ArvCamera* pCamera) const
 {
     arv_camera_gv_set_stream_options(pCamera, bPacketSocket ? ARV_GV_STREAM_OPTION_NONE
                                                             : ARV_GV_STREAM_OPTION_PACKET_SOCKET_DISABLED);
+    ArvDevice* pDevice = arv_camera_get_device(pCamera);
     GError* error = nullptr;
-    if (bLoopback) {
-        // Loopback carries any packet size, so the largest the camera offers means the fewest
-        // packets per frame.
-        gint64 nMin = 0;
-        gint64 nMax = 0;
-        arv_device_get_integer_feature_bounds(arv_camera_get_device(pCamera), "GevSCPSPacketSize", &nMin, &nMax, &error);
-        if (failed(error, "reading the packet size bounds"))
-            return;
-        arv_camera_gv_set_packet_size(pCamera, static_cast<gint>(nMax), &error);
+    // Loopback carries any packet size, so there the largest the camera offers means the
+    // fewest packets per frame; elsewhere the largest the interface's MTU carries.
+    const int nMtu = bLoopback ? 0 : interfaceMtu(pCamera);
+    const gint64 nFitting = largestFittingPacket(pDevice, nMtu);
+    if (nFitting > 0) {
+        arv_camera_gv_set_packet_size(pCamera, static_cast<gint>(nFitting), &error);
         failed(error, "setting the packet size");
-        qCDebug(lcGrabber, "loopback device: %s, packet size %lld", pathName(bPacketSocket), static_cast<long long>(nMax));
-        return;
     }
-    const guint nPacketSize = arv_camera_gv_auto_packet_size(pCamera, &error);
-    failed(error, "negotiating the packet size");
-    qCDebug(lcGrabber, "%s, packet size %u", pathName(bPacketSocket), nPacketSize);
+    // A camera that fires test packets lets Aravis find what the whole path carries, a switch
+    // with a smaller MTU included; it starts from the size above and only goes down. Cameras
+    // without test packets (the fake one) would be set to Aravis's 1400 bytes instead.
+    if (!bLoopback && arv_device_is_feature_available(pDevice, "GevSCPSFireTestPacket", nullptr)) {
+        const guint nNegotiated = arv_camera_gv_auto_packet_size(pCamera, &error);
+        if (!failed(error, "negotiating the packet size"))
+            qCDebug(lcGrabber, "packet size negotiated with test packets: %u", nNegotiated);
+    }
+    const guint nPacketSize = arv_camera_gv_get_packet_size(pCamera, &error);
+    failed(error, "reading the packet size");
+    qCDebug(lcGrabber, "%s device: %s, interface MTU %d, packet size %u", bLoopback ? "loopback" : "network",
+            pathName(bPacketSocket), nMtu, nPacketSize);
 }
 
 void StreamSettings::applyToStream(ArvStream* pStream, StreamCounters* pCounters) const

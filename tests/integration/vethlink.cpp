@@ -1,0 +1,100 @@
+// VethLink: a second network namespace for simulated cameras, joined to the process's own by a veth pair.
+#include "vethlink.h"
+
+#include <sched.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+extern char** environ;
+
+namespace {
+
+constexpr const char* kHostInterface = "vxhost0";
+constexpr const char* kCameraInterface = "vxcam0";
+constexpr const char* kPrefix = "/16";
+
+}
+
+VethLink::VethLink(int nMtu)
+    : m_nMtu(nMtu)
+{
+    const std::string strMtu = std::to_string(nMtu);
+    m_bUp = holdNamespace()
+        && run({"ip", "link", "add", kHostInterface, "mtu", strMtu, "type", "veth", "peer", "name", kCameraInterface,
+                "mtu", strMtu, "netns", std::to_string(m_holder)})
+        && run({"ip", "addr", "add", std::string(kHostAddress) + kPrefix, "dev", kHostInterface})
+        && run({"ip", "link", "set", kHostInterface, "up"})
+        && runInCamera({"ip", "addr", "add", std::string(kCameraAddress) + kPrefix, "dev", kCameraInterface})
+        && runInCamera({"ip", "link", "set", kCameraInterface, "up"})
+        && runInCamera({"ip", "link", "set", "lo", "up"});
+}
+
+// Deleting one end deletes the pair; the camera's namespace ends with its holder.
+VethLink::~VethLink()
+{
+    run({"ip", "link", "del", kHostInterface});
+    if (m_holder > 0) {
+        ::kill(m_holder, SIGKILL);
+        waitpid(m_holder, nullptr, 0);
+    }
+}
+
+std::string VethLink::cameraNamespace() const
+{
+    return "/proc/" + std::to_string(m_holder) + "/ns/net";
+}
+
+// A child that only unshares and waits: between fork and its end it makes system calls alone,
+// as a child of a threaded process must.
+bool VethLink::holdNamespace()
+{
+    int aPipe[2];
+    if (pipe(aPipe) != 0) {
+        m_strWhy = std::string("pipe: ") + std::strerror(errno);
+        return false;
+    }
+    m_holder = fork();
+    if (m_holder == 0) {
+        ::close(aPipe[0]);
+        const char cResult = ::unshare(CLONE_NEWNET) == 0 ? 'y' : 'n';
+        [[maybe_unused]] const ssize_t nWritten = ::write(aPipe[1], &cResult, 1);
+        for (;;)
+            ::pause();
+    }
+    ::close(aPipe[1]);
+    char cResult = 'n';
+    const bool bRead = m_holder > 0 && ::read(aPipe[0], &cResult, 1) == 1;
+    ::close(aPipe[0]);
+    if (!bRead || cResult != 'y')
+        m_strWhy = "the camera's network namespace could not be made";
+    return bRead && cResult == 'y';
+}
+
+bool VethLink::run(const std::vector<std::string>& command)
+{
+    std::vector<char*> args;
+    for (const std::string& strArg : command)
+        args.push_back(const_cast<char*>(strArg.c_str()));
+    args.push_back(nullptr);
+    pid_t pid = -1;
+    const int nError = posix_spawnp(&pid, args.front(), nullptr, nullptr, args.data(), environ);
+    int nStatus = 0;
+    if (nError == 0 && waitpid(pid, &nStatus, 0) == pid && WIFEXITED(nStatus) && WEXITSTATUS(nStatus) == 0)
+        return true;
+    m_strWhy = "failed:";
+    for (const std::string& strArg : command)
+        m_strWhy += " " + strArg;
+    return false;
+}
+
+bool VethLink::runInCamera(const std::vector<std::string>& command)
+{
+    std::vector<std::string> entered = {"nsenter", "--net=" + cameraNamespace()};
+    entered.insert(entered.end(), command.begin(), command.end());
+    return run(entered);
+}

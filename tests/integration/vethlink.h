@@ -1,0 +1,40 @@
+// VethLink: a second network namespace for simulated cameras, joined to the process's own by a veth pair.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <sys/types.h>
+
+// An Ethernet-like link for the stream: unlike loopback it has an MTU, a real receive path
+// through the network stack and a peer in another namespace. Both ends carry link-local
+// addresses of 169.254.0.0/16 and the namespaces have no other route, so nothing leaves them.
+// Made from inside the process's own private network namespace; the camera's namespace is
+// held by a child process and goes with it.
+class VethLink {
+public:
+    static constexpr const char* kHostAddress = "169.254.7.1";
+    static constexpr const char* kCameraAddress = "169.254.7.2";
+
+    explicit VethLink(int nMtu);
+    ~VethLink();
+    VethLink(const VethLink&) = delete;
+    VethLink& operator=(const VethLink&) = delete;
+
+    // False, with the reason, when the link could not be made.
+    bool isUp() const { return m_bUp; }
+    const std::string& why() const { return m_strWhy; }
+    // The camera side's namespace, as nsenter --net= takes it.
+    std::string cameraNamespace() const;
+    int mtu() const { return m_nMtu; }
+
+private:
+    bool holdNamespace();
+    bool run(const std::vector<std::string>& command);
+    bool runInCamera(const std::vector<std::string>& command);
+
+    int m_nMtu;
+    pid_t m_holder = -1;
+    bool m_bUp = false;
+    std::string m_strWhy;
+};
