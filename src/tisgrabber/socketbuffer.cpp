@@ -66,8 +66,10 @@ SocketBufferSize sizeStreamSocket(int fd, int nBytes, bool bForce)
         qCWarning(lcGrabber, "sizing the stream socket failed: %s", std::strerror(errno));
         return size;
     }
-    socklen_t nLength = sizeof size.nGranted;
-    getsockopt(fd, SOL_SOCKET, SO_RCVBUF, &size.nGranted, &nLength);
+    int nReported = 0;
+    socklen_t nLength = sizeof nReported;
+    getsockopt(fd, SOL_SOCKET, SO_RCVBUF, &nReported, &nLength);
+    size.nGranted = nReported / 2;
     return size;
 }
 

@@ -11,7 +11,9 @@ int findStreamSocket(ArvGvStream* pStream);
 
 struct SocketBufferSize {
     int nAsked = 0;
-    int nGranted = 0; // as the kernel reports it (twice the usable size); 0 when sizing failed
+    // In the terms of nAsked: the kernel reports twice what it set, counting its own
+    // bookkeeping too. 0 when sizing failed.
+    int nGranted = 0;
 };
 
 // Aravis sizes the socket only when the first frame starts, so the burst of that frame

@@ -23,7 +23,8 @@ typedef struct TIS_StreamCounters {
     uint32_t nReceivePath;         // TIS_RECEIVE_PATH_*
     uint32_t nPacketSocketFallbacks; // streams that gave up the packet socket for the UDP socket
     uint64_t nSocketBufferAsked;   // receive buffer asked for the UDP socket, bytes
-    uint64_t nSocketBufferGranted; // what the kernel granted, bytes (0: the socket was not found)
+    uint64_t nSocketBufferGranted; // what the kernel set, bytes, at most net.core.rmem_max without
+                                   // CAP_NET_ADMIN (0: the socket was not found)
 } TIS_StreamCounters;
 
 // Counters of the stream of the device with this unique name, open in any grabber of this process.

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 extern char** environ;
@@ -16,11 +17,22 @@ namespace {
 
 constexpr const char* kHostInterface = "vxhost0";
 constexpr const char* kCameraInterface = "vxcam0";
+constexpr const char* kHostReturnInterface = "vxhost1";
+constexpr const char* kCameraReturnInterface = "vxcam1";
 constexpr const char* kPrefix = "/16";
+
+bool writeFile(const std::string& strPath, const char* szText)
+{
+    FILE* pFile = std::fopen(strPath.c_str(), "w");
+    if (pFile == nullptr)
+        return false;
+    const bool bWritten = std::fputs(szText, pFile) >= 0;
+    return std::fclose(pFile) == 0 && bWritten;
+}
 
 }
 
-VethLink::VethLink(int nMtu)
+VethLink::VethLink(int nMtu, Return path)
     : m_nMtu(nMtu)
 {
     const std::string strMtu = std::to_string(nMtu);
@@ -31,13 +43,38 @@ VethLink::VethLink(int nMtu)
         && run({"ip", "link", "set", kHostInterface, "up"})
         && runInCamera({"ip", "addr", "add", std::string(kCameraAddress) + kPrefix, "dev", kCameraInterface})
         && runInCamera({"ip", "link", "set", kCameraInterface, "up"})
-        && runInCamera({"ip", "link", "set", "lo", "up"});
+        && runInCamera({"ip", "link", "set", "lo", "up"})
+        && (path == Return::SameLink || addReturnLink());
+}
+
+// The host's reverse-path filter would drop packets from the camera's address that arrive on
+// an interface it would not route to; it is this namespace's own setting.
+bool VethLink::addReturnLink()
+{
+    const std::string strMtu = std::to_string(m_nMtu);
+    m_bReturnLink = true;
+    const bool bLinked = run({"ip", "link", "add", kHostReturnInterface, "mtu", strMtu, "type", "veth", "peer", "name",
+                              kCameraReturnInterface, "mtu", strMtu, "netns", std::to_string(m_holder)})
+        && run({"ip", "link", "set", kHostReturnInterface, "up"})
+        && runInCamera({"ip", "link", "set", kCameraReturnInterface, "up"})
+        && runInCamera({"ip", "route", "add", std::string(kHostAddress) + "/32", "dev", kCameraReturnInterface});
+    if (!bLinked)
+        return false;
+    for (const char* szInterface : {"all", "default", kHostReturnInterface}) {
+        if (!writeFile(std::string("/proc/sys/net/ipv4/conf/") + szInterface + "/rp_filter", "0")) {
+            m_strWhy = std::string("cannot switch off the reverse-path filter of ") + szInterface;
+            return false;
+        }
+    }
+    return true;
 }
 
 // Deleting one end deletes the pair; the camera's namespace ends with its holder.
 VethLink::~VethLink()
 {
     run({"ip", "link", "del", kHostInterface});
+    if (m_bReturnLink)
+        run({"ip", "link", "del", kHostReturnInterface});
     if (m_holder > 0) {
         ::kill(m_holder, SIGKILL);
         waitpid(m_holder, nullptr, 0);

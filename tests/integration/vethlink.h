@@ -16,7 +16,13 @@ public:
     static constexpr const char* kHostAddress = "169.254.7.1";
     static constexpr const char* kCameraAddress = "169.254.7.2";
 
-    explicit VethLink(int nMtu);
+    // Asymmetric: the camera's packets come back over a second veth pair whose host end has
+    // no address, as on a host with two interfaces into one camera network. The host still
+    // takes them (its address is its own on any interface), but a packet socket bound to
+    // the interface that carries the address sees none of them.
+    enum class Return { SameLink, SecondLink };
+
+    explicit VethLink(int nMtu, Return path = Return::SameLink);
     ~VethLink();
     VethLink(const VethLink&) = delete;
     VethLink& operator=(const VethLink&) = delete;
@@ -30,11 +36,13 @@ public:
 
 private:
     bool holdNamespace();
+    bool addReturnLink();
     bool run(const std::vector<std::string>& command);
     bool runInCamera(const std::vector<std::string>& command);
 
     int m_nMtu;
     pid_t m_holder = -1;
     bool m_bUp = false;
+    bool m_bReturnLink = false;
     std::string m_strWhy;
 };

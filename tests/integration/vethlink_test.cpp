@@ -26,7 +26,7 @@ namespace {
 constexpr const char* kSerial = "VXVETH1";
 constexpr std::chrono::seconds kFrameWait {20};
 constexpr size_t kFrames = 30;
-// Twice this is what the library asks for the stream's UDP socket, in the kernel's terms.
+// What the library asks for the stream's UDP socket.
 constexpr uint64_t kAskedBufferBytes = 16u * 1024u * 1024u;
 
 class CountingObserver : public ICameraObserver {
@@ -86,9 +86,14 @@ public:
     }
 
 private:
-    static void handle(QtMsgType type, const QMessageLogContext&, const QString& strMessage)
+    // Passes every line on, so a failing test still shows the log.
+    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& strMessage)
     {
-        if (type != QtWarningMsg || s_pActive == nullptr)
+        if (s_pActive == nullptr)
+            return;
+        if (s_pActive->m_previous != nullptr)
+            s_pActive->m_previous(type, context, strMessage);
+        if (type != QtWarningMsg)
             return;
         std::lock_guard<std::mutex> lock(s_pActive->m_mutex);
         s_pActive->m_lines.push_back(strMessage);
@@ -167,9 +172,9 @@ private:
 // private network namespace of its own.
 class VethTest : public ::testing::Test {
 protected:
-    void startLink(int nMtu)
+    void startLink(int nMtu, VethLink::Return path = VethLink::Return::SameLink)
     {
-        m_pLink = std::make_unique<VethLink>(nMtu);
+        m_pLink = std::make_unique<VethLink>(nMtu, path);
         ASSERT_TRUE(m_pLink->isUp()) << m_pLink->why();
         m_pFake = std::make_unique<FakeCameraProcess>(VethLink::kCameraAddress, kSerial, FakeCameraProcess::Pace::Realtime,
                                                       m_pLink->cameraNamespace());
@@ -293,7 +298,7 @@ INSTANTIATE_TEST_SUITE_P(Paths, VethStreamTest,
 TEST_F(VethTest, ReceiveBufferSmallerThanAskedIsWarnedOncePerOpenAndCounted)
 {
     const uint64_t nRmemMax = readRmemMax();
-    ASSERT_LT(2 * nRmemMax, kAskedBufferBytes) << "net.core.rmem_max is too large to show a capped buffer";
+    ASSERT_LT(nRmemMax, kAskedBufferBytes) << "net.core.rmem_max is too large to show a capped buffer";
     startLink(1500);
     // A process without CAP_NET_ADMIN is held to rmem_max; without CAP_NET_RAW it uses the UDP socket.
     DroppedCapabilities dropped({CAP_NET_ADMIN, CAP_NET_RAW});
@@ -307,10 +312,10 @@ TEST_F(VethTest, ReceiveBufferSmallerThanAskedIsWarnedOncePerOpenAndCounted)
     }
     const TIS_StreamCounters seen = counters();
     EXPECT_EQ(seen.nSocketBufferAsked, kAskedBufferBytes);
-    EXPECT_EQ(seen.nSocketBufferGranted, 2 * nRmemMax);
+    EXPECT_EQ(seen.nSocketBufferGranted, nRmemMax);
     const std::vector<QString> lines = warnings.containing(QStringLiteral("net.core.rmem_max"));
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_TRUE(lines.front().contains(QString::number(2 * nRmemMax))) << lines.front().toStdString();
+    EXPECT_TRUE(lines.front().contains(QString::number(nRmemMax))) << lines.front().toStdString();
     EXPECT_TRUE(lines.front().contains(QString::number(kAskedBufferBytes))) << lines.front().toStdString();
 
     m_pCamera->ICloseCamera();
@@ -318,4 +323,38 @@ TEST_F(VethTest, ReceiveBufferSmallerThanAskedIsWarnedOncePerOpenAndCounted)
     ASSERT_EQ(m_pCamera->IStartCamera(), 1);
     m_pCamera->IStopCamera();
     EXPECT_EQ(warnings.containing(QStringLiteral("net.core.rmem_max")).size(), 2u);
+}
+
+// Catches a stream left waiting on a packet socket that sees none of the camera's packets,
+// a fall-back that never comes, comes without its warning, repeats, or is forgotten by the
+// next start of the same open.
+TEST_F(VethTest, PacketSocketThatSeesNothingFallsBackToTheUdpSocketOnceWithAWarning)
+{
+    startLink(1500, VethLink::Return::SecondLink);
+    {
+        DirectCamera direct(m_pFake->name());
+        ASSERT_TRUE(direct.isOpen()) << direct.why();
+        ASSERT_TRUE(direct.setFullHd(25.0)) << direct.why();
+    }
+    WarningCapture warnings;
+    ASSERT_EQ(m_pCamera->IOpenCamera(), 1);
+    m_pCamera->m_nTriggerMode = TriggerMode_FreeRun;
+    ASSERT_EQ(m_pCamera->IStartCamera(), 1);
+    ASSERT_TRUE(m_observer.waitForFrames(5));
+    m_pCamera->IStopCamera();
+    const TIS_StreamCounters first = counters();
+    EXPECT_EQ(first.nReceivePath, static_cast<uint32_t>(TIS_RECEIVE_PATH_UDP));
+    EXPECT_EQ(first.nPacketSocketFallbacks, 1u);
+    EXPECT_EQ(warnings.containing(QStringLiteral("packet socket delivered no frame")).size(), 1u);
+
+    const size_t nBefore = m_observer.frames().size();
+    ASSERT_EQ(m_pCamera->IStartCamera(), 1);
+    ASSERT_TRUE(m_observer.waitForFrames(nBefore + 5));
+    m_pCamera->IStopCamera();
+    const TIS_StreamCounters second = counters();
+    EXPECT_EQ(second.nReceivePath, static_cast<uint32_t>(TIS_RECEIVE_PATH_UDP));
+    EXPECT_EQ(second.nPacketSocketFallbacks, 1u);
+    EXPECT_EQ(warnings.containing(QStringLiteral("packet socket delivered no frame")).size(), 1u);
+    for (const FrameSeen& frame : m_observer.frames())
+        EXPECT_EQ(frame.nWidth, 1920);
 }

@@ -28,7 +28,6 @@ QString CStreamCounters::receivePathText(uint32_t nReceivePath)
     }
 }
 
-// The kernel reports twice the size it was asked for, as it counts its own bookkeeping too.
 QString CStreamCounters::socketBufferText(const Counters& counters)
 {
     QString text = QStringLiteral("%1 bytes").arg(counters.nSocketBufferGranted);
