@@ -81,6 +81,14 @@ VethLink::~VethLink()
     }
 }
 
+std::string VethLink::addCameraAddress(int nIndex)
+{
+    const std::string strAddress = "169.254.7." + std::to_string(2 + nIndex);
+    if (nIndex == 0 || runInCamera({"ip", "addr", "add", strAddress + kPrefix, "dev", kCameraInterface}))
+        return strAddress;
+    return {};
+}
+
 std::string VethLink::cameraNamespace() const
 {
     return "/proc/" + std::to_string(m_holder) + "/ns/net";

@@ -30,6 +30,9 @@ public:
     // False, with the reason, when the link could not be made.
     bool isUp() const { return m_bUp; }
     const std::string& why() const { return m_strWhy; }
+    // One more link-local address on the camera's end, 169.254.7.(2 + nIndex), for another
+    // camera; index 0 is kCameraAddress itself. Empty on failure.
+    std::string addCameraAddress(int nIndex);
     // The camera side's namespace, as nsenter --net= takes it.
     std::string cameraNamespace() const;
     int mtu() const { return m_nMtu; }
