@@ -18,6 +18,7 @@ namespace {
 
 using CreateFn = ICameraObject* (*)(CameraParam*, ICameraObserver*);
 using DeleteFn = void (*)(ICameraObject*);
+using CountersFn = int32_t (*)(const char*, TIS_StreamCounters*);
 
 // What a host does at the least: look at the frame's first and last byte, and count it.
 class TouchingObserver : public ICameraObserver {
@@ -58,6 +59,16 @@ uint64_t framesOf(const std::vector<std::unique_ptr<HostCamera>>& cameras)
     return nFrames;
 }
 
+// The bench links the library's objects for its plain loop; were their calls among its dynamic
+// symbols, the module would bind to that idle copy instead of libtisgrabber_x64.so.
+bool ownCopyHidden()
+{
+    if (dlsym(RTLD_DEFAULT, "IC_InitLibrary") == nullptr)
+        return true;
+    std::fprintf(stderr, "the bench exports its own IC_InitLibrary; the module would not reach libtisgrabber_x64.so\n");
+    return false;
+}
+
 const char* pathName(uint32_t nPath)
 {
     switch (nPath) {
@@ -72,6 +83,8 @@ const char* pathName(uint32_t nPath)
 RunFigures runThroughModule(const std::string& strModulePath, const PeerRequest& request)
 {
     RunFigures figures;
+    if (!ownCopyHidden())
+        return figures;
     void* pModule = dlopen(strModulePath.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (pModule == nullptr) {
         std::fprintf(stderr, "loading %s: %s\n", strModulePath.c_str(), dlerror());
@@ -79,8 +92,10 @@ RunFigures runThroughModule(const std::string& strModulePath, const PeerRequest&
     }
     auto create = reinterpret_cast<CreateFn>(dlsym(pModule, "Camera_Create"));
     auto destroy = reinterpret_cast<DeleteFn>(dlsym(pModule, "Camera_Delete"));
-    if (create == nullptr || destroy == nullptr) {
-        std::fprintf(stderr, "%s lacks its entry points\n", strModulePath.c_str());
+    // Found in the module's own dependency, the library that serves its calls.
+    auto readCounters = reinterpret_cast<CountersFn>(dlsym(pModule, "TIS_GetStreamCounters"));
+    if (create == nullptr || destroy == nullptr || readCounters == nullptr) {
+        std::fprintf(stderr, "%s lacks its entry points or its grabber library's counters\n", strModulePath.c_str());
         return figures;
     }
 
@@ -125,9 +140,9 @@ RunFigures runThroughModule(const std::string& strModulePath, const PeerRequest&
         if (pHost->pCamera == nullptr)
             continue;
         TIS_StreamCounters counters {};
-        if (TIS_GetStreamCounters(request.cameras.front().c_str(), &counters) == 1 && figures.strPath.empty())
-            figures.strPath = pathName(counters.nReceivePath);
-        if (TIS_GetStreamCounters(pHost->param.strCameraName.toStdString().c_str(), &counters) == 1) {
+        if (readCounters(pHost->param.strCameraName.toStdString().c_str(), &counters) == 1) {
+            if (figures.strPath.empty())
+                figures.strPath = pathName(counters.nReceivePath);
             figures.nIncomplete += counters.nIncomplete;
             figures.nLost += static_cast<int64_t>(counters.nLost);
         }

@@ -73,6 +73,9 @@ int32_t Grabber::open(const char* szUniqueName)
         return IC_ERROR;
     }
     const std::string strName(szUniqueName, nLength);
+    // A device closed from inside one of its callbacks is free once that callback has returned.
+    if (!CallbackScope::insideAny())
+        OpenDevices::waitWhileReleasing(strName);
 
     std::lock_guard<std::mutex> lock(m_opMutex);
     if (m_pCamera != nullptr) {
@@ -118,19 +121,20 @@ int32_t Grabber::open(const char* szUniqueName)
     return IC_SUCCESS;
 }
 
+// From inside one of this grabber's callbacks the close stops delivery at once and leaves the
+// release, which joins the callback's thread, to a thread of its own.
 int32_t Grabber::close()
 {
-    if (CallbackScope::inside(m_hGrabber)) {
-        qCDebug(lcGrabber, "close: refused inside a callback of the same grabber, whose thread it would join");
-        return IC_ERROR;
-    }
+    const bool bInsideCallback = CallbackScope::inside(m_hGrabber);
+    if (!bInsideCallback)
+        m_release.wait();
     m_gate.close();
-    m_watch.stop();
+    if (bInsideCallback)
+        m_watch.requestStop();
+    else
+        m_watch.stop();
 
-    std::unique_ptr<LiveStream> pLive;
-    ArvCamera* pCamera = nullptr;
-    std::string strName;
-    gulong nLostHandler = 0;
+    ClosedDevice device;
     {
         std::lock_guard<std::mutex> lock(m_opMutex);
         if (m_pCamera == nullptr)
@@ -140,19 +144,21 @@ int32_t Grabber::close()
             arv_camera_stop_acquisition(m_pCamera, &error);
             failed(error, "stopping acquisition");
         }
-        pLive = std::move(m_pLive);
-        pCamera = std::exchange(m_pCamera, nullptr);
-        strName = std::move(m_strName);
+        device.pLive = std::move(m_pLive);
+        device.pCamera = std::exchange(m_pCamera, nullptr);
+        device.strName = std::move(m_strName);
         m_strName.clear();
         m_pCounters.reset();
-        nLostHandler = std::exchange(m_nLostHandler, 0);
+        device.nLostHandler = std::exchange(m_nLostHandler, 0);
         m_description.clear();
     }
-    pLive.reset();
-    g_signal_handler_disconnect(arv_camera_get_device(pCamera), nLostHandler);
-    g_object_unref(pCamera);
-    OpenDevices::release(strName);
-    qCDebug(lcGrabber, "closed %s", strName.c_str());
+    if (bInsideCallback) {
+        qCDebug(lcGrabber, "close %s: inside a callback, released once it returns", device.strName.c_str());
+        OpenDevices::markReleasing(device.strName);
+        m_release.start(std::move(device));
+        return IC_SUCCESS;
+    }
+    device.release();
     return IC_SUCCESS;
 }
 

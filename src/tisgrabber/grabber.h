@@ -3,6 +3,7 @@
 
 #include "cameraproperty.h"
 #include "colourformat.h"
+#include "deferredrelease.h"
 #include "deliverygate.h"
 #include "descriptionslot.h"
 #include "livestream.h"
@@ -92,6 +93,9 @@ private:
 
     DeliveryGate m_gate;
     DescriptionSlot m_description;
+    // The device closed from inside a callback, until its release has ended. Destroyed
+    // first, so the stream it joins never outlives the gate and the slot above.
+    DeferredRelease m_release;
     // Started with a stream on the packet socket; stopped, outside m_opMutex, before any
     // stream is released.
     PacketSocketWatch m_watch;

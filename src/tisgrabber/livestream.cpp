@@ -57,10 +57,16 @@ LiveStream::~LiveStream()
     g_object_unref(m_pCamera);
 }
 
+// Aravis's thread is C: nothing thrown may unwind into it.
 void LiveStream::onStreamEvent(void* pUserData, ArvStreamCallbackType type, ArvBuffer* /*pBuffer*/)
 {
-    if (type == ARV_STREAM_CALLBACK_TYPE_BUFFER_DONE)
+    if (type != ARV_STREAM_CALLBACK_TYPE_BUFFER_DONE)
+        return;
+    try {
         static_cast<LiveStream*>(pUserData)->onBufferDone();
+    } catch (...) {
+        qCWarning(lcGrabber, "stream: a frame was dropped on an exception");
+    }
 }
 
 void LiveStream::onBufferDone()
@@ -88,10 +94,7 @@ void LiveStream::onBufferDone()
             if (m_sink.pGate->enter(callback)) {
                 size_t nSize = 0;
                 auto* pData = static_cast<uint8_t*>(const_cast<void*>(arv_buffer_get_data(pBuffer, &nSize)));
-                {
-                    CallbackScope scope(m_sink.hGrabber);
-                    callback.pfn(m_sink.hGrabber, pData, static_cast<uint32_t>(step.nNumber), callback.pUserData);
-                }
+                deliver(callback, pData, static_cast<uint32_t>(step.nNumber));
                 m_sink.pGate->leave();
             }
         } else {
@@ -99,4 +102,19 @@ void LiveStream::onBufferDone()
         }
     }
     arv_stream_push_buffer(pStream, pBuffer);
+}
+
+// A host callback that throws loses its frame, not the stream: the gate is still left and the
+// buffer goes back. One warning per run.
+void LiveStream::deliver(const FrameCallback& callback, uint8_t* pData, uint32_t nNumber)
+{
+    CallbackScope scope(m_sink.hGrabber);
+    try {
+        callback.pfn(m_sink.hGrabber, pData, nNumber, callback.pUserData);
+    } catch (...) {
+        if (!m_bThrowReported) {
+            m_bThrowReported = true;
+            qCWarning(lcGrabber, "stream: the frame callback threw; later frames are still delivered");
+        }
+    }
 }

@@ -12,6 +12,7 @@
 
 class DeliveryGate;
 class DescriptionSlot;
+struct FrameCallback;
 struct StreamCounters;
 
 // Where the stream thread hands what it learns; all of it outlives the stream.
@@ -42,6 +43,7 @@ private:
     static void onStreamEvent(void* pUserData, ArvStreamCallbackType type, ArvBuffer* pBuffer);
     // Stream thread: counts, numbers and delivers one finished buffer, then gives it back.
     void onBufferDone();
+    void deliver(const FrameCallback& callback, uint8_t* pData, uint32_t nNumber);
 
     ArvCamera* m_pCamera;
     StreamSink m_sink;
@@ -50,4 +52,5 @@ private:
     // Stream thread only.
     FrameNumbering m_numbering;
     bool m_bDescribed = false;
+    bool m_bThrowReported = false;
 };

@@ -3,11 +3,12 @@
 
 Q_LOGGING_CATEGORY(lcGrabber, "vxcam.tisgrabber")
 
-bool failed(GError*& error, const char* szAttempt)
+bool failed(GError*& error, const char* szAttempt, const char* szFile, int nLine, const char* szFunction)
 {
     if (error == nullptr)
         return false;
-    qCWarning(lcGrabber, "%s: %s", szAttempt, error->message);
+    if (lcGrabber().isWarningEnabled())
+        QMessageLogger(szFile, nLine, szFunction, lcGrabber().categoryName()).warning("%s: %s", szAttempt, error->message);
     g_clear_error(&error);
     return true;
 }

@@ -9,4 +9,8 @@ Q_DECLARE_LOGGING_CATEGORY(lcGrabber)
 
 // Logs the error's message with what was being attempted and frees it; answers whether
 // there was one, so a caller can write `if (failed(error, "...")) return IC_ERROR;`.
-bool failed(GError*& error, const char* szAttempt);
+// The warning carries the caller's file, line and function: the defaults are evaluated at
+// the call (GCC and Clang builtins, which honour -fmacro-prefix-map like __FILE__). A macro
+// named failed would break every later `failed()` member, the standard library's among them.
+bool failed(GError*& error, const char* szAttempt, const char* szFile = __builtin_FILE(),
+            int nLine = __builtin_LINE(), const char* szFunction = __builtin_FUNCTION());

@@ -1,14 +1,22 @@
 // OpenDevices: the devices open in some grabber of this process, by unique name, with their counters.
 #include "opendevices.h"
 
+#include <condition_variable>
 #include <map>
 #include <mutex>
 
 namespace {
 
-// Guards g_devices; taken by open and close on host threads and by counter readers.
+struct OpenDevice {
+    std::shared_ptr<const StreamCounters> pCounters;
+    bool bReleasing = false;
+};
+
+// Guards g_devices; taken by open and close on host threads, by counter readers and by the
+// threads that release devices closed from inside a callback.
 std::mutex g_mutex;
-std::map<std::string, std::shared_ptr<const StreamCounters>> g_devices;
+std::condition_variable g_released;
+std::map<std::string, OpenDevice> g_devices;
 
 }
 
@@ -17,20 +25,40 @@ namespace OpenDevices {
 bool claim(const std::string& strName, std::shared_ptr<const StreamCounters> pCounters)
 {
     std::lock_guard<std::mutex> lock(g_mutex);
-    return g_devices.emplace(strName, std::move(pCounters)).second;
+    return g_devices.emplace(strName, OpenDevice {std::move(pCounters), false}).second;
+}
+
+void markReleasing(const std::string& strName)
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    auto it = g_devices.find(strName);
+    if (it != g_devices.end())
+        it->second.bReleasing = true;
 }
 
 void release(const std::string& strName)
 {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    g_devices.erase(strName);
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        g_devices.erase(strName);
+    }
+    g_released.notify_all();
+}
+
+void waitWhileReleasing(const std::string& strName)
+{
+    std::unique_lock<std::mutex> lock(g_mutex);
+    g_released.wait(lock, [&] {
+        auto it = g_devices.find(strName);
+        return it == g_devices.end() || !it->second.bReleasing;
+    });
 }
 
 std::shared_ptr<const StreamCounters> counters(const std::string& strName)
 {
     std::lock_guard<std::mutex> lock(g_mutex);
     auto it = g_devices.find(strName);
-    return it == g_devices.end() ? nullptr : it->second;
+    return it == g_devices.end() ? nullptr : it->second.pCounters;
 }
 
 }

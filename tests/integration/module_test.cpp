@@ -13,10 +13,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -52,18 +55,32 @@ public:
         m_changed.notify_all();
     }
 
+    // Runs at the end of each OnCameraFrame, on the library's thread, outside the lock: what a
+    // host does with the camera from inside the call.
+    void setOnFrame(std::function<void(ICameraObject*)> onFrame)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_onFrame = std::move(onFrame);
+    }
+
     void OnCameraFrame(ICameraObject* pCamera) override
     {
         const FrameSeen frame = SeeFrame(pCamera);
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_frames.push_back(frame);
-        if (m_nHoldAt != 0 && frame.nFrameNumber >= m_nHoldAt) {
-            m_nHoldAt = 0;
-            m_nHeld = frame.nFrameNumber;
-            m_changed.notify_all();
-            m_changed.wait_for(lock, kFrameWait, [&] { return m_nReleased == frame.nFrameNumber; });
+        std::function<void(ICameraObject*)> onFrame;
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_frames.push_back(frame);
+            if (m_nHoldAt != 0 && frame.nFrameNumber >= m_nHoldAt) {
+                m_nHoldAt = 0;
+                m_nHeld = frame.nFrameNumber;
+                m_changed.notify_all();
+                m_changed.wait_for(lock, kFrameWait, [&] { return m_nReleased == frame.nFrameNumber; });
+            }
+            onFrame = m_onFrame;
         }
         m_changed.notify_all();
+        if (onFrame)
+            onFrame(pCamera);
     }
 
     bool waitForFrames(size_t nCount)
@@ -87,6 +104,7 @@ private:
     uint32_t m_nHoldAt = 0;
     uint32_t m_nHeld = 0;
     uint32_t m_nReleased = 0;
+    std::function<void(ICameraObject*)> m_onFrame;
 };
 
 // The module logs through Qt in this very process, so its lines come to this handler.
@@ -95,41 +113,59 @@ public:
     LogCapture() { s_pActive = this; m_previous = qInstallMessageHandler(&LogCapture::handle); }
     ~LogCapture() { qInstallMessageHandler(m_previous); s_pActive = nullptr; }
 
-    bool waitForWarning(const QString& strLine, std::chrono::seconds limit)
+    bool waitForWarning(const QString& strLine, std::chrono::seconds limit) { return waitFor(QtWarningMsg, strLine, limit); }
+
+    bool waitFor(QtMsgType type, const QString& strLine, std::chrono::seconds limit)
     {
         std::unique_lock<std::mutex> lock(m_mutex);
-        return m_changed.wait_for(lock, limit, [&] { return countLocked(strLine) > 0; });
+        return m_changed.wait_for(lock, limit, [&] { return countLocked(type, strLine, false) > 0; });
     }
 
-    int count(const QString& strLine) const
+    int count(const QString& strLine) const { return count(QtWarningMsg, strLine); }
+
+    int count(QtMsgType type, const QString& strLine) const
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        return countLocked(strLine);
+        return countLocked(type, strLine, false);
+    }
+
+    int countStartingWith(QtMsgType type, const QString& strPrefix) const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return countLocked(type, strPrefix, true);
     }
 
 private:
+    struct Line {
+        QtMsgType type;
+        QString strText;
+    };
+
     static void handle(QtMsgType type, const QMessageLogContext&, const QString& strMessage)
     {
-        if (type != QtWarningMsg || s_pActive == nullptr)
+        LogCapture* pActive = s_pActive.load();
+        if (pActive == nullptr)
             return;
         {
-            std::lock_guard<std::mutex> lock(s_pActive->m_mutex);
-            s_pActive->m_warnings.push_back(strMessage);
+            std::lock_guard<std::mutex> lock(pActive->m_mutex);
+            pActive->m_lines.push_back({type, strMessage});
         }
-        s_pActive->m_changed.notify_all();
+        pActive->m_changed.notify_all();
     }
 
-    int countLocked(const QString& strLine) const
+    int countLocked(QtMsgType type, const QString& strText, bool bPrefix) const
     {
-        return static_cast<int>(std::count(m_warnings.begin(), m_warnings.end(), strLine));
+        return static_cast<int>(std::count_if(m_lines.begin(), m_lines.end(), [&](const Line& line) {
+            return line.type == type && (bPrefix ? line.strText.startsWith(strText) : line.strText == strText);
+        }));
     }
 
-    static inline LogCapture* s_pActive = nullptr;
+    static inline std::atomic<LogCapture*> s_pActive {nullptr};
     QtMessageHandler m_previous = nullptr;
-    // Guards m_warnings; any thread that logs appends, the test thread reads.
+    // Guards m_lines; any thread that logs appends, the test thread reads.
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;
-    std::vector<QString> m_warnings;
+    std::vector<Line> m_lines;
 };
 
 }
@@ -154,24 +190,34 @@ protected:
         // The module's static state and the library stay loaded, as in a host that keeps them.
     }
 
-    // An in-process fake camera and a camera object of the module opened on it.
-    void openOnFake(int32_t nExposure, int32_t nGain)
+    // An in-process fake camera and a camera object of the module opened on it. A camera that
+    // cannot be set up fails the test: callers wrap this in ASSERT_NO_FATAL_FAILURE.
+    void openOnFake(int32_t nExposure, int32_t nGain, emVxImageFormat eFormat = VxImageFormat_GRAY8)
     {
         m_pFake = std::make_unique<FakeCamera>(kAddress, kSerial);
-        if (!m_pFake->isRunning())
-            GTEST_SKIP() << m_pFake->why();
-        prepare(m_pFake->name(), nExposure, nGain);
+        ASSERT_TRUE(m_pFake->isRunning()) << m_pFake->why();
+        prepare(m_pFake->name(), nExposure, nGain, eFormat);
         ASSERT_EQ(m_pCamera->IOpenCamera(), 1);
     }
 
-    void prepare(const std::string& strName, int32_t nExposure, int32_t nGain)
+    void prepare(const std::string& strName, int32_t nExposure, int32_t nGain, emVxImageFormat eFormat = VxImageFormat_GRAY8)
     {
         m_param.strCameraName = QString::fromStdString(strName);
-        m_param.nImageFormat = VxImageFormat_GRAY8;
+        m_param.nImageFormat = eFormat;
         m_param.nExposure = nExposure;
         m_param.nGain = nGain;
         m_pCamera = m_module.create(&m_param, &m_observer);
         ASSERT_NE(m_pCamera, nullptr);
+    }
+
+    // Starts free-running, waits until the observer has this many more frames, and stops.
+    void runFreely(size_t nFrames)
+    {
+        const size_t nBefore = m_observer.frames().size();
+        m_pCamera->m_nTriggerMode = TriggerMode_FreeRun;
+        ASSERT_EQ(m_pCamera->IStartCamera(), 1);
+        ASSERT_TRUE(m_observer.waitForFrames(nBefore + nFrames)) << "no frames from the started camera";
+        m_pCamera->IStopCamera();
     }
 
     LoadedModule m_module{VXCAM_MODULE_PATH};
@@ -185,7 +231,7 @@ protected:
 // and frames delivered without geometry, pixels or the busy flag raised.
 TEST_F(ModuleTest, ListOpenAndFreeRunningFramesWithGeometry)
 {
-    openOnFake(5000, 3);
+    ASSERT_NO_FATAL_FAILURE(openOnFake(5000, 3));
     const QList<QString> names = m_pCamera->IGetCameraList();
     EXPECT_TRUE(names.contains(QString::fromStdString(m_pFake->name())));
     EXPECT_EQ(m_pFake->readRegister(ARV_FAKE_CAMERA_REGISTER_EXPOSURE_TIME_US), 5000u);
@@ -216,7 +262,7 @@ TEST_F(ModuleTest, ListOpenAndFreeRunningFramesWithGeometry)
 // the camera free-running (at 1000 frames/s it would flood the count).
 TEST_F(ModuleTest, SoftwareTriggeredModeGivesOneFramePerSnap)
 {
-    openOnFake(1000, 1);
+    ASSERT_NO_FATAL_FAILURE(openOnFake(1000, 1));
     m_pFake->setFramePeriodMicroseconds(1000);
     m_pFake->setTriggerFrequency(1000.0);
     m_pCamera->m_nTriggerMode = TriggerMode_Software;
@@ -235,7 +281,7 @@ TEST_F(ModuleTest, SoftwareTriggeredModeGivesOneFramePerSnap)
 // thread while the frame it is judged on is held in the observer.
 TEST_F(ModuleTest, FrameLimitModeRefusesSnapsOnceTheLimitIsReached)
 {
-    openOnFake(1000, 1);
+    ASSERT_NO_FATAL_FAILURE(openOnFake(1000, 1));
     constexpr uint32_t kLimit = 5;
     m_pCamera->m_nFrameLimit = kLimit;
     m_pCamera->m_nTriggerMode = TriggerMode_FreeRunLimited;
@@ -260,8 +306,7 @@ TEST_F(ModuleTest, DeviceLossGivesTheWarningLineOnce)
 {
     constexpr const char* kLossAddress = "127.0.0.29";
     std::string strWhy;
-    if (!ensureLoopbackAddress(kLossAddress, strWhy))
-        GTEST_SKIP() << strWhy;
+    ASSERT_TRUE(ensureLoopbackAddress(kLossAddress, strWhy)) << strWhy;
     FakeCameraProcess helper(kLossAddress, "VXMOD29");
     ASSERT_TRUE(helper.isReady()) << helper.why();
     LogCapture log;
@@ -279,4 +324,119 @@ TEST_F(ModuleTest, DeviceLossGivesTheWarningLineOnce)
     EXPECT_EQ(log.count(strLine), 1);
     m_module.destroy(m_pCamera);
     m_pCamera = nullptr;
+}
+
+// Catches geometry kept from before a reopen in another format: the host would be told 24 bits
+// per pixel for the 8-bit frames it is handed and read three times past their end.
+TEST_F(ModuleTest, ReopenInAnotherFormatDeliversTheGeometryOfTheNewFrames)
+{
+    ASSERT_NO_FATAL_FAILURE(openOnFake(1000, 1, VxImageFormat_RGB24));
+    ASSERT_NO_FATAL_FAILURE(runFreely(2));
+    const size_t nColour = m_observer.frames().size();
+    m_pCamera->ICloseCamera();
+    m_param.nImageFormat = VxImageFormat_GRAY8;
+    ASSERT_EQ(m_pCamera->IOpenCamera(), 1);
+    ASSERT_NO_FATAL_FAILURE(runFreely(2));
+
+    const auto frames = m_observer.frames();
+    for (size_t i = 0; i < frames.size(); ++i) {
+        EXPECT_EQ(frames[i].nBitsPerPixel, i < nColour ? 24 : 8) << "frame " << i;
+        EXPECT_EQ(frames[i].nWidth, ARV_FAKE_CAMERA_WIDTH_DEFAULT);
+        EXPECT_EQ(frames[i].nHeight, ARV_FAKE_CAMERA_HEIGHT_DEFAULT);
+    }
+}
+
+// Catches an observer's exception that crosses the module and the library into Aravis's
+// thread (the host process aborts), stops the frames, or gives one warning per frame.
+TEST_F(ModuleTest, ObserverThatThrowsGetsFurtherFramesAndOneWarning)
+{
+    LogCapture log;
+    ASSERT_NO_FATAL_FAILURE(openOnFake(1000, 1));
+    m_observer.setOnFrame([](ICameraObject*) { throw std::runtime_error("host fault"); });
+    ASSERT_NO_FATAL_FAILURE(runFreely(5));
+    EXPECT_FALSE(m_pCamera->m_bRunning);
+    const QString strWarning = QStringLiteral("OnCameraFrame of cam %1 threw").arg(QString::fromStdString(m_pFake->name()));
+    EXPECT_EQ(log.countStartingWith(QtWarningMsg, strWarning), 1);
+}
+
+class ModuleRestartTest : public ModuleTest, public ::testing::WithParamInterface<int32_t> {};
+
+// Catches a start on a running free-running camera that leaves the trigger enabled by its
+// first call: the camera then waits for triggers that never come while the start answered 1.
+TEST_P(ModuleRestartTest, RepeatedStartKeepsTheFramesFlowing)
+{
+    ASSERT_NO_FATAL_FAILURE(openOnFake(1000, 1));
+    m_pCamera->m_nFrameLimit = 1000000;
+    m_pCamera->m_nTriggerMode = GetParam();
+    ASSERT_EQ(m_pCamera->IStartCamera(), 1);
+    ASSERT_TRUE(m_observer.waitForFrames(2));
+    ASSERT_EQ(m_pCamera->IStartCamera(), 1);
+    const size_t nAtRestart = m_observer.frames().size();
+    EXPECT_TRUE(m_observer.waitForFrames(nAtRestart + 5)) << "the repeated start stopped the frames";
+    m_pCamera->IStopCamera();
+}
+
+INSTANTIATE_TEST_SUITE_P(FreeRunningModes, ModuleRestartTest, ::testing::Values(TriggerMode_FreeRun, TriggerMode_FreeRunLimited),
+    [](const ::testing::TestParamInfo<int32_t>& p) { return "Mode" + std::to_string(p.param); });
+
+class ModuleCloseInsideTest : public ModuleTest, public ::testing::WithParamInterface<bool> {};
+
+// Catches a close from inside OnCameraFrame that the library refuses while the module drops
+// its handle anyway, so that the device stays claimed and no camera object can open it again,
+// and one that lets further frames through.
+TEST_P(ModuleCloseInsideTest, CloseFromInsideOnCameraFrameStopsDeliveryAndFreesTheDevice)
+{
+    const bool bAnotherObject = GetParam();
+    ASSERT_NO_FATAL_FAILURE(openOnFake(1000, 1));
+    Latch closed;
+    std::atomic<size_t> nFramesAtClose {0};
+    m_observer.setOnFrame([&](ICameraObject* pSeen) {
+        if (closed.isRaised())
+            return;
+        pSeen->ICloseCamera();
+        nFramesAtClose = m_observer.frames().size();
+        closed.raise();
+    });
+    m_pCamera->m_nTriggerMode = TriggerMode_FreeRun;
+    ASSERT_EQ(m_pCamera->IStartCamera(), 1);
+    ASSERT_TRUE(closed.wait(kFrameWait)) << "no frame arrived";
+    EXPECT_FALSE(m_pCamera->m_bOpened);
+    EXPECT_FALSE(m_pCamera->m_bRunning);
+    EXPECT_EQ(m_observer.frames().size(), nFramesAtClose.load()) << "a frame came after the close";
+    m_observer.setOnFrame(nullptr);
+
+    if (bAnotherObject) {
+        m_module.destroy(m_pCamera);
+        m_pCamera = nullptr;
+        prepare(m_pFake->name(), 1000, 1);
+    }
+    ASSERT_EQ(m_pCamera->IOpenCamera(), 1) << "the device is still claimed by the closed grabber";
+    ASSERT_NO_FATAL_FAILURE(runFreely(3));
+}
+
+INSTANTIATE_TEST_SUITE_P(Reopen, ModuleCloseInsideTest, ::testing::Values(false, true),
+    [](const ::testing::TestParamInfo<bool>& p) { return p.param ? "AnotherObject" : "SameObject"; });
+
+// Catches a Camera_Delete from inside OnCameraFrame that frees the camera under the frame path
+// (a write into freed memory), never frees it, or leaves its device claimed for ever.
+TEST_F(ModuleTest, DeleteFromInsideOnCameraFrameFreesTheCameraAndTheDevice)
+{
+    LogCapture log;
+    ASSERT_NO_FATAL_FAILURE(openOnFake(1000, 1));
+    std::atomic<bool> bDeleted {false};
+    m_observer.setOnFrame([&](ICameraObject* pSeen) {
+        if (!bDeleted.exchange(true))
+            m_module.destroy(pSeen);
+    });
+    m_pCamera->m_nTriggerMode = TriggerMode_FreeRun;
+    ASSERT_EQ(m_pCamera->IStartCamera(), 1);
+    m_pCamera = nullptr;
+    // The destructor closes the device as its last step, which the line ends.
+    ASSERT_TRUE(log.waitFor(QtDebugMsg, QStringLiteral("ICloseCamera"), kFrameWait)) << "the camera was never destroyed";
+    EXPECT_EQ(log.count(QtDebugMsg, QStringLiteral("~CCameraGige")), 1);
+    m_observer.setOnFrame(nullptr);
+
+    prepare(m_pFake->name(), 1000, 1);
+    ASSERT_EQ(m_pCamera->IOpenCamera(), 1) << "the device is still claimed by the deleted camera";
+    ASSERT_NO_FATAL_FAILURE(runFreely(3));
 }

@@ -82,22 +82,51 @@ TEST_F(StopLiveTest, StopFromInsideTheCallbackStopsDeliveryWithoutDeadlock)
     ASSERT_EQ(IC_StopLive(m_hGrabber), IC_SUCCESS);
 }
 
-// Catches a close from inside the callback that would join the stream thread it runs on.
-TEST_F(StopLiveTest, CloseFromInsideTheCallbackIsRefusedAndCloseAfterwardsWorks)
+// Catches a close from inside the callback that joins the stream thread it runs on (a
+// deadlock), is refused and so leaves the device claimed for ever, lets further frames through,
+// or frees the device while the callback still runs on it.
+TEST_F(StopLiveTest, CloseFromInsideTheCallbackStopsDeliveryAndFreesTheDeviceOnceItReturns)
 {
+    m_pCamera->setFramePeriodMicroseconds(1000);
     openCamera();
     Latch answered;
     std::atomic<int32_t> nAnswer {-1};
+    std::atomic<int32_t> nOpenInside {-1};
+    std::atomic<int> nAfterClose {0};
+    const std::string strName = m_pCamera->name();
     m_recorder.setHook([&](const FrameRecorder::Frame& frame) {
-        if (answered.isRaised())
+        if (answered.isRaised()) {
+            ++nAfterClose;
             return;
+        }
         nAnswer = IC_CloseVideoCaptureDevice(frame.hGrabber);
+        // Still inside the callback that the release waits for: the device is not free yet,
+        // and the open must say so rather than wait for ever.
+        nOpenInside = IC_OpenDevByUniqueName(frame.hGrabber, strName.c_str());
         answered.raise();
     });
     ASSERT_EQ(IC_StartLive(m_hGrabber, 0), IC_SUCCESS);
     ASSERT_TRUE(answered.wait());
-    EXPECT_EQ(nAnswer.load(), IC_ERROR);
-    EXPECT_EQ(IC_CloseVideoCaptureDevice(m_hGrabber), IC_SUCCESS);
+    EXPECT_EQ(nAnswer.load(), IC_SUCCESS);
+    EXPECT_EQ(nOpenInside.load(), IC_ERROR);
+    EXPECT_EQ(IC_CloseVideoCaptureDevice(m_hGrabber), IC_ERROR) << "closed already";
+
+    // Another grabber may open the device as soon as the release has ended, and stream from it.
+    HGRABBER hOther = IC_CreateGrabber();
+    ASSERT_EQ(IC_OpenDevByUniqueName(hOther, strName.c_str()), IC_SUCCESS);
+    FrameRecorder other;
+    ASSERT_EQ(other.attach(hOther), IC_SUCCESS);
+    ASSERT_EQ(IC_StartLive(hOther, 0), IC_SUCCESS);
+    EXPECT_TRUE(other.waitForFrames(3));
+    ASSERT_EQ(IC_CloseVideoCaptureDevice(hOther), IC_SUCCESS);
+    EXPECT_EQ(nAfterClose.load(), 0) << "the closed stream delivered again";
+
+    // And so may the grabber that closed it.
+    m_recorder.setHook(nullptr);
+    ASSERT_EQ(IC_OpenDevByUniqueName(m_hGrabber, strName.c_str()), IC_SUCCESS);
+    ASSERT_EQ(IC_StartLive(m_hGrabber, 0), IC_SUCCESS);
+    const size_t nBefore = m_recorder.frameCount();
+    EXPECT_TRUE(m_recorder.waitForFrames(nBefore + 3));
 }
 
 // Catches a close that leaves the stream delivering into a grabber whose device is gone.

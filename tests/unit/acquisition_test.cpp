@@ -97,7 +97,8 @@ struct StartCase {
 
 class StartTable : public Acquisition, public ::testing::WithParamInterface<StartCase> {};
 
-// Catches a wrong mode call: missing, doubled, or made while the run is already in that mode.
+// Catches a wrong mode call: missing, doubled, or skipped on a free-running restart, whose first
+// call has just enabled the trigger again and would stop the frames.
 TEST_P(StartTable, StartMakesTheCallsOfItsRequestedAndActiveMode)
 {
     const StartCase& c = GetParam();
@@ -118,8 +119,8 @@ INSTANTIATE_TEST_SUITE_P(Modes, StartTable,
         StartCase{"FirstStartMode2DisablesTheTrigger", -1, 2, StartCallsThen({"IC_EnableTrigger(g1, 0)"})},
         StartCase{"FirstStartMode3DisablesTheTrigger", -1, 3, StartCallsThen({"IC_EnableTrigger(g1, 0)"})},
         StartCase{"RestartInMode1MakesNoModeCall", 1, 1, kStartCalls},
-        StartCase{"RestartInMode2LeavesTheTriggerEnabled", 2, 2, kStartCalls},
-        StartCase{"RestartInMode3MakesNoModeCall", 3, 3, kStartCalls},
+        StartCase{"RestartInMode2DisablesTheTriggerAgain", 2, 2, StartCallsThen({"IC_EnableTrigger(g1, 0)"})},
+        StartCase{"RestartInMode3DisablesTheTriggerAgain", 3, 3, StartCallsThen({"IC_EnableTrigger(g1, 0)"})},
         StartCase{"Mode1To2DisablesTheTrigger", 1, 2, StartCallsThen({"IC_EnableTrigger(g1, 0)"})},
         StartCase{"Mode2To1EnablesTheTrigger", 2, 1, StartCallsThen({"IC_EnableTrigger(g1, 1)"})},
         StartCase{"Mode2To3DisablesTheTrigger", 2, 3, StartCallsThen({"IC_EnableTrigger(g1, 0)"})},

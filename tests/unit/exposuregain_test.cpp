@@ -66,7 +66,8 @@ struct GainCase {
 
 class GainValue : public ExposureGain, public ::testing::WithParamInterface<GainCase> {};
 
-// Catches an unsigned or off-by-one range test, and a gain written into the record.
+// Catches an unsigned or off-by-one range test at either bound (also one that only holds for a
+// lower bound of 0), and a gain written into the record.
 TEST_P(GainValue, GainIsSetOnlyInsideTheReportedRange)
 {
     const GainCase& c = GetParam();
@@ -80,7 +81,10 @@ TEST_P(GainValue, GainIsSetOnlyInsideTheReportedRange)
 INSTANTIATE_TEST_SUITE_P(Values, GainValue,
     ::testing::Values(GainCase{"ZeroIsAutomatic", 0, 100, 0, false}, GainCase{"Lowest", 0, 100, 1, true},
                       GainCase{"Highest", 0, 100, 100, true}, GainCase{"AboveRange", 0, 100, 101, false},
-                      GainCase{"BelowRange", 0, 100, -1, false}, GainCase{"NegativeInSignedRange", -10, 10, -5, true}),
+                      GainCase{"BelowRange", 0, 100, -1, false}, GainCase{"NegativeInSignedRange", -10, 10, -5, true},
+                      GainCase{"LowerBoundAboveZero", 5, 100, 5, true}, GainCase{"UpperBoundAboveZero", 5, 100, 100, true},
+                      GainCase{"JustBelowALowerBoundAboveZero", 5, 100, 4, false},
+                      GainCase{"JustAboveTheUpperBoundOfThatRange", 5, 100, 101, false}),
     [](const ::testing::TestParamInfo<GainCase>& p) { return std::string(p.param.szName); });
 
 // Catches bounds that admit a value when the range query writes nothing.

@@ -1,8 +1,12 @@
 // Frame delivery and device loss, with the callbacks fired on the double's own thread.
 #include "modulefixture.h"
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
+#include <ostream>
 #include <future>
+#include <stdexcept>
 
 namespace {
 
@@ -79,11 +83,9 @@ TEST_F(FrameDelivery, ObserverSeesTheFrameAndTheRaisedFlagInsideItsCall)
     EXPECT_EQ(m_pCamera->m_pFrameData.load(), m_pixels);
 }
 
-// Catches geometry that is not requested on the first frame, requested again once complete,
-// or that keeps the constructor's bits per pixel.
+// Catches geometry that is not requested on the first frame, or requested again once complete.
 TEST_F(FrameDelivery, FirstFrameFetchesTheGeometryAndLaterFramesDoNot)
 {
-    EXPECT_EQ(m_pCamera->m_nBitsPerPixel.load(), 8);
     Fire(1);
     const std::vector<FrameSeen> lstSeen = m_observer.seen();
     ASSERT_EQ(lstSeen.size(), 1u);
@@ -91,11 +93,47 @@ TEST_F(FrameDelivery, FirstFrameFetchesTheGeometryAndLaterFramesDoNot)
     EXPECT_EQ(lstSeen[0].nHeight, 480);
     EXPECT_EQ(lstSeen[0].nBitsPerPixel, 24);
     Fire(2);
+    EXPECT_THAT(Grabber().callsOf("IC_GetImageDescription"), ElementsAre("IC_GetImageDescription(g1)"));
+    EXPECT_EQ(m_observer.seen().size(), 2u);
+}
+
+// Catches geometry kept from before a reopen: after RGB24 and a reopen in GRAY8 the host
+// would be told 24 bits per pixel for an 8-bit buffer and read three times past its end.
+TEST_F(FrameDelivery, ReopenInAnotherFormatFetchesTheGeometryOfTheNewFrames)
+{
+    m_param.nImageFormat = VxImageFormat_RGB24;
     m_pCamera->ICloseCamera();
     ASSERT_EQ(m_pCamera->IOpenCamera(), 1);
-    WaitFor(Grabber().fireFrame(Grabber().grabber(2), m_pixels, 3));
-    EXPECT_THAT(Grabber().callsOf("IC_GetImageDescription"), ElementsAre("IC_GetImageDescription(g1)"));
-    EXPECT_EQ(m_observer.seen().size(), 3u);
+    WaitFor(Grabber().fireFrame(Grabber().grabber(2), m_pixels, 1));
+    m_pCamera->ICloseCamera();
+    m_param.nImageFormat = VxImageFormat_GRAY8;
+    Grabber().setImageDescription(RecordingGrabber::ImageDescription{320, 240, 8, 0});
+    ASSERT_EQ(m_pCamera->IOpenCamera(), 1);
+    WaitFor(Grabber().fireFrame(Grabber().grabber(3), m_pixels, 1));
+    WaitFor(Grabber().fireFrame(Grabber().grabber(3), m_pixels, 2));
+
+    const std::vector<FrameSeen> lstSeen = m_observer.seen();
+    ASSERT_EQ(lstSeen.size(), 3u);
+    EXPECT_EQ(lstSeen[0].nBitsPerPixel, 24);
+    for (size_t i = 1; i < lstSeen.size(); ++i) {
+        EXPECT_EQ(lstSeen[i].nWidth, 320);
+        EXPECT_EQ(lstSeen[i].nHeight, 240);
+        EXPECT_EQ(lstSeen[i].nBitsPerPixel, 8);
+    }
+    EXPECT_THAT(Grabber().callsOf("IC_GetImageDescription"),
+                ElementsAre("IC_GetImageDescription(g2)", "IC_GetImageDescription(g3)"));
+}
+
+// Catches a failed open that throws away geometry still describing the device's frames.
+TEST_F(FrameDelivery, FailedReopenKeepsTheGeometry)
+{
+    Fire(1);
+    m_pCamera->ICloseCamera();
+    Grabber().answerOnce("IC_OpenDevByUniqueName", 0);
+    ASSERT_EQ(m_pCamera->IOpenCamera(), 0);
+    EXPECT_EQ(m_pCamera->m_nWidth.load(), 640);
+    EXPECT_EQ(m_pCamera->m_nHeight.load(), 480);
+    EXPECT_EQ(m_pCamera->m_nBitsPerPixel.load(), 24);
 }
 
 // Catches a failed geometry request that is not repeated, or a frame withheld because of it.
@@ -130,6 +168,133 @@ TEST_F(FrameDelivery, EveryFrameLineCarriesTheSourceContext)
     EXPECT_GT(lstLines[0].nLine, 0);
     EXPECT_THAT(lstLines[0].strFunction, ::testing::HasSubstr("FrameReadyCallback"));
 }
+
+struct ThrowCase {
+    const char* szName;
+    std::function<void()> throwIt;
+};
+
+void PrintTo(const ThrowCase& c, std::ostream* pOut) { *pOut << c.szName; }
+
+class ThrowingObserver : public FrameDelivery, public ::testing::WithParamInterface<ThrowCase> {
+protected:
+    static constexpr const char* kWarning = "OnCameraFrame of cam Aravis-Fake-GV01 threw";
+
+    void SetUp() override
+    {
+        FrameDelivery::SetUp();
+        m_observer.m_onFrame = [](ICameraObject*) { GetParam().throwIt(); };
+    }
+
+    // The callback's future carries anything that escaped the module.
+    void FireAndExpectNothingEscapes(uint32_t nFrameNumber)
+    {
+        std::future<void> done = Grabber().fireFrame(Grabber().grabber(1), m_pixels, nFrameNumber);
+        WaitFor(std::move(done));
+    }
+
+    void WaitFor(std::future<void> done)
+    {
+        ASSERT_EQ(done.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+        EXPECT_NO_THROW(done.get()) << "the observer's exception crossed into the library's thread";
+    }
+
+    size_t Warnings() const { return m_log.textsStartingWith(kWarning).size(); }
+};
+
+// Catches an observer's exception that escapes into the library's C thread (a process abort
+// on a real camera), leaves the busy flag raised so that a stop waits for ever, stops the
+// delivery of later frames, or floods the log with one warning per frame.
+TEST_P(ThrowingObserver, DeliveryGoesOnWithTheFlagLoweredAndOneWarningPerRun)
+{
+    for (uint32_t n = 1; n <= 3; ++n) {
+        FireAndExpectNothingEscapes(n);
+        if (m_pCamera->IsBusy()) {
+            m_pCamera->SetBusy(false); // else the stop at the end of the test would wait for ever
+            FAIL() << "the busy flag stayed raised after frame " << n;
+        }
+    }
+    EXPECT_EQ(m_observer.seen().size(), 3u);
+    EXPECT_EQ(m_pCamera->m_nFrameNumber.load(), 3u);
+    const std::vector<LogCapture::Line> lstLines = m_log.lines();
+    const auto itWarning = std::find_if(lstLines.begin(), lstLines.end(),
+                                        [](const LogCapture::Line& line) { return line.eType == QtWarningMsg; });
+    ASSERT_NE(itWarning, lstLines.end());
+    EXPECT_THAT(itWarning->strText, ::testing::StartsWith(kWarning));
+    EXPECT_EQ(Warnings(), 1u);
+
+    m_pCamera->IStopCamera();
+    EXPECT_FALSE(m_pCamera->m_bRunning);
+    ASSERT_EQ(m_pCamera->IStartCamera(), 1);
+    FireAndExpectNothingEscapes(4);
+    FireAndExpectNothingEscapes(5);
+    EXPECT_EQ(Warnings(), 2u) << "a new run warns once again";
+}
+
+// Catches a warning that is kept for the whole module instead of each camera.
+TEST_P(ThrowingObserver, EachCameraWarnsForItself)
+{
+    CCameraGige* pSecond = Create();
+    ASSERT_EQ(pSecond->IOpenCamera(), 1);
+    pSecond->m_nTriggerMode = TriggerMode_FreeRun;
+    ASSERT_EQ(pSecond->IStartCamera(), 1);
+    FireAndExpectNothingEscapes(1);
+    WaitFor(Grabber().fireFrame(Grabber().grabber(2), m_pixels, 1));
+    WaitFor(Grabber().fireFrame(Grabber().grabber(2), m_pixels, 2));
+    EXPECT_EQ(Warnings(), 2u);
+    for (CCameraGige* pCamera : {m_pCamera, pSecond}) {
+        if (pCamera->IsBusy()) {
+            pCamera->SetBusy(false);
+            ADD_FAILURE() << "the busy flag stayed raised";
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Thrown, ThrowingObserver,
+    ::testing::Values(ThrowCase{"StandardException", [] { throw std::runtime_error("%s%n host fault"); }},
+                      ThrowCase{"AnythingElse", [] { throw 42; }}),
+    [](const ::testing::TestParamInfo<ThrowCase>& p) { return std::string(p.param.szName); });
+
+struct DeleteCase {
+    const char* szName;
+    bool bCloseFirst;
+    std::vector<std::string> lstLines; // after the frame's own line
+};
+
+void PrintTo(const DeleteCase& c, std::ostream* pOut) { *pOut << c.szName; }
+
+class DeleteFromObserver : public FrameDelivery, public ::testing::WithParamInterface<DeleteCase> {};
+
+// Catches a Camera_Delete inside OnCameraFrame that frees the camera while the frame path
+// still has to lower its flag in it (a write into freed memory), one that never frees it
+// (a leak), and one that leaves the device open.
+TEST_P(DeleteFromObserver, CameraIsFreedOnlyAfterTheObserverReturnedAndItsDeviceIsClosed)
+{
+    const DeleteCase& c = GetParam();
+    m_observer.m_onFrame = [&](ICameraObject* pSeen) {
+        if (c.bCloseFirst)
+            pSeen->ICloseCamera();
+        Camera_Delete(pSeen);
+        qDebug("observer returns");
+    };
+    Forget(m_pCamera);
+    Fire(1);
+    EXPECT_TRUE(g_lstCameras.isEmpty());
+    EXPECT_FALSE(g_bSdkReady) << "the registry emptied by the deletion";
+    EXPECT_THAT(Grabber().calls(), ::testing::Contains("IC_CloseVideoCaptureDevice(g1)"));
+    std::vector<std::string> lstTexts = m_log.texts();
+    ASSERT_FALSE(lstTexts.empty());
+    lstTexts.erase(lstTexts.begin());
+    EXPECT_EQ(lstTexts, c.lstLines);
+
+    CCameraGige* pNext = Create();
+    EXPECT_EQ(pNext->IOpenCamera(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, DeleteFromObserver,
+    ::testing::Values(DeleteCase{"DeleteOnly", false, {"observer returns", "~CCameraGige", "ICloseCamera"}},
+                      DeleteCase{"CloseThenDelete", true, {"ICloseCamera", "observer returns", "~CCameraGige"}}),
+    [](const ::testing::TestParamInfo<DeleteCase>& p) { return std::string(p.param.szName); });
 
 class DeviceLoss : public FrameDelivery {};
 

@@ -5,9 +5,15 @@
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
 
+// Next to the tool in a build tree; in an installed tree, in the module folder that the
+// install places relative to the tool's.
 QString CCameraModule::defaultPath()
 {
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("vxCam_120d.so"));
+    const QDir toolDir(QCoreApplication::applicationDirPath());
+    const QString strBeside = toolDir.filePath(QStringLiteral("vxCam_120d.so"));
+    if (QFileInfo::exists(strBeside))
+        return strBeside;
+    return QDir::cleanPath(toolDir.filePath(QStringLiteral(VXCAM_INSTALLED_MODULE_DIR "/vxCam_120d.so")));
 }
 
 bool CCameraModule::load(const QString& path, QString* pError)

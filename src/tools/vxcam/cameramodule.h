@@ -11,7 +11,7 @@
 // grabber library under it may still have threads of its own when the tool ends.
 class CCameraModule {
 public:
-    static QString defaultPath(); // vxCam_120d.so next to the tool
+    static QString defaultPath(); // vxCam_120d.so next to the tool, or where the install put it
 
     // False with one line naming what is wrong: no file, not loadable, or a missing function.
     bool load(const QString& path, QString* pError);

@@ -9,6 +9,7 @@
 #include "interruptflag.h"
 #include "listcommand.h"
 #include "logfilter.h"
+#include "viewcommand.h"
 
 #include <QtCore/QCoreApplication>
 
@@ -34,6 +35,27 @@ CCommandLine::CCommandLine()
     m_commands.push_back(std::make_unique<CListCommand>());
     m_commands.push_back(std::make_unique<CGrabCommand>());
     m_commands.push_back(std::make_unique<CDemoCommand>());
+    m_commands.push_back(std::make_unique<CViewCommand>());
+}
+
+// Only the view shows windows; help needs none, and no other command needs a display. Qt
+// is not up yet, so the parser knows the global options by name only.
+std::unique_ptr<QCoreApplication> CCommandLine::createApplication(int& argc, char** argv)
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    QCommandLineParser parser;
+    parser.addOptions({{OptionModule, QString(), QStringLiteral("path")}, {OptionQuiet, QString()},
+                       {OptionVerbose, QString()}, {{QStringLiteral("h"), OptionHelp}, QString()},
+                       {OptionVersion, QString()}});
+    parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
+    const bool bView = parser.parse(arguments) && !parser.positionalArguments().isEmpty()
+        && parser.positionalArguments().first() == CViewCommand::commandName()
+        && !arguments.contains(QStringLiteral("--help")) && !arguments.contains(QStringLiteral("-h"));
+    if (bView)
+        return CViewCommand::createApplication(argc, argv);
+    return std::make_unique<QCoreApplication>(argc, argv);
 }
 
 int CCommandLine::run(const QStringList& arguments)

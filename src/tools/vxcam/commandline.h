@@ -3,6 +3,7 @@
 
 #include "subcommand.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QStringList>
 
 #include <memory>
@@ -13,6 +14,8 @@
 class CCommandLine {
 public:
     CCommandLine();
+    // The application object the command in argv needs, made before anything else of Qt.
+    static std::unique_ptr<QCoreApplication> createApplication(int& argc, char** argv);
     int run(const QStringList& arguments);
 
 private:

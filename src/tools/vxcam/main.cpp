@@ -5,7 +5,7 @@
 
 int main(int argc, char* argv[])
 {
-    QCoreApplication app(argc, argv);
+    const std::unique_ptr<QCoreApplication> pApp = CCommandLine::createApplication(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("vxcam"));
     return CCommandLine().run(QCoreApplication::arguments());
 }

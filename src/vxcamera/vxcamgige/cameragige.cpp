@@ -8,6 +8,7 @@
 #include <QtCore/QDateTime>
 #include <QtCore/QThread>
 
+#include <exception>
 #include <limits>
 
 namespace {
@@ -106,6 +107,7 @@ int32_t CCameraGige::IOpenCamera()
         qCDebug(vxLog, "open device fail, device name:%s", strName.toLatin1().constData());
         return 0;
     }
+    ForgetGeometry();
     IC_SetCallbacks(Grabber(), &CCameraGige::FrameReadyCallback, this, &CCameraGige::DeviceLostCallback, this);
     m_bOpened = true;
     SetExposure(m_pParam->nExposure);
@@ -114,6 +116,15 @@ int32_t CCameraGige::IOpenCamera()
     IC_SetFormat(Grabber(), MapImageFormat(m_nImageFormat));
     qCDebug(vxLog, "open gige device success");
     return 1;
+}
+
+// The device just opened may deliver in another format than before, so the geometry is fetched
+// again with its first frame: the host must never be told a size other than its buffer's.
+void CCameraGige::ForgetGeometry()
+{
+    m_nWidth.store(0, std::memory_order_relaxed);
+    m_nHeight.store(0, std::memory_order_relaxed);
+    m_nBitsPerPixel.store(0, std::memory_order_relaxed);
 }
 
 // The grabber of a closed device is dropped, not released: the next open creates a new one.
@@ -142,7 +153,8 @@ QList<QString> CCameraGige::IGetCameraList()
 }
 
 // Triggering is enabled first on every start; the mode call then switches it to what the
-// requested mode needs, unless the run in progress is already in that mode.
+// requested mode needs. The free-running modes always disable it again, also on a start while
+// already running in that mode, which would otherwise leave the camera waiting for triggers.
 int32_t CCameraGige::IStartCamera()
 {
     if (!m_bOpened)
@@ -152,11 +164,12 @@ int32_t CCameraGige::IStartCamera()
     IC_SetContinuousMode(hGrabber, 0);
     IC_StartLive(hGrabber, 0);
     const int32_t nMode = m_nTriggerMode;
-    const bool bModeChanges = nMode != m_nActiveTriggerMode;
-    if (nMode == TriggerMode_Software && bModeChanges)
+    if (nMode == TriggerMode_Software && nMode != m_nActiveTriggerMode)
         IC_EnableTrigger(hGrabber, 1);
-    else if ((nMode == TriggerMode_FreeRun || nMode == TriggerMode_FreeRunLimited) && bModeChanges)
+    else if (nMode == TriggerMode_FreeRun || nMode == TriggerMode_FreeRunLimited)
         IC_EnableTrigger(hGrabber, 0);
+    if (!m_bRunning)
+        m_bObserverFaultReported.store(false, std::memory_order_relaxed);
     m_nActiveTriggerMode = nMode;
     ++m_nStartCount;
     m_bRunning = true;
@@ -213,9 +226,23 @@ void CCameraGige::FrameReadyCallback(HGRABBER hGrabber, uint8_t* pData, uint32_t
     pCamera->m_idDeliveringThread.store(std::this_thread::get_id());
     pCamera->SetBusy(true);
     pCamera->OnFrame(pData, nFrameNumber);
+    const bool bDelete = pCamera->m_bDeleteAfterDelivery;
     pCamera->m_idDeliveringThread.store(std::thread::id());
     // Last touch of the camera: once the flag is down, a waiting stop may let the host free it.
     pCamera->SetBusy(false);
+    if (bDelete)
+        delete pCamera;
+}
+
+// Host thread, through Camera_Delete. A camera deleted from inside its own OnCameraFrame is
+// freed by the frame path once the observer has returned, since that path still has to lower
+// the busy flag in it.
+bool CCameraGige::DeleteAfterDelivery()
+{
+    if (m_idDeliveringThread.load() != std::this_thread::get_id())
+        return false;
+    m_bDeleteAfterDelivery = true;
+    return true;
 }
 
 // Grabber library thread.
@@ -230,7 +257,32 @@ void CCameraGige::OnFrame(uint8_t* pData, uint32_t nFrameNumber)
         RequestImageDescription();
     m_pFrameData.store(pData, std::memory_order_relaxed);
     m_nFrameNumber.store(nFrameNumber, std::memory_order_relaxed);
-    m_pObserver->OnCameraFrame(this);
+    DeliverToObserver();
+}
+
+// Grabber library thread. Whatever the observer throws ends here: beyond lies the library's
+// C thread, where it would abort the host. One warning per run, not one per frame.
+void CCameraGige::DeliverToObserver()
+{
+    try {
+        m_pObserver->OnCameraFrame(this);
+        return;
+    } catch (const std::exception& exception) {
+        ReportObserverFault(exception.what());
+    } catch (...) {
+        ReportObserverFault("not a std::exception");
+    }
+}
+
+void CCameraGige::ReportObserverFault(const char* szWhat)
+{
+    if (m_bObserverFaultReported.exchange(true, std::memory_order_relaxed))
+        return;
+    try {
+        qCWarning(vxLog, "OnCameraFrame of cam %s threw: %s; the frames go on", m_pParam->strCameraName.toLocal8Bit().constData(),
+                  szWhat);
+    } catch (...) {
+    }
 }
 
 // The library writes into locals that start from the fields, so a field it leaves alone keeps

@@ -32,6 +32,10 @@ public:
     void SetExposure(int32_t nValue);
     void SetGain(int32_t nValue);
 
+    // Host thread, inside Camera_Delete: true when the caller is this camera's delivery, which
+    // then frees the camera once the observer has returned.
+    bool DeleteAfterDelivery();
+
     // Grabber library thread.
     static void FrameReadyCallback(HGRABBER hGrabber, uint8_t* pData, uint32_t nFrameNumber, void* pUserData);
     static void DeviceLostCallback(HGRABBER hGrabber, void* pUserData);
@@ -46,11 +50,19 @@ public:
 private:
     HGRABBER Grabber() const { return m_hGrabber.load(std::memory_order_relaxed); }
     void WaitWhileBusy();
+    void ForgetGeometry();
     void OnFrame(uint8_t* pData, uint32_t nFrameNumber);
+    void DeliverToObserver();
+    void ReportObserverFault(const char* szWhat);
     void DeviceLost();
     void RequestImageDescription();
 
     // The thread whose delivery has raised m_bBusy, so that a stop called from inside
     // OnCameraFrame does not wait for its own delivery. Written by the delivering thread only.
     std::atomic<std::thread::id> m_idDeliveringThread;
+    // Whether this run has already warned of an observer that threw; cleared by a start from
+    // the stopped state on the host's thread, set by the frame path.
+    std::atomic<bool> m_bObserverFaultReported {false};
+    // Set and read on the delivering thread only, by a Camera_Delete from inside OnCameraFrame.
+    bool m_bDeleteAfterDelivery = false;
 };

@@ -47,7 +47,8 @@ VXCAM_EXPORT ICameraObject* Camera_Create(CameraParam* pParam, ICameraObserver* 
 
 // The pointer is claimed under the lock, so only a registered object is destroyed and only
 // once; it is destroyed outside the lock, since a camera that was left running waits there
-// for its last delivery. The emptiness test and the clearing of the flag form one critical
+// for its last delivery. Every registered object is a CCameraGige. A deletion from inside the
+// camera's own OnCameraFrame leaves the freeing to the frame path, after the observer. The emptiness test and the clearing of the flag form one critical
 // section, so no creation can come between them.
 VXCAM_EXPORT void Camera_Delete(ICameraObject* pCamera)
 {
@@ -57,7 +58,7 @@ VXCAM_EXPORT void Camera_Delete(ICameraObject* pCamera)
             QMutexLocker locker(&g_lstCameras.mutex());
             bRegistered = g_lstCameras.removeOne(pCamera);
         }
-        if (bRegistered)
+        if (bRegistered && !static_cast<CCameraGige*>(pCamera)->DeleteAfterDelivery())
             delete pCamera;
         QMutexLocker locker(&g_lstCameras.mutex());
         if (g_lstCameras.isEmpty())

@@ -1,13 +1,14 @@
-// CPrivateNetwork: unshare, map the user, then bring up the loopback with aliases through ioctl.
+// CPrivateNetwork: unshare, map the user, then bring up the loopback and give it its aliases.
 #include "privatenetwork.h"
+
+#include "loopbackaddress.h"
 
 #include <QtCore/QFile>
 
-#include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
+#include <string>
 #include <net/if.h>
-#include <netinet/in.h>
 #include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -81,15 +82,12 @@ bool CPrivateNetwork::raiseLoopback(const QStringList& addresses, QString* pErro
     bOk = bOk && ::ioctl(nSocket, SIOCSIFFLAGS, &request) == 0;
     if (!bOk)
         *pError = systemError(QStringLiteral("bringing up the loopback"));
-    for (int i = 0; bOk && i < addresses.size(); ++i) {
-        setName(request, "lo:" + QByteArray::number(i + 1));
-        auto* pAddress = reinterpret_cast<sockaddr_in*>(&request.ifr_addr);
-        pAddress->sin_family = AF_INET;
-        bOk = ::inet_pton(AF_INET, addresses.at(i).toLatin1().constData(), &pAddress->sin_addr) == 1
-            && ::ioctl(nSocket, SIOCSIFADDR, &request) == 0;
-        if (!bOk)
-            *pError = systemError(QStringLiteral("adding %1 to the loopback").arg(addresses.at(i)));
-    }
     ::close(nSocket);
+    for (int i = 0; bOk && i < addresses.size(); ++i) {
+        std::string strWhy;
+        bOk = ensureLoopbackAddress(addresses.at(i).toStdString(), strWhy);
+        if (!bOk)
+            *pError = QString::fromStdString(strWhy);
+    }
     return bOk;
 }

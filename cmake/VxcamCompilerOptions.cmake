@@ -1,0 +1,23 @@
+# Warnings, sanitizers and log-context paths, per compiler family: GCC and Clang here, MSVC
+# for the Windows module.
+set(VXCAM_SANITIZE "" CACHE STRING "Sanitizers to build with: address,undefined or thread (GCC and Clang)")
+option(VXCAM_WERROR "Treat compiler warnings as errors" OFF)
+set(CMAKE_COMPILE_WARNING_AS_ERROR ${VXCAM_WERROR})
+
+if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+    add_compile_options(-Wall -Wextra -Wshadow -Wnon-virtual-dtor -Wpedantic)
+    # __FILE__ in log contexts relative to the source tree, as the docs show them, wherever
+    # the tree was built.
+    add_compile_options(-fmacro-prefix-map=${PROJECT_SOURCE_DIR}/=)
+    if(VXCAM_SANITIZE)
+        add_compile_options(-fsanitize=${VXCAM_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
+        add_link_options(-fsanitize=${VXCAM_SANITIZE})
+    endif()
+elseif(MSVC)
+    add_compile_options(/W4 /permissive- /Zc:__cplusplus /utf-8)
+    if(VXCAM_SANITIZE)
+        message(FATAL_ERROR "VXCAM_SANITIZE is for GCC and Clang builds")
+    endif()
+else()
+    message(WARNING "no warning flags known for ${CMAKE_CXX_COMPILER_ID}")
+endif()

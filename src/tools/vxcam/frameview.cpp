@@ -1,0 +1,50 @@
+// CFrameView: scaling to fit and painting.
+#include "frameview.h"
+
+#include <QtGui/QPainter>
+
+namespace {
+
+const QColor Background(32, 32, 32);
+
+} // namespace
+
+CFrameView::CFrameView(QWidget* pParent)
+    : QWidget(pParent)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMinimumSize(160, 120);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+}
+
+void CFrameView::setImage(const QImage& image)
+{
+    m_image = image;
+    update();
+}
+
+QRect CFrameView::imageRect() const
+{
+    if (m_image.isNull())
+        return QRect();
+    const QSize size = m_image.size().scaled(this->size(), Qt::KeepAspectRatio);
+    return QRect(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size);
+}
+
+QSize CFrameView::sizeHint() const
+{
+    return QSize(640, 480);
+}
+
+void CFrameView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), Background);
+    if (m_image.isNull()) {
+        painter.setPen(Qt::lightGray);
+        painter.drawText(rect(), Qt::AlignCenter, tr("waiting for the first frame"));
+        return;
+    }
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(imageRect(), m_image);
+}

@@ -1,0 +1,82 @@
+// Tests of CViewStatus: the rate over the last second, and what the line shows in each mode.
+#include "viewstatus.h"
+
+#include "icameraobject.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr qint64 NsPerS = 1000000000;
+
+// Frames numbered on from nFirst, evenly over [nStartNs, nEndNs).
+void addFrames(CFrameStats* pStats, uint32_t nFirst, int nCount, qint64 nStartNs, qint64 nEndNs)
+{
+    for (int i = 0; i < nCount; ++i)
+        pStats->addFrame(nFirst + static_cast<uint32_t>(i), nStartNs + (nEndNs - nStartNs) * i / nCount);
+}
+
+// Catches a rate taken over the whole run, which lags behind a camera that speeds up.
+TEST(ViewStatusTest, RateFollowsTheLastSecondRatherThanTheWholeRun)
+{
+    CViewStatus status(TriggerMode_FreeRun, 0);
+    CFrameStats stats;
+    status.update(stats, 0, 0, NsPerS);
+    addFrames(&stats, 1, 10, NsPerS, 2 * NsPerS);
+    status.update(stats, 10, 0, 2 * NsPerS);
+    addFrames(&stats, 11, 50, 2 * NsPerS, 3 * NsPerS);
+    status.update(stats, 60, 0, 3 * NsPerS);
+    EXPECT_TRUE(status.text().contains(QStringLiteral("  |  50.0 fps  |  "))) << status.text().toStdString();
+}
+
+struct TextCase {
+    const char* name;
+    int32_t nMode;
+    uint32_t nFrameLimit;
+    int nFrames;
+    bool bCounters;
+    const char* contains;    // the status line holds this
+    const char* notContains; // and not this; empty: no check
+};
+
+void PrintTo(const TextCase& textCase, std::ostream* pStream)
+{
+    *pStream << textCase.name;
+}
+
+class ViewStatusTextTest : public ::testing::TestWithParam<TextCase> {};
+
+// Catches a status line that counts wrongly, shows a frame number before the first frame,
+// misses the snaps in mode 1 or the limit in mode 3, or shows library counters the library
+// did not give.
+TEST_P(ViewStatusTextTest, ShowsWhatTheModeAndTheLibraryOffer)
+{
+    const TextCase& textCase = GetParam();
+    CViewStatus status(textCase.nMode, textCase.nFrameLimit);
+    CFrameStats stats;
+    addFrames(&stats, 1, textCase.nFrames, NsPerS, 2 * NsPerS);
+    status.update(stats, textCase.nFrames, 3, 2 * NsPerS);
+    CStreamCounters::Counters counters;
+    counters.nCompleted = 7;
+    counters.nIncomplete = 2;
+    counters.nLost = 1;
+    status.setCounters(textCase.bCounters ? &counters : nullptr);
+    const QString text = status.text();
+    EXPECT_TRUE(text.contains(QLatin1String(textCase.contains))) << text.toStdString();
+    if (*textCase.notContains != '\0') {
+        EXPECT_FALSE(text.contains(QLatin1String(textCase.notContains))) << text.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, ViewStatusTextTest,
+    ::testing::Values(
+        TextCase{"NoFrameYet", TriggerMode_FreeRun, 0, 0, false, "frames 0  |", "frame number"},
+        TextCase{"CountAndNumber", TriggerMode_FreeRun, 0, 4, false, "frames 4  |  frame number 4  |", "snaps"},
+        TextCase{"SnapsInModeOne", TriggerMode_Software, 0, 2, false, "  |  3 snaps", "limit"},
+        TextCase{"BelowTheLimit", TriggerMode_FreeRunLimited, 5, 4, false, "limit 5", "reached"},
+        TextCase{"AtTheLimit", TriggerMode_FreeRunLimited, 5, 5, false, "limit 5 reached", ""},
+        TextCase{"LibraryCounters", TriggerMode_FreeRun, 0, 4, true, "library: 7 completed, 2 incomplete, 1 lost", ""},
+        TextCase{"NoLibraryCounters", TriggerMode_FreeRun, 0, 4, false, "frames 4", "library"}),
+    [](const ::testing::TestParamInfo<TextCase>& testInfo) { return std::string(testInfo.param.name); });
+
+} // namespace

@@ -1,0 +1,126 @@
+// CViewCommand: the road of `view`: the application, the camera, the window, and the way back.
+#include "viewcommand.h"
+
+#include "cameramodule.h"
+#include "console.h"
+#include "exitcode.h"
+#include "hostcamera.h"
+#include "privatenetwork.h"
+#include "runreport.h"
+#include "simulatedcamera.h"
+#include "viewscript.h"
+#include "viewwindow.h"
+
+#include <QtCore/QDir>
+#include <QtWidgets/QApplication>
+
+namespace {
+
+const QString DemoAddress = QStringLiteral("127.0.0.2");
+const QString DemoSerial = QStringLiteral("VXVIEW1");
+// Snaps answer within a few milliseconds instead of the fake camera's 40.
+constexpr double DemoTriggerFrequencyHz = 200.0;
+
+bool hasDisplay()
+{
+    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+        || !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+}
+
+} // namespace
+
+std::unique_ptr<QCoreApplication> CViewCommand::createApplication(int& argc, char** argv)
+{
+    if (hasDisplay())
+        return std::make_unique<QApplication>(argc, argv);
+    return std::make_unique<QCoreApplication>(argc, argv);
+}
+
+QString CViewCommand::summary() const
+{
+    return QStringLiteral("Show a device's live frames in a window, with Snap and Save.");
+}
+
+void CViewCommand::declareOptions(QCommandLineParser& parser) const
+{
+    CViewOptions::declare(parser);
+}
+
+bool CViewCommand::readOptions(const QCommandLineParser& parser, QString* pError)
+{
+    return m_options.read(parser, pError);
+}
+
+int CViewCommand::run(const QString& modulePath)
+{
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr)
+        return ReportFailure(QStringLiteral("view needs a display, and DISPLAY is not set"));
+    if (!QDir(m_options.strSaveDir).exists())
+        return ReportFailure(QStringLiteral("--save-dir %1: no such directory").arg(m_options.strSaveDir));
+    std::unique_ptr<CSimulatedCamera> pDemoCamera;
+    if (m_options.bDemo && !startDemoCamera(&pDemoCamera))
+        return Exit_Failure;
+    CCameraModule module;
+    QString error;
+    if (!module.load(modulePath, &error))
+        return ReportFailure(error);
+    return show(module);
+}
+
+// The window's threads already run, so the private network takes the road that needs no
+// single-threaded process: it is there for root, and elsewhere the demo camera serves on
+// the machine's loopback, as `vxcam demo` does without a namespace.
+bool CViewCommand::startDemoCamera(std::unique_ptr<CSimulatedCamera>* ppCamera)
+{
+    QString error;
+    if (CPrivateNetwork::enter({DemoAddress}, &error))
+        CConsole::line(QStringLiteral("private loopback network with %1").arg(DemoAddress));
+    else
+        CConsole::line(QStringLiteral("no private network (%1); using the machine's loopback").arg(error));
+    *ppCamera = std::make_unique<CSimulatedCamera>(DemoAddress, DemoSerial);
+    CSimulatedCamera& camera = **ppCamera;
+    if (!camera.isRunning()) {
+        CConsole::error(QStringLiteral("the simulated camera on %1 did not start").arg(DemoAddress));
+        return false;
+    }
+    camera.setTriggerFrequency(DemoTriggerFrequencyHz);
+    m_options.camera.strDeviceName = camera.deviceId();
+    CConsole::line(QStringLiteral("simulated camera %1 on %2 (%3x%4)")
+                       .arg(camera.deviceId(), camera.address())
+                       .arg(camera.width())
+                       .arg(camera.height()));
+    return true;
+}
+
+int CViewCommand::show(CCameraModule& module)
+{
+    CHostCamera camera(module, m_options.camera);
+    QString error;
+    if (!camera.create(&error) || !camera.open(&error))
+        return ReportFailure(error);
+    camera.observer().setCopies(true, 0);
+    if (!camera.start(m_options.nMode, m_options.nFrameLimit, &error))
+        return ReportFailure(error);
+    CConsole::line(QStringLiteral("showing %1 (%2)")
+                       .arg(camera.deviceName(), CRunReport::modeText(m_options.nMode, m_options.nFrameLimit)));
+    bool bScriptFailed = false;
+    {
+        CViewWindow window(camera, module.path(), m_options.nMode, m_options.nFrameLimit, m_options.strSaveDir);
+        CViewScript::Steps steps;
+        steps.nSnapClicks = m_options.nSnapClicks;
+        steps.strScreenshotPath = m_options.strScreenshotPath;
+        steps.nScreenshotFrames = m_options.nScreenshotFrames;
+        steps.bClickSave = m_options.bClickSave;
+        CViewScript script(window, steps);
+        window.resize(800, 660);
+        window.show();
+        QApplication::exec();
+        CConsole::line(QStringLiteral("closed the window: %1").arg(window.statusText()));
+        bScriptFailed = script.failed();
+    }
+    camera.close();
+    CConsole::line(QStringLiteral("stopped and closed %1").arg(camera.deviceName()));
+    camera.release();
+    CConsole::line(QStringLiteral("deleted %1").arg(camera.deviceName()));
+    return bScriptFailed ? Exit_Failure : Exit_Success;
+}

@@ -1,0 +1,35 @@
+// CViewCommand: `vxcam view`: one device's live frames in a window, in any trigger mode.
+#pragma once
+
+#include "subcommand.h"
+#include "viewoptions.h"
+
+#include <QtCore/QCoreApplication>
+
+#include <memory>
+
+class CCameraModule;
+class CSimulatedCamera;
+
+// Opens the device (or, with --demo, a simulated camera of its own on a private network, as
+// `vxcam demo` does), starts it, shows the window until it is closed or Ctrl-C comes, then
+// stops, closes and deletes the camera.
+class CViewCommand : public CSubCommand {
+public:
+    static QString commandName() { return QStringLiteral("view"); }
+    // A QApplication where a display is named; without one a QCoreApplication, and the
+    // command then says that it needs a display instead of Qt ending the process.
+    static std::unique_ptr<QCoreApplication> createApplication(int& argc, char** argv);
+
+    QString name() const override { return commandName(); }
+    QString summary() const override;
+    void declareOptions(QCommandLineParser& parser) const override;
+    bool readOptions(const QCommandLineParser& parser, QString* pError) override;
+    int run(const QString& modulePath) override;
+
+private:
+    bool startDemoCamera(std::unique_ptr<CSimulatedCamera>* ppCamera);
+    int show(CCameraModule& module);
+
+    CViewOptions m_options;
+};

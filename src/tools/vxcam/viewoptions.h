@@ -1,0 +1,31 @@
+// CViewOptions: the options of `vxcam view`, declared, read and checked together.
+#pragma once
+
+#include "hostcamera.h"
+
+#include <QtCore/QCommandLineParser>
+#include <QtCore/QString>
+
+// The camera, its trigger mode, and the steps a script may take in the window as a person
+// would (click Snap, click Save, write the window's picture and close it).
+struct CViewOptions {
+    static constexpr qint64 DefaultScreenshotFrames = 10;
+
+    CHostCamera::Settings camera;
+    int32_t nMode = TriggerMode_FreeRun;
+    uint32_t nFrameLimit = 0; // mode 3
+    bool bDemo = false;       // a simulated camera of the tool's own
+    QString strSaveDir;       // where Save writes
+    QString strScreenshotPath; // empty: the window stays until it is closed
+    qint64 nScreenshotFrames = DefaultScreenshotFrames;
+    qint64 nSnapClicks = 0;
+    bool bClickSave = false;
+
+    static void declare(QCommandLineParser& parser);
+    // False with a usage error for a bad or missing value or a combination that makes no sense.
+    bool read(const QCommandLineParser& parser, QString* pError);
+
+private:
+    bool readNumbers(const QCommandLineParser& parser, QString* pError);
+    bool checkCombination(const QCommandLineParser& parser, QString* pError) const;
+};

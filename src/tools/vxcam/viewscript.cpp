@@ -1,0 +1,113 @@
+// CViewScript: the steps in order, one look at the window per tick.
+#include "viewscript.h"
+
+#include "acquisitionrun.h"
+#include "console.h"
+#include "steadyclock.h"
+#include "viewwindow.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtGui/QMouseEvent>
+#include <QtGui/QPixmap>
+#include <QtWidgets/QPushButton>
+
+CViewScript::CViewScript(CViewWindow& window, const Steps& steps)
+    : m_window(window)
+    , m_steps(steps)
+{
+    QObject::connect(&m_timer, &QTimer::timeout, &m_window, [this] { tick(); });
+    m_timer.start(TickMs);
+}
+
+void CViewScript::tick()
+{
+    if (!clickSnaps() || !isScreenshotDue())
+        return;
+    m_timer.stop();
+    if (m_steps.bClickSave && !click(*m_window.saveButton())) {
+        fail(QStringLiteral("the Save button is not on screen"));
+        return;
+    }
+    takeScreenshot();
+    m_window.close();
+}
+
+// True once every snap is clicked and answered. A snap that brings no frame within
+// SnapAnswerMs ends the script as failed.
+bool CViewScript::clickSnaps()
+{
+    if (m_nSnapsAnswered < m_nSnapsClicked) {
+        if (m_window.stats().frames() < m_nSnapsClicked || !isLatestShown()) {
+            if (SteadyNs() - m_nClickNs >= CAcquisitionRun::SnapAnswerMs * NsPerMs)
+                fail(QStringLiteral("snap %1 brought no frame").arg(m_nSnapsClicked));
+            return false;
+        }
+        m_nSnapsAnswered = m_nSnapsClicked;
+        CConsole::line(QStringLiteral("snap %1 answered: %2").arg(m_nSnapsAnswered).arg(m_window.statusText()));
+    }
+    if (m_nSnapsClicked == m_steps.nSnapClicks)
+        return true;
+    if (m_nSnapsClicked == 0)
+        CConsole::line(QStringLiteral("before the first snap: %1").arg(m_window.statusText()));
+    ++m_nSnapsClicked;
+    m_nClickNs = SteadyNs();
+    if (!click(*m_window.snapButton()))
+        fail(QStringLiteral("the Snap button is not on screen"));
+    return false;
+}
+
+bool CViewScript::isLatestShown() const
+{
+    return m_window.hasFrame() && m_window.shownFrameNumber() == m_window.stats().lastNumber();
+}
+
+// The frame on screen is the latest one, so the picture shows what the camera sent last.
+bool CViewScript::isScreenshotDue() const
+{
+    if (m_steps.strScreenshotPath.isEmpty())
+        return false;
+    return m_window.stats().frames() >= m_steps.nScreenshotFrames && isLatestShown();
+}
+
+void CViewScript::takeScreenshot()
+{
+    const QString status = m_window.statusText();
+    const QPixmap picture = m_window.grab();
+    if (!picture.save(m_steps.strScreenshotPath, "PNG")) {
+        fail(QStringLiteral("cannot write %1").arg(m_steps.strScreenshotPath));
+        return;
+    }
+    const QRect rect = m_window.imageRect();
+    CConsole::line(QStringLiteral("screenshot %1 (%2x%3), frame %4 at %5,%6 %7x%8: %9")
+                       .arg(m_steps.strScreenshotPath)
+                       .arg(picture.width())
+                       .arg(picture.height())
+                       .arg(m_window.shownFrameNumber())
+                       .arg(rect.x())
+                       .arg(rect.y())
+                       .arg(rect.width())
+                       .arg(rect.height())
+                       .arg(status));
+}
+
+void CViewScript::fail(const QString& reason)
+{
+    CConsole::error(reason);
+    m_bFailed = true;
+    m_timer.stop();
+    m_window.close();
+}
+
+// False when the button is not on screen, where no one could click it.
+bool CViewScript::click(QAbstractButton& button)
+{
+    if (!button.isVisible())
+        return false;
+    const QPoint centre = button.rect().center();
+    const QPoint global = button.mapToGlobal(centre);
+    QMouseEvent press(QEvent::MouseButtonPress, centre, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&button, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, centre, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&button, &release);
+    return true;
+}

@@ -1,0 +1,43 @@
+// CViewScript: steps taken in the view as a person would take them: click Snap, click Save, take the window's picture, close.
+#pragma once
+
+#include <QtCore/QString>
+#include <QtCore/QTimer>
+
+class CViewWindow;
+class QAbstractButton;
+
+// GUI thread. Clicks go to the real buttons as mouse presses and releases at their centre,
+// so a hidden or disabled button does not answer. Each snap waits for the frame of the one
+// before, and every step prints the status line, so that a run can be read afterwards.
+class CViewScript {
+public:
+    struct Steps {
+        qint64 nSnapClicks = 0;
+        QString strScreenshotPath; // empty: no picture, and the window stays
+        qint64 nScreenshotFrames = 0;
+        bool bClickSave = false;
+    };
+
+    CViewScript(CViewWindow& window, const Steps& steps);
+    bool failed() const { return m_bFailed; }
+
+private:
+    static constexpr int TickMs = 10;
+
+    void tick();
+    bool clickSnaps();
+    bool isLatestShown() const;
+    bool isScreenshotDue() const;
+    void takeScreenshot();
+    void fail(const QString& reason);
+    static bool click(QAbstractButton& button);
+
+    CViewWindow& m_window;
+    const Steps m_steps;
+    QTimer m_timer;
+    qint64 m_nSnapsClicked = 0;
+    qint64 m_nSnapsAnswered = 0;
+    qint64 m_nClickNs = 0;
+    bool m_bFailed = false;
+};

@@ -1,0 +1,32 @@
+// CVirtualDisplay: an X server of the tests' own (Xvfb), on a display number it picks itself.
+#pragma once
+
+#include <QtCore/QProcess>
+#include <QtCore/QString>
+
+// Started in the tests' network namespace, so the vxcam runs that the tests start reach it
+// and no other display is touched. Stopped when it goes.
+class CVirtualDisplay {
+public:
+    static constexpr int StartTimeoutMs = 30000;
+
+    CVirtualDisplay() = default;
+    ~CVirtualDisplay();
+    CVirtualDisplay(const CVirtualDisplay&) = delete;
+    CVirtualDisplay& operator=(const CVirtualDisplay&) = delete;
+
+    // False with the reason when Xvfb is missing or names no display.
+    bool start(QString* pError);
+    // ":N", for DISPLAY.
+    QString name() const { return m_strName; }
+
+private:
+    static constexpr int FirstDisplay = 200;
+    static constexpr int DisplaySpread = 700;
+    static constexpr int Tries = 20;
+
+    bool startOn(int nDisplay, QString* pError);
+
+    QProcess m_process;
+    QString m_strName;
+};
