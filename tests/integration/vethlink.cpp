@@ -84,9 +84,12 @@ VethLink::~VethLink()
 std::string VethLink::addCameraAddress(int nIndex)
 {
     const std::string strAddress = "169.254.7." + std::to_string(2 + nIndex);
-    if (nIndex == 0 || runInCamera({"ip", "addr", "add", strAddress + kPrefix, "dev", kCameraInterface}))
+    if (nIndex < m_nCameraAddresses)
         return strAddress;
-    return {};
+    if (nIndex != m_nCameraAddresses || !runInCamera({"ip", "addr", "add", strAddress + kPrefix, "dev", kCameraInterface}))
+        return {};
+    ++m_nCameraAddresses;
+    return strAddress;
 }
 
 std::string VethLink::cameraNamespace() const

@@ -30,8 +30,8 @@ public:
     // False, with the reason, when the link could not be made.
     bool isUp() const { return m_bUp; }
     const std::string& why() const { return m_strWhy; }
-    // One more link-local address on the camera's end, 169.254.7.(2 + nIndex), for another
-    // camera; index 0 is kCameraAddress itself. Empty on failure.
+    // The link-local address of the camera's end for camera nIndex, 169.254.7.(2 + nIndex),
+    // added when it is the next one; index 0 is kCameraAddress itself. Empty on failure.
     std::string addCameraAddress(int nIndex);
     // The camera side's namespace, as nsenter --net= takes it.
     std::string cameraNamespace() const;
@@ -47,5 +47,6 @@ private:
     pid_t m_holder = -1;
     bool m_bUp = false;
     bool m_bReturnLink = false;
+    int m_nCameraAddresses = 1;
     std::string m_strWhy;
 };
