@@ -107,8 +107,29 @@ uint64_t framesOf(const std::vector<std::unique_ptr<LoopStream>>& loops)
 
 }
 
+// Starts and stops of the first camera, after a pause in which a few frames arrive; the median stop.
+RunFigures cycleAravisLoop(const PeerRequest& request, bool bPacketSocket)
+{
+    RunFigures figures;
+    figures.strPath = bPacketSocket ? "packet" : "udp";
+    std::vector<double> stops;
+    for (int i = 0; i < request.nStopCycles; ++i) {
+        LoopStream loop;
+        if (!start(loop, request.cameras.front(), bPacketSocket))
+            return figures;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        figures.nFrames += loop.nFrames.load();
+        stops.push_back(stop(loop));
+    }
+    figures.dStopMs = medianOf(stops);
+    figures.bValid = true;
+    return figures;
+}
+
 RunFigures runAravisLoop(const PeerRequest& request, bool bPacketSocket)
 {
+    if (request.nStopCycles > 0)
+        return cycleAravisLoop(request, bPacketSocket);
     RunFigures figures;
     figures.strPath = bPacketSocket ? "packet" : "udp";
     std::vector<std::unique_ptr<LoopStream>> loops;

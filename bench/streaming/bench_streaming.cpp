@@ -88,6 +88,7 @@ int runPeer(int argc, char** argv)
         else if (strKey == "--packet-size") request.nPacketSize = std::atoi(strValue.c_str());
         else if (strKey == "--warmup") request.dWarmUpSeconds = std::atof(strValue.c_str());
         else if (strKey == "--seconds") request.dSeconds = std::atof(strValue.c_str());
+        else if (strKey == "--stop-cycles") request.nStopCycles = std::atoi(strValue.c_str());
     }
     // The module writes a debug line per frame; a host that streams filters them, and so does this.
     QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
@@ -136,7 +137,8 @@ RunFigures spawnPeer(const char* szSelf, const std::string& strPeer, const PeerR
                                arg(texts, request.bRgb ? "1" : "0"), arg(texts, "--rate"), arg(texts, std::to_string(request.dRate)),
                                arg(texts, "--packet-size"), arg(texts, std::to_string(request.nPacketSize)), arg(texts, "--warmup"),
                                arg(texts, std::to_string(request.dWarmUpSeconds)), arg(texts, "--seconds"),
-                               arg(texts, std::to_string(request.dSeconds)), nullptr};
+                               arg(texts, std::to_string(request.dSeconds)), arg(texts, "--stop-cycles"),
+                               arg(texts, std::to_string(request.nStopCycles)), nullptr};
     int aPipe[2];
     if (pipe(aPipe) != 0)
         return {};
@@ -334,6 +336,21 @@ void printCase(const std::string& strLink, const ImageCase& image, size_t nCamer
     std::fflush(stdout);
 }
 
+// The stop alone: one camera at a low rate, started and stopped over and over in each peer.
+void printStops(const std::string& strLink, std::map<std::string, PeerRounds>& peers, int nCycles)
+{
+    std::printf("\n%s, stop of an idle free-running camera (640x480 Mono8 at 20 frames/s), median of %d stops per peer;"
+                " load %s\n", strLink.c_str(), nCycles, loadText().c_str());
+    std::printf("  %-14s %-15s %8s\n", "peer", "receive path", "stop ms");
+    for (const char* szPeer : {"aravis-udp", "aravis-packet", "module-udp", "module"})
+        std::printf("  %-14s %-15s %8.3f\n", szPeer, peers[szPeer].path().c_str(), peers[szPeer].stopMs());
+    for (const auto& [szModule, szPlain] : {std::pair {"module-udp", "aravis-udp"}, std::pair {"module", "aravis-packet"}}) {
+        const double dGap = peers[szModule].stopMs() - peers[szPlain].stopMs();
+        std::printf("  %s - %s: %+.3f ms (<= 0.5 %s)\n", szModule, szPlain, dGap, dGap <= 0.5 ? "met" : "MISSED");
+    }
+    std::fflush(stdout);
+}
+
 bool readOptions(int argc, char** argv, Options& options)
 {
     for (int i = 1; i < argc; ++i) {
@@ -390,6 +407,19 @@ int runBench(const char* szSelf, const Options& options)
         }
         if (pLink != nullptr)
             cases.emplace_back(ImageCase {"1920x1080 Mono8 top rate", 1920, 1080, false, 0.0}, 1);
+        {
+            CameraSet stopCamera(strLink, pLink.get(), 1);
+            PeerRequest request;
+            request.cameras = stopCamera.names();
+            request.dRate = stopCamera.configure(ImageCase {"640x480 Mono8", 640, 480, false, 20.0}, request.nPacketSize);
+            request.nStopCycles = options.bQuick ? 5 : 15;
+            if (!stopCamera.why().empty() || request.dRate <= 0.0)
+                return 1;
+            std::map<std::string, PeerRounds> peers;
+            for (const char* szPeer : {"aravis-udp", "aravis-packet", "module-udp", "module"})
+                peers[szPeer].rounds.push_back(spawnPeer(szSelf, szPeer, request));
+            printStops(strLinkName, peers, request.nStopCycles);
+        }
         size_t nCameras = 0;
         std::unique_ptr<CameraSet> pCameras;
         for (const auto& [image, nCount] : cases) {

@@ -115,7 +115,22 @@ RunFigures runThroughModule(const std::string& strModulePath, const PeerRequest&
         }
         cameras.push_back(std::move(pHost));
     }
-    if (bOpen) {
+    if (bOpen && request.nStopCycles > 0) {
+        // The stop of an idle free-running camera: the host does nothing while it is live.
+        std::vector<double> stops;
+        ICameraObject* pCamera = cameras.front()->pCamera;
+        pCamera->m_nTriggerMode = TriggerMode_FreeRun;
+        for (int i = 0; i < request.nStopCycles; ++i) {
+            pCamera->IStartCamera();
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            const double dStart = wallSeconds();
+            pCamera->IStopCamera();
+            stops.push_back((wallSeconds() - dStart) * 1e3);
+        }
+        figures.nFrames = cameras.front()->pObserver->frames();
+        figures.dStopMs = medianOf(stops);
+        figures.bValid = true;
+    } else if (bOpen) {
         for (auto& pHost : cameras) {
             pHost->pCamera->m_nTriggerMode = TriggerMode_FreeRun;
             pHost->pCamera->IStartCamera();
