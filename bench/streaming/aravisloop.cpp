@@ -41,7 +41,11 @@ void onStreamEvent(void* pUserData, ArvStreamCallbackType type, ArvBuffer*)
     if (pBuffer == nullptr)
         return;
     const ArvBufferStatus status = arv_buffer_get_status(pBuffer);
-    if (status != ARV_BUFFER_STATUS_ABORTED) {
+    // As the library: buffers that no packet reached (id 0, nothing received) are no frame.
+    size_t nReceived = 0;
+    arv_buffer_get_data(pBuffer, &nReceived);
+    const bool bNoFrame = status != ARV_BUFFER_STATUS_SUCCESS && arv_buffer_get_frame_id(pBuffer) == 0 && nReceived == 0;
+    if (status != ARV_BUFFER_STATUS_ABORTED && !bNoFrame) {
         pLoop->nLost.fetch_add(pLoop->numbering.next(arv_buffer_get_frame_id(pBuffer)).nSkipped, std::memory_order_relaxed);
         if (status == ARV_BUFFER_STATUS_SUCCESS) {
             size_t nSize = 0;

@@ -80,7 +80,13 @@ void LiveStream::onBufferDone()
 
     const ArvBufferStatus status = arv_buffer_get_status(pBuffer);
     // Aborted buffers are the frames in flight when the stream is released: a stop, not a fault.
-    if (status != ARV_BUFFER_STATUS_ABORTED) {
+    // Aravis's packet socket path also gives back buffers that no packet reached (frame id 0,
+    // nothing received), with several streams in a process; they are no frame of the camera's,
+    // and their id would count every frame before it as lost.
+    size_t nReceived = 0;
+    arv_buffer_get_data(pBuffer, &nReceived);
+    const bool bNoFrame = status != ARV_BUFFER_STATUS_SUCCESS && arv_buffer_get_frame_id(pBuffer) == 0 && nReceived == 0;
+    if (status != ARV_BUFFER_STATUS_ABORTED && !bNoFrame) {
         const FrameNumbering::Step step = m_numbering.next(arv_buffer_get_frame_id(pBuffer));
         m_sink.pCounters->nLost.fetch_add(step.nSkipped, std::memory_order_relaxed);
         if (status == ARV_BUFFER_STATUS_SUCCESS) {
