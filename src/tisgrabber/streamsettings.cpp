@@ -170,8 +170,10 @@ void StreamSettings::applyToDevice(ArvCamera* pCamera) const
     }
     const guint nPacketSize = arv_camera_gv_get_packet_size(pCamera, &error);
     failed(error, "reading the packet size");
-    qCDebug(lcGrabber, "%s device: %s, interface MTU %d, packet size %u", bLoopback ? "loopback" : "network",
-            pathName(bPacketSocket), nMtu, nPacketSize);
+    if (bLoopback)
+        qCDebug(lcGrabber, "loopback device: %s, packet size %u", pathName(bPacketSocket), nPacketSize);
+    else
+        qCDebug(lcGrabber, "network device: %s, interface MTU %d, packet size %u", pathName(bPacketSocket), nMtu, nPacketSize);
 }
 
 void StreamSettings::applyToStream(ArvStream* pStream, StreamCounters* pCounters) const
