@@ -19,6 +19,7 @@
 #include <condition_variable>
 #include <fstream>
 #include <mutex>
+#include <sstream>
 #include <vector>
 
 namespace {
@@ -105,6 +106,28 @@ private:
     mutable std::mutex m_mutex;
     std::vector<QString> m_lines;
 };
+
+// Fragments this network namespace has reassembled so far: none when every packet fits the MTU.
+uint64_t reassembledFragments()
+{
+    std::ifstream file("/proc/net/snmp");
+    std::string strNames;
+    std::string strValues;
+    std::getline(file, strNames);
+    std::getline(file, strValues);
+    std::istringstream names(strNames);
+    std::istringstream values(strValues);
+    std::string strName;
+    uint64_t nValue = 0;
+    names >> strName;
+    values >> strName;
+    while (names >> strName && values >> nValue) {
+        if (strName == "ReasmReqds")
+            return nValue;
+    }
+    ADD_FAILURE() << "no ReasmReqds in /proc/net/snmp";
+    return 0;
+}
 
 uint64_t readRmemMax()
 {
@@ -269,11 +292,13 @@ TEST_P(VethStreamTest, FullHdFramesArriveCompleteAndCounted)
                                                            : std::initializer_list<int> {CAP_NET_RAW});
     ASSERT_TRUE(dropped.isDropped()) << dropped.why();
     ASSERT_EQ(m_pCamera->IOpenCamera(), 1);
+    const uint64_t nFragmentsBefore = reassembledFragments();
     m_pCamera->m_nTriggerMode = TriggerMode_FreeRun;
     ASSERT_EQ(m_pCamera->IStartCamera(), 1);
     ASSERT_TRUE(m_observer.waitForFrames(kFrames));
     m_pCamera->IStopCamera();
 
+    EXPECT_EQ(reassembledFragments(), nFragmentsBefore) << "stream packets larger than the MTU";
     const std::vector<FrameSeen> frames = m_observer.frames();
     EXPECT_EQ(frames.front().nWidth, 1920);
     EXPECT_EQ(frames.front().nHeight, 1080);
