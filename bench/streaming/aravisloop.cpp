@@ -27,7 +27,7 @@ struct LoopStream {
     // Written by the stream thread, read by the main thread.
     std::atomic<uint64_t> nFrames {0};
     std::atomic<uint64_t> nIncomplete {0};
-    std::atomic<uint64_t> nLost {0};
+    std::atomic<int64_t> nLost {0};
     std::atomic<uint8_t> nTouched {0};
 };
 
@@ -46,17 +46,20 @@ void onStreamEvent(void* pUserData, ArvStreamCallbackType type, ArvBuffer*)
     arv_buffer_get_data(pBuffer, &nReceived);
     const bool bNoFrame = status != ARV_BUFFER_STATUS_SUCCESS && arv_buffer_get_frame_id(pBuffer) == 0 && nReceived == 0;
     if (status != ARV_BUFFER_STATUS_ABORTED && !bNoFrame) {
-        pLoop->nLost.fetch_add(pLoop->numbering.next(arv_buffer_get_frame_id(pBuffer)).nSkipped, std::memory_order_relaxed);
-        if (status == ARV_BUFFER_STATUS_SUCCESS) {
+        const FrameNumbering::Step step = pLoop->numbering.next(arv_buffer_get_frame_id(pBuffer));
+        pLoop->nLost.fetch_add(static_cast<int64_t>(step.nLost) - static_cast<int64_t>(step.nFound), std::memory_order_relaxed);
+        if (step.bCounted && status == ARV_BUFFER_STATUS_SUCCESS) {
             size_t nSize = 0;
             const auto* pData = static_cast<const uint8_t*>(arv_buffer_get_data(pBuffer, &nSize));
             if (nSize > 0)
                 pLoop->nTouched.store(static_cast<uint8_t>(pData[0] + pData[nSize - 1]), std::memory_order_relaxed);
             pLoop->nFrames.fetch_add(1, std::memory_order_relaxed);
-        } else {
+        } else if (step.bCounted) {
             pLoop->nIncomplete.fetch_add(1, std::memory_order_relaxed);
         }
     }
+    // Marked unknown, as the library does, so a buffer whose leader is lost keeps no stale id.
+    arv_buffer_set_frame_id(pBuffer, FrameNumbering::kUnknownId);
     arv_stream_push_buffer(pLoop->pStream, pBuffer);
 }
 
@@ -76,8 +79,11 @@ bool start(LoopStream& loop, const std::string& strName, bool bPacketSocket)
     settings.applyToStream(loop.pStream, &counters);
     const guint nPayload = arv_camera_get_payload(loop.pCamera, &error);
     failed(error, "reading the payload size");
-    for (guint i = 0; i < kBuffers; ++i)
-        arv_stream_push_buffer(loop.pStream, arv_buffer_new(nPayload, nullptr));
+    for (guint i = 0; i < kBuffers; ++i) {
+        ArvBuffer* pBuffer = arv_buffer_new(nPayload, nullptr);
+        arv_buffer_set_frame_id(pBuffer, FrameNumbering::kUnknownId);
+        arv_stream_push_buffer(loop.pStream, pBuffer);
+    }
     arv_camera_set_acquisition_mode(loop.pCamera, ARV_ACQUISITION_MODE_CONTINUOUS, &error);
     failed(error, "setting continuous acquisition");
     arv_camera_start_acquisition(loop.pCamera, &error);
@@ -157,7 +163,7 @@ RunFigures runAravisLoop(const PeerRequest& request, bool bPacketSocket)
     for (auto& pLoop : loops) {
         figures.dStopMs = std::max(figures.dStopMs, stop(*pLoop));
         figures.nIncomplete += pLoop->nIncomplete.load();
-        figures.nLost += static_cast<int64_t>(pLoop->nLost.load());
+        figures.nLost += pLoop->nLost.load();
     }
     return figures;
 }

@@ -20,6 +20,18 @@ std::vector<const char*> pixelFormatsFor(int32_t nColourFormat)
     }
 }
 
+uint64_t imageBytes(int32_t nWidth, int32_t nHeight, ArvPixelFormat pixelFormat)
+{
+    const uint64_t nBits = ARV_PIXEL_FORMAT_BIT_PER_PIXEL(pixelFormat);
+    if (nWidth <= 0 || nHeight <= 0 || nBits == 0)
+        return 0;
+    const uint64_t nRowBytes = (static_cast<uint64_t>(nWidth) * nBits + 7) / 8;
+    const uint64_t nRows = static_cast<uint64_t>(nHeight);
+    if (nRowBytes > UINT64_MAX / nRows)
+        return UINT64_MAX;
+    return nRowBytes * nRows;
+}
+
 ImageDescription describe(int32_t nWidth, int32_t nHeight, ArvPixelFormat pixelFormat)
 {
     ImageDescription description;

@@ -1,43 +1,114 @@
 // FrameNumbering: turns the camera's frame ids into run-relative numbers that do not wrap at 16 bits.
 #include "framenumber.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr uint64_t kNarrowIdMax = 0xFFFF;
 
-// How far a 16-bit id moved on from the previous one, or 0 when it went back.
-uint64_t narrowAdvance(uint64_t nLast, uint64_t nId)
+// How far a 16-bit id lies ahead of another, or 0 when it is not ahead of it.
+uint64_t narrowDistance(uint64_t nFrom, uint64_t nTo)
 {
-    const uint64_t nDelta = (nId - nLast) & kNarrowIdMax;
+    const uint64_t nDelta = (nTo - nFrom) & kNarrowIdMax;
     if (nDelta == 0 || nDelta > kNarrowIdMax / 2)
         return 0;
     // Crossing the wrap skips id 0, unless the camera uses 0 itself.
-    if (nId < nLast && nId != 0)
+    if (nTo < nFrom && nTo != 0)
         return nDelta - 1;
     return nDelta;
+}
+
+// Bits nLow to nHigh, both included; nLow <= nHigh < 64.
+uint64_t bitRange(uint64_t nLow, uint64_t nHigh)
+{
+    const uint64_t nUpTo = nHigh == 63 ? ~uint64_t {0} : (uint64_t {1} << (nHigh + 1)) - 1;
+    return nUpTo & ~((uint64_t {1} << nLow) - 1);
 }
 
 }
 
 FrameNumbering::Step FrameNumbering::next(uint64_t nFrameId)
 {
-    if (!m_bStarted) {
-        m_bStarted = true;
-        m_bWide = nFrameId > kNarrowIdMax;
-        m_nLastId = nFrameId;
-        m_nNumber = 1;
-        return {m_nNumber, 0};
-    }
+    if (nFrameId == kUnknownId)
+        return placeUnknown();
+    if (!m_bStarted)
+        return start(nFrameId);
     if (nFrameId > kNarrowIdMax)
         m_bWide = true;
+    if (const uint64_t nAhead = distance(m_nNewestId, nFrameId))
+        return advance(nFrameId, nAhead);
+    return placeBehind(distance(nFrameId, m_nNewestId));
+}
 
-    const uint64_t nAdvance = m_bWide ? (nFrameId > m_nLastId ? nFrameId - m_nLastId : 0)
-                                      : narrowAdvance(m_nLastId, nFrameId);
-    // A repeated or older id, which Aravis does not produce in order; it keeps the number
-    // of the newest frame rather than move the count backwards.
-    if (nAdvance == 0)
-        return {m_nNumber, 0};
-    m_nLastId = nFrameId;
-    m_nNumber += nAdvance;
-    return {m_nNumber, nAdvance - 1};
+// Unknown buffers that came before the first known id were the run's first frames.
+FrameNumbering::Step FrameNumbering::start(uint64_t nFrameId)
+{
+    m_bStarted = true;
+    m_bWide = nFrameId > kNarrowIdMax;
+    m_nNewestId = nFrameId;
+    m_nNewestNumber = m_nUnplaced + 1;
+    m_nArrived = 1;
+    const uint64_t nBefore = std::min(m_nUnplaced, kWindow - 1);
+    m_nTaken = nBefore == 0 ? 0 : bitRange(1, nBefore);
+    m_nUnplaced = 0;
+    return {m_nNewestNumber, true, 0, 0};
+}
+
+// The ids passed over are lost, except the oldest of them, which the unknown buffers that
+// arrived since the previous newest stand for.
+FrameNumbering::Step FrameNumbering::advance(uint64_t nFrameId, uint64_t nAhead)
+{
+    const uint64_t nGap = nAhead - 1;
+    const uint64_t nPlaced = std::min(m_nUnplaced, nGap);
+    m_nUnplaced -= nPlaced;
+    m_nArrived = nAhead >= kWindow ? 0 : m_nArrived << nAhead;
+    m_nTaken = nAhead >= kWindow ? 0 : m_nTaken << nAhead;
+    m_nArrived |= 1;
+    const uint64_t nOldest = std::min(nGap, kWindow - 1);
+    const uint64_t nYoungestTaken = nGap - nPlaced + 1;
+    if (nPlaced > 0 && nYoungestTaken <= nOldest)
+        m_nTaken |= bitRange(nYoungestTaken, nOldest);
+    m_nNewestId = nFrameId;
+    m_nNewestNumber += nAhead;
+    return {m_nNewestNumber, true, nGap - nPlaced, 0};
+}
+
+// A frame that completed after newer ones, or a repeat; 0 behind is the newest itself, and
+// so is an id more than half the 16-bit range away, which cannot be placed.
+FrameNumbering::Step FrameNumbering::placeBehind(uint64_t nBehind)
+{
+    if (nBehind == 0)
+        return {m_nNewestNumber, false, 0, 0};
+    // So old that whether it was counted cannot be told: it was, as lost, when passed over.
+    if (nBehind >= kWindow)
+        return {0, false, 0, 0};
+    // Before the run's first frame: never passed over, and no number left for it.
+    if (nBehind >= m_nNewestNumber)
+        return {0, true, 0, 0};
+    const uint64_t nBit = uint64_t {1} << nBehind;
+    const uint64_t nNumber = m_nNewestNumber - nBehind;
+    if ((m_nArrived & nBit) != 0)
+        return {nNumber, false, 0, 0};
+    m_nArrived |= nBit;
+    if ((m_nTaken & nBit) != 0) {
+        // The unknown buffer that stood for this id was a later frame.
+        m_nTaken &= ~nBit;
+        ++m_nUnplaced;
+        return {nNumber, true, 0, 0};
+    }
+    return {nNumber, true, 0, 1};
+}
+
+FrameNumbering::Step FrameNumbering::placeUnknown()
+{
+    ++m_nUnplaced;
+    return {0, true, 0, 0};
+}
+
+uint64_t FrameNumbering::distance(uint64_t nFrom, uint64_t nTo) const
+{
+    if (m_bWide)
+        return nTo > nFrom ? nTo - nFrom : 0;
+    return narrowDistance(nFrom, nTo);
 }

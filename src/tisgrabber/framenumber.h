@@ -5,19 +5,46 @@
 
 // GigE Vision block ids are 16 bits and skip 0 when they wrap (65535 is followed by 1);
 // extended ids are 64 bits. A run's first frame is number 1 and each later frame is
-// numbered by how far its id moved on, so a missing id leaves a gap in the numbers.
+// numbered by how far its id lies from the newest, so a missing id leaves a gap in the
+// numbers, and a frame that completes after newer ones still gets its own number.
+//
+// Every frame the camera sent is accounted for once: by its buffer, or as lost when a newer
+// id passes over it. A frame counted lost that turns up later is found again. A buffer whose
+// id is unknown (its leader never arrived) stands for a frame next to the newest, and takes
+// the place of the first id passed over after it. A frame older than the run's first known id
+// is counted but has no number left, so it is not delivered.
 class FrameNumbering {
 public:
+    // The id of a buffer whose leader never arrived; no camera id is this large.
+    static constexpr uint64_t kUnknownId = UINT64_MAX;
+
     struct Step {
-        uint64_t nNumber;  // 1 for the run's first frame
-        uint64_t nSkipped; // ids passed over since the previous frame: frames lost whole
+        uint64_t nNumber; // the frame's number, 1 for the run's first; 0 when it has none
+        bool bCounted;    // a frame not accounted for before: count its buffer
+        uint64_t nLost;   // ids passed over by this one: frames lost whole
+        uint64_t nFound;  // frames counted lost before that this buffer turned out to be
     };
 
     Step next(uint64_t nFrameId);
 
 private:
+    // How far ids can lie behind the newest and still be told apart: one bit each.
+    static constexpr uint64_t kWindow = 64;
+
+    Step start(uint64_t nFrameId);
+    Step advance(uint64_t nFrameId, uint64_t nAhead);
+    Step placeBehind(uint64_t nBehind);
+    Step placeUnknown();
+    uint64_t distance(uint64_t nFrom, uint64_t nTo) const;
+
     bool m_bStarted = false;
     bool m_bWide = false;
-    uint64_t m_nLastId = 0;
-    uint64_t m_nNumber = 0;
+    uint64_t m_nNewestId = 0;
+    uint64_t m_nNewestNumber = 0;
+    // Bit k stands for the id k behind the newest: its buffer arrived, or an unknown buffer
+    // took its place. Ids in neither mask that lie within the run were counted lost.
+    uint64_t m_nArrived = 0;
+    uint64_t m_nTaken = 0;
+    // Unknown buffers not yet given an id: frames after the newest.
+    uint64_t m_nUnplaced = 0;
 };

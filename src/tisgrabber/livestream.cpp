@@ -22,6 +22,21 @@ guint bufferCount(guint nPayload)
     return std::clamp(kMaxBufferBytes / std::max(nPayload, 1u), kMinBuffers, kMaxBuffers);
 }
 
+// Aravis writes a buffer's frame id only from the frame's leader, so a buffer whose leader
+// never arrived would come back with the id of its previous frame, or 0 when new: it goes
+// out marked unknown instead.
+void recycle(ArvStream* pStream, ArvBuffer* pBuffer)
+{
+    arv_buffer_set_frame_id(pBuffer, FrameNumbering::kUnknownId);
+    arv_stream_push_buffer(pStream, pBuffer);
+}
+
+bool carriesImage(ArvBuffer* pBuffer)
+{
+    const ArvBufferPayloadType type = arv_buffer_get_payload_type(pBuffer);
+    return type == ARV_BUFFER_PAYLOAD_TYPE_IMAGE || type == ARV_BUFFER_PAYLOAD_TYPE_EXTENDED_CHUNK_DATA;
+}
+
 }
 
 LiveStream::LiveStream(ArvCamera* pCamera, const StreamSink& sink)
@@ -44,7 +59,7 @@ std::unique_ptr<LiveStream> LiveStream::create(ArvCamera* pCamera, const StreamS
     settings.applyToStream(pStream, sink.pCounters);
     const guint nBuffers = bufferCount(nPayload);
     for (guint i = 0; i < nBuffers; ++i)
-        arv_stream_push_buffer(pStream, arv_buffer_new(nPayload, nullptr));
+        recycle(pStream, arv_buffer_new(nPayload, nullptr));
     pLive->m_pStream.store(pStream, std::memory_order_release);
     qCDebug(lcGrabber, "stream of %u buffers of %u bytes", nBuffers, nPayload);
     return pLive;
@@ -86,28 +101,67 @@ void LiveStream::onBufferDone()
     size_t nReceived = 0;
     arv_buffer_get_data(pBuffer, &nReceived);
     const bool bNoFrame = status != ARV_BUFFER_STATUS_SUCCESS && arv_buffer_get_frame_id(pBuffer) == 0 && nReceived == 0;
-    if (status != ARV_BUFFER_STATUS_ABORTED && !bNoFrame) {
-        const FrameNumbering::Step step = m_numbering.next(arv_buffer_get_frame_id(pBuffer));
-        m_sink.pCounters->nLost.fetch_add(step.nSkipped, std::memory_order_relaxed);
-        if (status == ARV_BUFFER_STATUS_SUCCESS) {
-            m_sink.pCounters->nCompleted.fetch_add(1, std::memory_order_relaxed);
-            if (!m_bDescribed) {
-                m_bDescribed = true;
-                m_sink.pDescription->set(describe(arv_buffer_get_image_width(pBuffer), arv_buffer_get_image_height(pBuffer),
-                                                  arv_buffer_get_image_pixel_format(pBuffer)));
-            }
-            FrameCallback callback;
-            if (m_sink.pGate->enter(callback)) {
-                size_t nSize = 0;
-                auto* pData = static_cast<uint8_t*>(const_cast<void*>(arv_buffer_get_data(pBuffer, &nSize)));
-                deliver(callback, pData, static_cast<uint32_t>(step.nNumber));
-                m_sink.pGate->leave();
-            }
-        } else {
-            m_sink.pCounters->nIncomplete.fetch_add(1, std::memory_order_relaxed);
-        }
+    if (status != ARV_BUFFER_STATUS_ABORTED && !bNoFrame)
+        account(pBuffer, status);
+    recycle(pStream, pBuffer);
+}
+
+// Each frame the camera sent counts once: completed, incomplete, or lost. Only a complete
+// frame with a number and all the bytes its leader claims reaches the host.
+void LiveStream::account(ArvBuffer* pBuffer, ArvBufferStatus status)
+{
+    const FrameNumbering::Step step = m_numbering.next(arv_buffer_get_frame_id(pBuffer));
+    StreamCounters& counters = *m_sink.pCounters;
+    counters.nLost.fetch_add(step.nLost, std::memory_order_relaxed);
+    counters.nLost.fetch_sub(step.nFound, std::memory_order_relaxed);
+    if (!step.bCounted)
+        return;
+    size_t nReceived = 0;
+    auto* pData = static_cast<uint8_t*>(const_cast<void*>(arv_buffer_get_data(pBuffer, &nReceived)));
+    if (status != ARV_BUFFER_STATUS_SUCCESS || step.nNumber == 0 || pData == nullptr || !holdsItsImage(pBuffer, nReceived)) {
+        counters.nIncomplete.fetch_add(1, std::memory_order_relaxed);
+        return;
     }
-    arv_stream_push_buffer(pStream, pBuffer);
+    counters.nCompleted.fetch_add(1, std::memory_order_relaxed);
+    describeOnce(pBuffer);
+    FrameCallback callback;
+    if (m_sink.pGate->enter(callback)) {
+        deliver(callback, pData, static_cast<uint32_t>(step.nNumber));
+        m_sink.pGate->leave();
+    }
+}
+
+// The leader's geometry is the device's word: a host copies width x height of the pixel
+// format from the data, so the data must hold that much.
+bool LiveStream::holdsItsImage(ArvBuffer* pBuffer, size_t nReceived)
+{
+    if (!carriesImage(pBuffer)) {
+        if (!m_bWarnedShort)
+            qCWarning(lcGrabber, "frames carry no image (payload type %d): counted incomplete", static_cast<int>(arv_buffer_get_payload_type(pBuffer)));
+        m_bWarnedShort = true;
+        return false;
+    }
+    const int32_t nWidth = arv_buffer_get_image_width(pBuffer);
+    const int32_t nHeight = arv_buffer_get_image_height(pBuffer);
+    const ArvPixelFormat pixelFormat = arv_buffer_get_image_pixel_format(pBuffer);
+    const uint64_t nClaimed = imageBytes(nWidth, nHeight, pixelFormat);
+    if (nClaimed != 0 && nClaimed <= nReceived)
+        return true;
+    if (!m_bWarnedShort)
+        qCWarning(lcGrabber, "a frame claims %d x %d of pixel format 0x%08x, %llu bytes, but holds %zu bytes: counted incomplete",
+                  nWidth, nHeight, static_cast<unsigned>(pixelFormat), static_cast<unsigned long long>(nClaimed), nReceived);
+    m_bWarnedShort = true;
+    return false;
+}
+
+// The run's first delivered frame tells the host what the frames are.
+void LiveStream::describeOnce(ArvBuffer* pBuffer)
+{
+    if (m_bDescribed)
+        return;
+    m_bDescribed = true;
+    m_sink.pDescription->set(describe(arv_buffer_get_image_width(pBuffer), arv_buffer_get_image_height(pBuffer),
+                                      arv_buffer_get_image_pixel_format(pBuffer)));
 }
 
 // A host callback that throws loses its frame, not the stream: the gate is still left and the

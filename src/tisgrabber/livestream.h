@@ -43,6 +43,10 @@ private:
     static void onStreamEvent(void* pUserData, ArvStreamCallbackType type, ArvBuffer* pBuffer);
     // Stream thread: counts, numbers and delivers one finished buffer, then gives it back.
     void onBufferDone();
+    // Stream thread, the steps of onBufferDone.
+    void account(ArvBuffer* pBuffer, ArvBufferStatus status);
+    bool holdsItsImage(ArvBuffer* pBuffer, size_t nReceived);
+    void describeOnce(ArvBuffer* pBuffer);
     void deliver(const FrameCallback& callback, uint8_t* pData, uint32_t nNumber);
 
     ArvCamera* m_pCamera;
@@ -52,5 +56,7 @@ private:
     // Stream thread only.
     FrameNumbering m_numbering;
     bool m_bDescribed = false;
+    // Frames held back for the image they lack are told once a run, not once a frame.
+    bool m_bWarnedShort = false;
     bool m_bThrowReported = false;
 };

@@ -8,14 +8,14 @@ using DeviceLostTest = SimulatedCameraTest;
 TEST_F(DeviceLostTest, ReportsTheLossStopsClosesAndFailsWithTheSummary)
 {
     CVxcamRun run({QStringLiteral("grab"), QStringLiteral("--device"), deviceName(), QStringLiteral("--frames"),
-                   QStringLiteral("0")});
-    ASSERT_TRUE(run.waitForStdout(QRegularExpression(QStringLiteral("progress: frames [1-9]")))) << run.transcript();
+                   QStringLiteral("0"), QStringLiteral("--json")});
+    ASSERT_GE(run.waitForStderr(QRegularExpression(QStringLiteral("progress: frames [1-9]"))), 0) << run.transcript();
     m_pCamera->stop();
     ASSERT_TRUE(run.waitForExit()) << run.transcript();
     EXPECT_EQ(run.exitCode(), 1) << run.transcript();
     EXPECT_TRUE(run.err().contains(QStringLiteral("vxcam: device %1 lost in mid-stream; stopped and closed").arg(deviceName())))
         << run.transcript();
-    EXPECT_TRUE(run.out().contains(QStringLiteral("summary: device lost"))) << run.transcript();
-    EXPECT_GT(run.summaryNumber(QStringLiteral("frames delivered")), 0) << run.transcript();
+    EXPECT_EQ(run.camera().value(QStringLiteral("end")).toString(), QStringLiteral("deviceLost")) << run.transcript();
+    EXPECT_GT(run.camera().value(QStringLiteral("framesDelivered")).toInt(), 0) << run.transcript();
     EXPECT_TRUE(run.err().contains(QStringLiteral("ICloseCamera"))) << run.transcript();
 }

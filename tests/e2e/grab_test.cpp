@@ -4,17 +4,18 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QJsonArray>
 #include <QtCore/QRegularExpression>
 
 namespace {
 
 class GrabTest : public SimulatedCameraTest {
 protected:
-    // Runs grab on the fixture's camera to its end.
+    // Runs grab on the fixture's camera to its end, with the results as a JSON document.
     std::unique_ptr<CVxcamRun> grab(const QStringList& arguments)
     {
-        auto pRun = std::make_unique<CVxcamRun>(QStringList{QStringLiteral("grab"), QStringLiteral("--device"), deviceName()}
-                                                + arguments);
+        auto pRun = std::make_unique<CVxcamRun>(
+            QStringList{QStringLiteral("grab"), QStringLiteral("--device"), deviceName(), QStringLiteral("--json")} + arguments);
         EXPECT_TRUE(pRun->waitForExit()) << pRun->transcript();
         return pRun;
     }
@@ -26,9 +27,13 @@ TEST_F(GrabTest, SoftwareTriggeredModeGivesOneFramePerSnap)
     const auto pRun = grab({QStringLiteral("--mode"), QStringLiteral("1"), QStringLiteral("--frames"), QStringLiteral("5"),
                             QStringLiteral("--snap-interval"), QStringLiteral("60")});
     EXPECT_EQ(pRun->exitCode(), 0) << pRun->transcript();
-    EXPECT_EQ(pRun->summaryNumber(QStringLiteral("frames delivered")), 5) << pRun->transcript();
-    EXPECT_TRUE(pRun->out().contains(QStringLiteral("snaps              5 permitted, 0 refused"))) << pRun->transcript();
-    EXPECT_TRUE(pRun->out().contains(QStringLiteral("over 5 snaps"))) << pRun->transcript();
+    const QJsonObject camera = pRun->camera();
+    EXPECT_EQ(camera.value(QStringLiteral("framesDelivered")).toInt(), 5) << pRun->transcript();
+    const QJsonObject snaps = camera.value(QStringLiteral("snaps")).toObject();
+    EXPECT_EQ(snaps.value(QStringLiteral("permitted")).toInt(), 5) << pRun->transcript();
+    EXPECT_EQ(snaps.value(QStringLiteral("refused")).toInt(-1), 0) << pRun->transcript();
+    EXPECT_EQ(camera.value(QStringLiteral("snapToFrameMs")).toObject().value(QStringLiteral("count")).toInt(), 5)
+        << pRun->transcript();
 }
 
 // Catches a free run that stops early, or frames lost between consecutive numbers.
@@ -36,8 +41,8 @@ TEST_F(GrabTest, FreeRunningModeDeliversTheFrameCountWithoutGaps)
 {
     const auto pRun = grab({QStringLiteral("--mode"), QStringLiteral("2"), QStringLiteral("--frames"), QStringLiteral("12")});
     EXPECT_EQ(pRun->exitCode(), 0) << pRun->transcript();
-    EXPECT_GE(pRun->summaryNumber(QStringLiteral("frames delivered")), 12) << pRun->transcript();
-    EXPECT_EQ(pRun->summaryNumber(QStringLiteral("lost frames")), 0) << pRun->transcript();
+    EXPECT_GE(pRun->camera().value(QStringLiteral("framesDelivered")).toInt(), 12) << pRun->transcript();
+    EXPECT_EQ(pRun->camera().value(QStringLiteral("lostFrames")).toInt(-1), 0) << pRun->transcript();
 }
 
 // Catches snaps still permitted once the frame limit is reached, or refused before it.
@@ -48,15 +53,13 @@ TEST_F(GrabTest, FrameLimitModeRefusesSnapsOnceTheLimitIsReached)
                             QStringLiteral("20")});
     EXPECT_EQ(pRun->exitCode(), 0) << pRun->transcript();
     const QRegularExpressionMatch refusal =
-        QRegularExpression(QStringLiteral("snap refused: frame number (\\d+) has reached the limit 5")).match(pRun->out());
+        QRegularExpression(QStringLiteral("snap refused: frame number (\\d+) has reached the limit 5")).match(pRun->err());
     ASSERT_TRUE(refusal.hasMatch()) << pRun->transcript();
     EXPECT_GE(refusal.captured(1).toLongLong(), 5) << pRun->transcript();
     EXPECT_FALSE(pRun->err().contains(QStringLiteral("permitted past the frame limit"))) << pRun->transcript();
-    const QRegularExpressionMatch snaps =
-        QRegularExpression(QStringLiteral("snaps\\s+(\\d+) permitted, (\\d+) refused")).match(pRun->out());
-    ASSERT_TRUE(snaps.hasMatch()) << pRun->transcript();
-    EXPECT_GE(snaps.captured(1).toLongLong(), 1) << pRun->transcript();
-    EXPECT_GE(snaps.captured(2).toLongLong(), 1) << pRun->transcript();
+    const QJsonObject snaps = pRun->camera().value(QStringLiteral("snaps")).toObject();
+    EXPECT_GE(snaps.value(QStringLiteral("permitted")).toInt(), 1) << pRun->transcript();
+    EXPECT_GE(snaps.value(QStringLiteral("refused")).toInt(), 1) << pRun->transcript();
 }
 
 // Catches a save of every k-th frame that skips frames or writes them all.
@@ -106,7 +109,12 @@ TEST_P(GrabFormatTest, SavesTheLastFrameAsPngOfTheCamerasSizeAndDepth)
                             QLatin1String(GetParam().format), QStringLiteral("--save"), path});
     EXPECT_EQ(pRun->exitCode(), 0) << pRun->transcript();
     const int nCameraBits = static_cast<int>(m_pCamera->bitsPerPixel());
-    EXPECT_TRUE(pRun->out().contains(
+    const QJsonObject camera = pRun->camera();
+    EXPECT_EQ(camera.value(QStringLiteral("bitsPerPixel")).toInt(), nCameraBits) << pRun->transcript();
+    EXPECT_EQ(camera.value(QStringLiteral("filesWritten")).toArray(), QJsonArray{path}) << pRun->transcript();
+    EXPECT_TRUE(pRun->err().contains(QStringLiteral("bits per pixel     %1 (as received)").arg(nCameraBits)))
+        << "the human summary states the depth received\n" << pRun->transcript();
+    EXPECT_TRUE(pRun->err().contains(
         QStringLiteral("to %1 (%2x%3, %4 bits per pixel)").arg(path).arg(Width).arg(Height).arg(nCameraBits)))
         << pRun->transcript();
     const PngHeader header = PngHeader::read(path);

@@ -22,16 +22,17 @@ class InterruptTest : public SimulatedCameraTest, public ::testing::WithParamInt
 TEST_P(InterruptTest, StopsClosesDeletesAndStillSumsUp)
 {
     QStringList arguments{QStringLiteral("grab"), QStringLiteral("--device"), deviceName(), QStringLiteral("--frames"),
-                          QStringLiteral("0")};
+                          QStringLiteral("0"), QStringLiteral("--json")};
     for (const char* argument : GetParam().arguments)
         arguments << QString::fromUtf8(argument);
     CVxcamRun run(arguments);
-    ASSERT_TRUE(run.waitForStdout(QRegularExpression(QStringLiteral("progress: frames [1-9]")))) << run.transcript();
+    ASSERT_GE(run.waitForStderr(QRegularExpression(QStringLiteral("progress: frames [1-9]"))), 0) << run.transcript();
     run.interrupt();
     ASSERT_TRUE(run.waitForExit()) << run.transcript();
     EXPECT_EQ(run.exitCode(), 0) << run.transcript();
-    EXPECT_TRUE(run.out().contains(QStringLiteral("summary: stopped by interrupt"))) << run.transcript();
-    EXPECT_GT(run.summaryNumber(QStringLiteral("frames delivered")), 0) << run.transcript();
+    EXPECT_TRUE(run.err().contains(QStringLiteral("summary: stopped by interrupt"))) << run.transcript();
+    EXPECT_EQ(run.camera().value(QStringLiteral("end")).toString(), QStringLiteral("interrupted")) << run.transcript();
+    EXPECT_GT(run.camera().value(QStringLiteral("framesDelivered")).toInt(), 0) << run.transcript();
     const int nClose = run.err().indexOf(QStringLiteral("ICloseCamera"));
     const int nDelete = run.err().indexOf(QStringLiteral("~CCameraGige"));
     EXPECT_GE(nClose, 0) << run.transcript();

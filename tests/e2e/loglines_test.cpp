@@ -1,4 +1,4 @@
-// The module's log lines as the tool shows them: context, the per-frame filter, --quiet, --verbose and QT_MESSAGE_PATTERN.
+// The log lines as the tool shows them: context, the per-frame filter, --quiet, --verbose, QT_MESSAGE_PATTERN and the tool's warnings.
 #include "simulatedcameratest.h"
 
 #include <vector>
@@ -7,7 +7,7 @@ namespace {
 
 struct LogCase {
     const char* name;
-    std::vector<const char*> options;
+    std::vector<const char*> options; // after `grab --device NAME --frames 3`
     std::vector<const char*> environment;
     std::vector<const char*> shown;  // on stderr
     std::vector<const char*> hidden; // nowhere on stderr
@@ -21,15 +21,15 @@ void PrintTo(const LogCase& logCase, std::ostream* pStream)
 class LogLinesTest : public SimulatedCameraTest, public ::testing::WithParamInterface<LogCase> {};
 
 // Catches log lines without their file, line and function, a per-frame line that floods the
-// output by default or cannot be had, a --quiet that lets debug lines through, and a
-// pattern the user cannot override.
+// output by default or cannot be had, a --quiet that lets debug lines through, a pattern the
+// user cannot override, and a format, exposure or gain that does not give what it says
+// without a warning (or a warning where all is well).
 TEST_P(LogLinesTest, ShowsExactlyTheLinesAskedFor)
 {
-    QStringList arguments;
+    QStringList arguments{QStringLiteral("grab"), QStringLiteral("--device"), deviceName(), QStringLiteral("--frames"),
+                          QStringLiteral("3")};
     for (const char* option : GetParam().options)
         arguments << QString::fromUtf8(option);
-    arguments << QStringLiteral("grab") << QStringLiteral("--device") << deviceName() << QStringLiteral("--frames")
-              << QStringLiteral("3");
     QStringList environment;
     for (const char* setting : GetParam().environment)
         environment << QString::fromUtf8(setting);
@@ -43,11 +43,29 @@ TEST_P(LogLinesTest, ShowsExactlyTheLinesAskedFor)
 }
 
 INSTANTIATE_TEST_SUITE_P(Filters, LogLinesTest, ::testing::Values(
-    LogCase{"Default", {}, {}, {"debug: start camera success  [", "cameragige.cpp:", "IStartCamera]"}, {"Gige image get: "}},
+    LogCase{"Default", {}, {}, {"debug: start camera success  [", "cameragige.cpp:", "IStartCamera]"},
+            {"Gige image get: ", "vxcam: warning: "}},
     LogCase{"Verbose", {"--verbose"}, {}, {"debug: Gige image get: ", "FrameReadyCallback]"}, {}},
     LogCase{"Quiet", {"--quiet"}, {}, {}, {"start camera success", "Gige image get: ", "debug: "}},
     LogCase{"PatternOverride", {}, {"QT_MESSAGE_PATTERN=<%{type}|%{message}>"}, {"<debug|start camera success>"},
             {"cameragige.cpp:"}}),
+    [](const ::testing::TestParamInfo<LogCase>& testInfo) { return std::string(testInfo.param.name); });
+
+// The simulated camera streams 8-bit gray or 24-bit colour, takes exposures of 10 to
+// 10000000 us and gains of 0 to 10.
+INSTANTIATE_TEST_SUITE_P(Degradations, LogLinesTest, ::testing::Values(
+    LogCase{"Gray16ArrivesAs8Bit", {"--format", "GRAY16"}, {},
+            {"vxcam: warning: GRAY16 asked for, but the frames arrive with 8 bits per pixel, not 16"}, {}},
+    LogCase{"Rgb32ArrivesAs24Bit", {"--format", "RGB32"}, {},
+            {"vxcam: warning: RGB32 asked for, but the frames arrive with 24 bits per pixel, not 32"}, {}},
+    LogCase{"Rgb24AsNamed", {"--format", "RGB24"}, {}, {}, {"vxcam: warning: "}},
+    LogCase{"ExposureOutsideTheRange", {"--exposure", "20000000"}, {},
+            {"vxcam: warning: exposure 20000000 us is outside the camera's range 10..10000000 us"}, {}},
+    LogCase{"GainOutsideTheRange", {"--gain", "11"}, {},
+            {"vxcam: warning: gain 11 is outside the camera's range 0..10: the module does not set it"}, {}},
+    LogCase{"ExposureAndGainAtTheirMaximum", {"--exposure", "10000000", "--gain", "10"}, {}, {}, {"vxcam: warning: "}},
+    LogCase{"WarningsShowWhenQuiet", {"--quiet", "--format", "GRAY16", "--gain", "11"}, {},
+            {"vxcam: warning: GRAY16 asked for", "vxcam: warning: gain 11 is outside"}, {"debug: "}}),
     [](const ::testing::TestParamInfo<LogCase>& testInfo) { return std::string(testInfo.param.name); });
 
 } // namespace

@@ -12,7 +12,7 @@ QString s_strProblem;
 
 void CTestNetwork::enter()
 {
-    s_bReady = CPrivateNetwork::enter({QLatin1String(FirstAddress), QLatin1String(SecondAddress)}, &s_strProblem);
+    s_bReady = CPrivateNetwork::enter({QLatin1String(FirstAddress), QLatin1String(SecondAddress), QLatin1String(ProcessCameraAddress)}, &s_strProblem);
 }
 
 bool CTestNetwork::isReady()

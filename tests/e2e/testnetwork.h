@@ -10,6 +10,7 @@ class CTestNetwork {
 public:
     static constexpr const char* FirstAddress = "127.0.0.2";
     static constexpr const char* SecondAddress = "127.0.0.3";
+    static constexpr const char* ProcessCameraAddress = "127.0.0.4"; // served by a child process
 
     static void enter();
     static bool isReady();

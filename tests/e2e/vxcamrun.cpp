@@ -1,7 +1,8 @@
 // CVxcamRun: QProcess without an event loop, read in small waits.
 #include "vxcamrun.h"
 
-#include <QtCore/QElapsedTimer>
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
 
 #include <csignal>
 
@@ -27,13 +28,34 @@ bool CVxcamRun::waitForStdout(const QRegularExpression& pattern, int nTimeoutMs)
     QElapsedTimer timer;
     timer.start();
     while (!m_strOut.contains(pattern)) {
-        if (m_process.state() == QProcess::NotRunning || timer.elapsed() > nTimeoutMs) {
-            collect();
+        if (isDone(timer, nTimeoutMs))
             return m_strOut.contains(pattern);
-        }
         m_process.waitForReadyRead(100);
         collect();
     }
+    return true;
+}
+
+int CVxcamRun::waitForStderr(const QRegularExpression& pattern, int nFrom, int nTimeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    for (;;) {
+        const int nAt = m_strErr.indexOf(pattern, nFrom);
+        if (nAt >= 0)
+            return nAt;
+        if (isDone(timer, nTimeoutMs))
+            return m_strErr.indexOf(pattern, nFrom);
+        m_process.waitForReadyRead(100);
+        collect();
+    }
+}
+
+bool CVxcamRun::isDone(const QElapsedTimer& timer, int nTimeoutMs)
+{
+    if (m_process.state() != QProcess::NotRunning && timer.elapsed() <= nTimeoutMs)
+        return false;
+    collect();
     return true;
 }
 
@@ -56,12 +78,16 @@ int CVxcamRun::exitCode() const
     return m_process.exitCode();
 }
 
-qint64 CVxcamRun::summaryNumber(const QString& label) const
+QJsonObject CVxcamRun::document() const
 {
-    const QRegularExpression reLine(QStringLiteral("^\\s*%1\\s+(\\d+)").arg(QRegularExpression::escape(label)),
-                                    QRegularExpression::MultilineOption);
-    const QRegularExpressionMatch match = reLine.match(m_strOut);
-    return match.hasMatch() ? match.captured(1).toLongLong() : -1;
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(m_strOut.toUtf8(), &error);
+    return error.error == QJsonParseError::NoError ? document.object() : QJsonObject();
+}
+
+QJsonObject CVxcamRun::camera(int nIndex) const
+{
+    return document().value(QStringLiteral("cameras")).toArray().at(nIndex).toObject();
 }
 
 std::string CVxcamRun::transcript() const

@@ -1,6 +1,8 @@
 // CVxcamRun: the built vxcam run as a subprocess, as a user runs it, with its output and exit code.
 #pragma once
 
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QJsonObject>
 #include <QtCore/QProcess>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QString>
@@ -19,20 +21,26 @@ public:
     CVxcamRun& operator=(const CVxcamRun&) = delete;
 
     bool waitForStdout(const QRegularExpression& pattern, int nTimeoutMs = DefaultTimeoutMs);
+    // The pattern on stderr at or after nFrom (a position in err()), where --json sends the
+    // progress and the other lines; its position, or -1.
+    int waitForStderr(const QRegularExpression& pattern, int nFrom = 0, int nTimeoutMs = DefaultTimeoutMs);
     bool waitForExit(int nTimeoutMs = DefaultTimeoutMs);
     void interrupt(); // Ctrl-C
 
     // A run that ended by a signal (a crash, a sanitizer abort) has no exit code: -1.
     int exitCode() const;
     const QString& out() const { return m_strOut; }
-    // The number on the summary line that starts with this label; -1 when there is none.
-    qint64 summaryNumber(const QString& label) const;
     const QString& err() const { return m_strErr; }
+    // With --json: stdout as one JSON object; empty when it is anything else.
+    QJsonObject document() const;
+    // The document's "cameras"[nIndex].
+    QJsonObject camera(int nIndex = 0) const;
     // The whole conversation, for the failure message of a test.
     std::string transcript() const;
 
 private:
     void collect();
+    bool isDone(const QElapsedTimer& timer, int nTimeoutMs);
 
     QProcess m_process;
     QString m_strOut;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <stdexcept>
 
 namespace {
 
@@ -155,4 +156,16 @@ TEST_F(StreamingTest, StartWhileLiveIsHarmlessAndEachRunNumbersFromOne)
     EXPECT_EQ(frames[nFirstRun].nNumber, 1u);
     for (size_t i = 1; i < nFirstRun; ++i)
         EXPECT_EQ(frames[i].nNumber, frames[i - 1].nNumber + 1) << "one stream, no gaps, no repeats";
+}
+
+// Catches an exception from a C++ host's frame callback that unwinds into Aravis's C thread
+// (the process aborts), or one that leaves the delivery gate held so that the stop never returns.
+TEST_F(StreamingTest, ThrowingFrameCallbackLosesOnlyItsOwnFrame)
+{
+    m_pCamera->setFramePeriodMicroseconds(1000);
+    openCamera();
+    m_recorder.setHook([](const FrameRecorder::Frame&) { throw std::runtime_error("host fault"); });
+    ASSERT_EQ(IC_StartLive(m_hGrabber, 0), IC_SUCCESS);
+    EXPECT_TRUE(m_recorder.waitForFrames(5)) << "the frames stopped after the first exception";
+    EXPECT_EQ(IC_StopLive(m_hGrabber), IC_SUCCESS);
 }

@@ -2,11 +2,13 @@
 #include "modulefixture.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <functional>
-#include <ostream>
 #include <future>
+#include <ostream>
 #include <stdexcept>
+#include <thread>
 
 namespace {
 
@@ -295,6 +297,49 @@ INSTANTIATE_TEST_SUITE_P(Ways, DeleteFromObserver,
     ::testing::Values(DeleteCase{"DeleteOnly", false, {"observer returns", "~CCameraGige", "ICloseCamera"}},
                       DeleteCase{"CloseThenDelete", true, {"ICloseCamera", "observer returns", "~CCameraGige"}}),
     [](const ::testing::TestParamInfo<DeleteCase>& p) { return std::string(p.param.szName); });
+
+// Polls for the line: the deleting thread gives no other sign that it has got that far.
+bool WaitForLine(const LogCapture& log, const std::string& strText)
+{
+    for (int i = 0; i < 2000; ++i) {
+        const std::vector<std::string> lstTexts = log.texts();
+        if (std::find(lstTexts.begin(), lstTexts.end(), strText) != lstTexts.end())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+// Catches a deletion on another thread that frees a camera closed from inside its own
+// delivery while that delivery still runs: the frame path then writes into freed memory.
+TEST_F(FrameDelivery, DeleteOfACameraClosedInsideItsDeliveryWaitsForThatDelivery)
+{
+    std::promise<void> closed;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> bObserverReturned {false};
+    m_observer.m_onFrame = [&](ICameraObject* pSeen) {
+        pSeen->ICloseCamera();
+        closed.set_value();
+        released.wait();
+        bObserverReturned = true;
+    };
+    std::future<void> delivered = Grabber().fireFrame(Grabber().grabber(1), m_pixels, 1);
+    closed.get_future().wait();
+
+    Forget(m_pCamera);
+    std::atomic<bool> bObserverReturnedWhenDeleted {false};
+    std::thread host([&] {
+        Camera_Delete(m_pCamera);
+        bObserverReturnedWhenDeleted = bObserverReturned.load();
+    });
+    const bool bDeleting = WaitForLine(m_log, "~CCameraGige");
+    release.set_value();
+    host.join();
+    WaitFor(std::move(delivered));
+    ASSERT_TRUE(bDeleting) << "the deletion never began";
+    EXPECT_TRUE(bObserverReturnedWhenDeleted.load());
+}
 
 class DeviceLoss : public FrameDelivery {};
 

@@ -38,6 +38,18 @@ CAcquisitionRun::Result CAcquisitionRun::run()
     return m_result;
 }
 
+void CAcquisitionRun::Result::append(const Result& later)
+{
+    nEnd = later.nEnd;
+    strError = later.strError;
+    stats.append(later.stats);
+    nElapsedNs += later.nElapsedNs;
+    nSnapsPermitted += later.nSnapsPermitted;
+    nSnapsRefused += later.nSnapsRefused;
+    nSnapsUnanswered += later.nSnapsUnanswered;
+    nPermittedPastLimit += later.nPermittedPastLimit;
+}
+
 bool CAcquisitionRun::isEnded(const CFrameStats& stats, qint64 nNowNs)
 {
     const qint64 nElapsedNs = nNowNs - m_nStartNs;

@@ -48,6 +48,9 @@ public:
         qint64 nSnapsRefused = 0;
         qint64 nSnapsUnanswered = 0;      // software-triggered snaps that brought no frame
         qint64 nPermittedPastLimit = 0;   // snaps permitted although the frame number had reached the limit
+
+        // The run of the same camera after a reconnect: its end is the end, the rest adds up.
+        void append(const Result& later);
     };
 
     // Called on the running thread between two looks at the camera.

@@ -1,10 +1,10 @@
 // CConsole: one lock around every write, so lines from several cameras' threads stay whole.
 #include "console.h"
 
-#include <QtCore/QByteArray>
 #include <QtCore/QMutex>
 #include <QtCore/QMutexLocker>
 
+#include <atomic>
 #include <cstdio>
 #include <unistd.h>
 
@@ -15,7 +15,15 @@ namespace {
 QMutex s_mutex;
 QByteArray s_baProgress; // the progress text now on screen; empty when none
 
+// Set once, before any thread prints.
+std::atomic<bool> s_bDocument{false};
+
 const char* const ClearLine = "\r\033[K";
+
+FILE* resultStream()
+{
+    return s_bDocument.load(std::memory_order_relaxed) ? stderr : stdout;
+}
 
 void write(FILE* pStream, const QByteArray& baText)
 {
@@ -28,17 +36,27 @@ void writeAroundProgress(FILE* pStream, const QString& text)
 {
     QMutexLocker locker(&s_mutex);
     if (!s_baProgress.isEmpty())
-        write(stdout, ClearLine);
+        write(resultStream(), ClearLine);
     write(pStream, text.toLocal8Bit() + '\n');
     if (!s_baProgress.isEmpty())
-        write(stdout, s_baProgress);
+        write(resultStream(), s_baProgress);
 }
 
 } // namespace
 
+void CConsole::setDocumentMode(bool bDocument)
+{
+    s_bDocument.store(bDocument, std::memory_order_relaxed);
+}
+
+bool CConsole::isDocumentMode()
+{
+    return s_bDocument.load(std::memory_order_relaxed);
+}
+
 void CConsole::line(const QString& text)
 {
-    writeAroundProgress(stdout, text);
+    writeAroundProgress(resultStream(), text);
 }
 
 void CConsole::error(const QString& text)
@@ -46,9 +64,20 @@ void CConsole::error(const QString& text)
     writeAroundProgress(stderr, QStringLiteral("vxcam: ") + text);
 }
 
+void CConsole::warning(const QString& text)
+{
+    writeAroundProgress(stderr, QStringLiteral("vxcam: warning: ") + text);
+}
+
 void CConsole::log(const QString& text)
 {
     writeAroundProgress(stderr, text);
+}
+
+void CConsole::document(const QByteArray& baDocument)
+{
+    QMutexLocker locker(&s_mutex);
+    write(stdout, baDocument.endsWith('\n') ? baDocument : baDocument + '\n');
 }
 
 void CConsole::progress(const QString& text)
@@ -57,7 +86,7 @@ void CConsole::progress(const QString& text)
         return;
     QMutexLocker locker(&s_mutex);
     s_baProgress = text.toLocal8Bit();
-    write(stdout, ClearLine + s_baProgress);
+    write(resultStream(), ClearLine + s_baProgress);
 }
 
 void CConsole::endProgress()
@@ -65,12 +94,13 @@ void CConsole::endProgress()
     QMutexLocker locker(&s_mutex);
     if (s_baProgress.isEmpty())
         return;
-    write(stdout, "\n");
+    write(resultStream(), "\n");
     s_baProgress.clear();
 }
 
 bool CConsole::isTerminal()
 {
-    static const bool bTerminal = ::isatty(STDOUT_FILENO) == 1;
-    return bTerminal;
+    static const bool bStdout = ::isatty(STDOUT_FILENO) == 1;
+    static const bool bStderr = ::isatty(STDERR_FILENO) == 1;
+    return isDocumentMode() ? bStderr : bStdout;
 }

@@ -6,6 +6,7 @@
 #include "demoroad.h"
 #include "exitcode.h"
 #include "framewriter.h"
+#include "jsonreport.h"
 #include "optionvalue.h"
 #include "privatenetwork.h"
 #include "runreport.h"
@@ -38,6 +39,19 @@ void printOutcome(const QString& deviceName, const CDemoRoad::Outcome& outcome)
         CConsole::line(QStringLiteral("    last frame         %1 (%2)").arg(outcome.strImagePath, outcome.strImageText));
 }
 
+QJsonObject summaryObject(const QString& deviceName, const CDemoRoad::Outcome& outcome)
+{
+    QJsonObject object =
+        CJsonReport::frames(outcome.allStats, outcome.dFreeRunFps, outcome.bCounters ? &outcome.counters : nullptr);
+    object.insert(QStringLiteral("device"), deviceName);
+    object.insert(QStringLiteral("ok"), outcome.bOk);
+    object.insert(QStringLiteral("snapToFrameMs"), CJsonReport::latency(outcome.snapStats));
+    object.insert(QStringLiteral("filesWritten"), CJsonReport::strings(outcome.strImagePath.isEmpty()
+                                                                          ? QStringList()
+                                                                          : QStringList{outcome.strImagePath}));
+    return object;
+}
+
 } // namespace
 
 QString CDemoCommand::summary() const
@@ -52,30 +66,46 @@ void CDemoCommand::declareOptions(QCommandLineParser& parser) const
          QStringLiteral("n")},
         {OptionOutputDir, QStringLiteral("Where the last frames go (default: the current directory)."), QStringLiteral("dir")},
     });
+    parser.addOption(CJsonReport::option());
 }
 
 bool CDemoCommand::readOptions(const QCommandLineParser& parser, QString* pError)
 {
     m_strOutputDir = parser.isSet(OptionOutputDir) ? parser.value(OptionOutputDir) : QStringLiteral(".");
+    m_bJson = CJsonReport::isRequested(parser);
     return OptionValue::readInteger(parser, OptionCameras, 1, MaxCameras, &m_nCameras, pError);
 }
 
 int CDemoCommand::run(const QString& modulePath)
 {
+    CConsole::setDocumentMode(m_bJson);
     QString error = CFrameWriter::checkWritable(imagePath(serialOf(0)));
     if (!error.isEmpty())
-        return ReportFailure(error);
+        return fail(error);
     enterNetwork();
     Cameras cameras;
-    if (!startCameras(&cameras))
-        return Exit_Failure;
+    if (!startCameras(&cameras, &error))
+        return fail(error);
     CCameraModule module;
     if (!module.load(modulePath, &error))
-        return ReportFailure(error);
+        return fail(error);
     CConsole::line(QStringLiteral("loaded %1").arg(module.path()));
-    const bool bListed = listDevices(module, cameras);
-    const bool bDriven = driveAll(module, cameras);
+    QStringList names;
+    const bool bListed = listDevices(module, cameras, &names);
+    QJsonArray summaries;
+    const bool bDriven = driveAll(module, cameras, &summaries);
+    if (m_bJson)
+        CJsonReport::print(name(), QJsonObject{{QStringLiteral("ok"), bListed && bDriven},
+                                               {QStringLiteral("devices"), CJsonReport::strings(names)},
+                                               {QStringLiteral("cameras"), summaries}});
     return bListed && bDriven ? Exit_Success : Exit_Failure;
+}
+
+int CDemoCommand::fail(const QString& error) const
+{
+    if (m_bJson)
+        CJsonReport::printFailure(name(), error);
+    return ReportFailure(error);
 }
 
 QStringList CDemoCommand::addresses() const
@@ -102,15 +132,15 @@ void CDemoCommand::enterNetwork() const
         CConsole::line(QStringLiteral("no private network (%1); using the machine's loopback").arg(error));
 }
 
-bool CDemoCommand::startCameras(Cameras* pCameras) const
+bool CDemoCommand::startCameras(Cameras* pCameras, QString* pError) const
 {
     const QStringList list = addresses();
     for (int i = 0; i < list.size(); ++i) {
         pCameras->push_back(std::make_unique<CSimulatedCamera>(list.at(i), serialOf(i)));
         CSimulatedCamera& camera = *pCameras->back();
         if (!camera.isRunning()) {
-            CConsole::error(QStringLiteral("the simulated camera on %1 did not start: no interface carries that address")
-                                .arg(camera.address()));
+            *pError = QStringLiteral("the simulated camera on %1 did not start: no interface carries that address")
+                          .arg(camera.address());
             return false;
         }
         camera.setTriggerFrequency(TriggerFrequencyHz);
@@ -122,10 +152,10 @@ bool CDemoCommand::startCameras(Cameras* pCameras) const
     return true;
 }
 
-bool CDemoCommand::listDevices(CCameraModule& module, const Cameras& cameras) const
+bool CDemoCommand::listDevices(CCameraModule& module, const Cameras& cameras, QStringList* pNames) const
 {
     QString error;
-    QList<QString> names;
+    QList<QString>& names = *pNames;
     if (!module.listDevices(&names, &error)) {
         CConsole::error(error);
         return false;
@@ -144,7 +174,7 @@ bool CDemoCommand::listDevices(CCameraModule& module, const Cameras& cameras) co
     return bAll;
 }
 
-bool CDemoCommand::driveAll(CCameraModule& module, const Cameras& cameras) const
+bool CDemoCommand::driveAll(CCameraModule& module, const Cameras& cameras, QJsonArray* pSummaries) const
 {
     std::vector<std::unique_ptr<CDemoRoad>> roads;
     std::vector<std::unique_ptr<QThread>> threads;
@@ -160,6 +190,7 @@ bool CDemoCommand::driveAll(CCameraModule& module, const Cameras& cameras) const
     bool bAll = true;
     for (size_t i = 0; i < roads.size(); ++i) {
         printOutcome(cameras[i]->deviceId(), roads[i]->outcome());
+        pSummaries->append(summaryObject(cameras[i]->deviceId(), roads[i]->outcome()));
         bAll = bAll && roads[i]->outcome().bOk;
     }
     return bAll;

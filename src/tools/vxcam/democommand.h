@@ -3,6 +3,7 @@
 
 #include "subcommand.h"
 
+#include <QtCore/QJsonArray>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
@@ -32,10 +33,12 @@ private:
     QStringList addresses() const;
     QString imagePath(const QString& serial) const;
     void enterNetwork() const;
-    bool startCameras(Cameras* pCameras) const;
-    bool listDevices(CCameraModule& module, const Cameras& cameras) const;
-    bool driveAll(CCameraModule& module, const Cameras& cameras) const;
+    bool startCameras(Cameras* pCameras, QString* pError) const;
+    bool listDevices(CCameraModule& module, const Cameras& cameras, QStringList* pNames) const;
+    bool driveAll(CCameraModule& module, const Cameras& cameras, QJsonArray* pSummaries) const;
+    int fail(const QString& error) const;
 
     qint64 m_nCameras = 1;
+    bool m_bJson = false;
     QString m_strOutputDir;
 };

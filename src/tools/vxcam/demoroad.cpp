@@ -37,6 +37,7 @@ void CDemoRoad::travel()
     }
     say(QStringLiteral("opened with exposure %1 and gain %2").arg(Exposure).arg(Gain));
     m_outcome.bOk = drive(camera);
+    m_outcome.bCounters = CStreamCounters(m_module.path()).read(m_strDeviceName, &m_outcome.counters);
     camera.close();
     say(QStringLiteral("stopped and closed"));
     camera.release();
@@ -106,6 +107,7 @@ CAcquisitionRun::Result CDemoRoad::runAndCount(CHostCamera& camera, const CAcqui
     const CAcquisitionRun::Result result = CAcquisitionRun(camera, plan, this).run();
     m_outcome.nFrames += result.stats.frames();
     m_outcome.nLost += result.stats.lost();
+    m_outcome.allStats.append(result.stats);
     if (result.nEnd == CAcquisitionRun::End_StartFailed)
         say(QStringLiteral("run ended: ") + result.strError);
     else if (result.nEnd != CAcquisitionRun::End_Complete)

@@ -5,6 +5,7 @@
 #include "cameramodule.h"
 #include "framestats.h"
 #include "hostcamera.h"
+#include "streamcounters.h"
 
 #include <QtCore/QString>
 
@@ -21,6 +22,9 @@ public:
         qint64 nLost = 0;
         double dFreeRunFps = 0.0;
         CFrameStats snapStats; // of the software-triggered run, with its latencies
+        CFrameStats allStats;  // of the three runs together
+        bool bCounters = false;
+        CStreamCounters::Counters counters{}; // the library's, read before the close
         QString strImagePath;  // empty when no frame was written
         QString strImageText;  // its size and depth
     };

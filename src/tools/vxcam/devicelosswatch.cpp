@@ -32,3 +32,9 @@ bool CDeviceLossWatch::isLost(const QString& deviceName)
     QMutexLocker locker(&s_mutex);
     return s_setLost.contains(deviceName);
 }
+
+void CDeviceLossWatch::forget(const QString& deviceName)
+{
+    QMutexLocker locker(&s_mutex);
+    s_setLost.remove(deviceName);
+}

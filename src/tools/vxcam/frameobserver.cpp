@@ -14,6 +14,7 @@ void CFrameObserver::OnCameraFrame(ICameraObject* pCamera)
     const uint32_t nNumber = pCamera->m_nFrameNumber.load(std::memory_order_relaxed);
     QMutexLocker locker(&m_mutex);
     m_stats.addFrame(nNumber, nNowNs);
+    m_stats.noteDepth(pCamera->m_nBitsPerPixel.load(std::memory_order_relaxed));
     if (m_nSnapNs != 0) {
         m_stats.addSnapLatency(nNowNs - m_nSnapNs);
         m_nSnapNs = 0;

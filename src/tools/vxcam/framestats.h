@@ -12,12 +12,19 @@ class CFrameStats {
 public:
     void addFrame(uint32_t nNumber, qint64 nArrivalNs);
     void addSnapLatency(qint64 nLatencyNs);
+    // The depth of the latest frame, as the camera object describes it.
+    void noteDepth(int32_t nBitsPerPixel) { m_nBitsPerPixel = nBitsPerPixel; }
+    // A later run of the same camera (after a reconnect) added to this one: counts and
+    // latencies add up, and the rate leaves out the time between the two runs.
+    void append(const CFrameStats& later);
 
     qint64 frames() const { return m_nFrames; }
     qint64 lost() const { return m_nLost; }
     uint32_t lastNumber() const { return m_nLastNumber; }
+    qint64 firstArrivalNs() const { return m_nFirstArrivalNs; }
     qint64 lastArrivalNs() const { return m_nLastArrivalNs; }
-    // Between the first and the last arrival; 0 until two frames have come.
+    int32_t bitsPerPixel() const { return m_nBitsPerPixel; } // 0 until a frame has come
+    // Over the time between arrivals within a run; 0 until two frames have come.
     double framesPerSecond() const;
 
     qint64 latencyCount() const { return m_nLatencyCount; }
@@ -31,6 +38,9 @@ private:
     uint32_t m_nLastNumber = 0;
     qint64 m_nFirstArrivalNs = 0;
     qint64 m_nLastArrivalNs = 0;
+    qint64 m_nIntervals = 0; // between consecutive arrivals of one run
+    qint64 m_nSpanNs = 0;    // the sum of those intervals
+    int32_t m_nBitsPerPixel = 0;
 
     qint64 m_nLatencyCount = 0;
     qint64 m_nLatencySumNs = 0;

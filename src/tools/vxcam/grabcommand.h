@@ -4,8 +4,11 @@
 #include "acquisitionrun.h"
 #include "graboptions.h"
 #include "progressline.h"
+#include "runreport.h"
 #include "streamcounters.h"
 #include "subcommand.h"
+
+#include <QtCore/QStringList>
 
 class CGrabCommand : public CSubCommand, private CAcquisitionRun::Listener {
 public:
@@ -19,14 +22,31 @@ private:
     void onTick(const CFrameStats& stats, qint64 nElapsedNs) override;
     void onFirstRefusal(uint32_t nFrameNumber) override;
 
+    int fail(const QString& error);
     int grab(CCameraModule& module);
-    CAcquisitionRun::Result stream();
-    void report(const CAcquisitionRun::Result& result, const CStreamCounters& streamCounters);
+    QStringList checkProperties(const CCameraModule& module) const;
+    CAcquisitionRun::Result streamUntilDone(CCameraModule& module, const CStreamCounters& streamCounters);
+    bool remainingPlan(const CAcquisitionRun::Result& total, qint64 nStartNs, CAcquisitionRun::Plan* pPlan) const;
+    CAcquisitionRun::Result stream(const CAcquisitionRun::Plan& plan, const QString& heading);
+    void addCounters(const CStreamCounters& streamCounters);
+    void noteOutage(const CAcquisitionRun::Result& result, qint64 nRunStartNs);
+    bool awaitReturn(CCameraModule& module, qint64 nStartNs, CAcquisitionRun::Result* pTotal);
+    void report(const CAcquisitionRun::Result& result);
+    void checkDepth(const CFrameStats& stats);
+    void warn(const QString& text);
     void saveSeries();
     bool saveLast();
+    void printDocument(const CAcquisitionRun::Result& result);
 
     CGrabOptions m_options;
     CHostCamera* m_pCamera = nullptr; // during grab()
-    CProgressLine* m_pProgress = nullptr; // during the run
+    CProgressLine* m_pProgress = nullptr; // during a run
     bool m_bSaveFailed = false;
+    bool m_bDepthChecked = false;
+    bool m_bCounters = false;
+    CStreamCounters::Counters m_counters{}; // summed over the runs
+    CRunReport::Outages m_outages;        // with --reconnect
+    qint64 m_nOutageStartNs = 0;          // the last frame before a loss not yet over; 0 when none
+    QStringList m_lstWritten;
+    QStringList m_lstWarnings;
 };

@@ -2,6 +2,7 @@
 #include "graboptions.h"
 
 #include "framewriter.h"
+#include "jsonreport.h"
 #include "optionvalue.h"
 
 #include <limits>
@@ -19,6 +20,7 @@ const QString OptionSnapInterval = QStringLiteral("snap-interval");
 const QString OptionSeconds = QStringLiteral("seconds");
 const QString OptionSave = QStringLiteral("save");
 const QString OptionSaveEvery = QStringLiteral("save-every");
+const QString OptionReconnect = QStringLiteral("reconnect");
 
 constexpr qint64 Int32Max = std::numeric_limits<int32_t>::max();
 
@@ -33,21 +35,30 @@ void CGrabOptions::declare(QCommandLineParser& parser)
         {OptionFrames, QStringLiteral("End after this many frames; 0 for no count (default 10, none with --seconds)."),
          QStringLiteral("n")},
         {OptionLimit, QStringLiteral("Mode 3: snaps are refused once the frame number reaches n."), QStringLiteral("n")},
-        {OptionExposure, QStringLiteral("Exposure; 0 for automatic (default)."), QStringLiteral("value")},
-        {OptionGain, QStringLiteral("Gain; 0 for automatic (default)."), QStringLiteral("value")},
-        {OptionFormat, QStringLiteral("Image format: GRAY8 (default), RGB24, RGB32, GRAY16, ..."), QStringLiteral("name")},
+        {OptionExposure, QStringLiteral("Exposure in microseconds; 0 hands it to the camera's automatic control "
+                                        "(default 0)."),
+         QStringLiteral("us")},
+        {OptionGain, QStringLiteral("Gain in the camera's own units; 0 hands it to the camera's automatic control "
+                                    "(default 0)."),
+         QStringLiteral("value")},
+        {OptionFormat, QStringLiteral("Image format: GRAY8 (default), RGB24, RGB32, GRAY16 (arrives as 8-bit gray), ..."), QStringLiteral("name")},
         {OptionSnapInterval, QStringLiteral("Modes 1 and 3: milliseconds between snaps (default 100)."),
          QStringLiteral("ms")},
-        {OptionSeconds, QStringLiteral("End after this many seconds."), QStringLiteral("s")},
+        {OptionSeconds, QStringLiteral("End after this many seconds (default: no time limit)."), QStringLiteral("s")},
         {OptionSave, QStringLiteral("Write the last frame to this .png, .pgm or .ppm file."), QStringLiteral("file")},
         {OptionSaveEvery, QStringLiteral("Also write every k-th frame, numbered, next to --save."), QStringLiteral("k")},
+        {OptionReconnect, QStringLiteral("On device loss close, wait for the device to come back, open it with the "
+                                         "same settings and go on.")},
     });
+    parser.addOption(CJsonReport::option());
 }
 
 bool CGrabOptions::read(const QCommandLineParser& parser, QString* pError)
 {
     camera.strDeviceName = parser.value(OptionDevice);
     strSavePath = parser.value(OptionSave);
+    bReconnect = parser.isSet(OptionReconnect);
+    bJson = CJsonReport::isRequested(parser);
     if (!readNumbers(parser, pError))
         return false;
     if (!OptionValue::readImageFormat(parser, OptionFormat, &camera.nImageFormat, pError))

@@ -14,6 +14,8 @@ struct CGrabOptions {
     CAcquisitionRun::Plan plan;
     QString strSavePath; // empty: no file
     qint64 nSaveEvery = 0;
+    bool bReconnect = false; // a lost device is waited for and opened again
+    bool bJson = false;
 
     static void declare(QCommandLineParser& parser);
     // False with a usage error for a bad or missing value or a combination that makes no sense.

@@ -10,4 +10,7 @@ public:
     void declareOptions(QCommandLineParser& parser) const override;
     bool readOptions(const QCommandLineParser& parser, QString* pError) override;
     int run(const QString& modulePath) override;
+
+private:
+    bool m_bJson = false;
 };

@@ -26,6 +26,18 @@ QString CRunReport::endText(CAcquisitionRun::End nEnd)
     return QString();
 }
 
+QString CRunReport::endKey(CAcquisitionRun::End nEnd)
+{
+    switch (nEnd) {
+    case CAcquisitionRun::End_Complete: return QStringLiteral("complete");
+    case CAcquisitionRun::End_Interrupted: return QStringLiteral("interrupted");
+    case CAcquisitionRun::End_DeviceLost: return QStringLiteral("deviceLost");
+    case CAcquisitionRun::End_Stalled: return QStringLiteral("stalled");
+    case CAcquisitionRun::End_StartFailed: return QStringLiteral("startFailed");
+    }
+    return QString();
+}
+
 QString CRunReport::latencyText(const CFrameStats& stats)
 {
     return QStringLiteral("min %1 ms, mean %2 ms, max %3 ms over %4 snaps")
@@ -36,13 +48,15 @@ QString CRunReport::latencyText(const CFrameStats& stats)
 }
 
 QStringList CRunReport::summaryLines(const CAcquisitionRun::Result& result, int32_t nMode,
-                                     const CStreamCounters::Counters* pCounters)
+                                     const CStreamCounters::Counters* pCounters, const Outages* pOutages)
 {
     const CFrameStats& stats = result.stats;
     QStringList lines;
     lines << QStringLiteral("  frames delivered   %1").arg(stats.frames())
           << QStringLiteral("  frames per second  %1").arg(stats.framesPerSecond(), 0, 'f', 1)
           << QStringLiteral("  lost frames        %1 (gaps in frame numbers)").arg(stats.lost());
+    if (stats.frames() > 0)
+        lines << QStringLiteral("  bits per pixel     %1 (as received)").arg(stats.bitsPerPixel());
     if (nMode == TriggerMode_Software || nMode == TriggerMode_FreeRunLimited)
         lines << QStringLiteral("  snaps              %1 permitted, %2 refused")
                      .arg(result.nSnapsPermitted)
@@ -61,6 +75,10 @@ QStringList CRunReport::summaryLines(const CAcquisitionRun::Result& result, int3
                           pCounters->nPacketSocketFallbacks > 0 ? QStringLiteral(" (after the packet socket delivered nothing)")
                                                                : QString(),
                           CStreamCounters::socketBufferText(*pCounters));
+    if (pOutages != nullptr)
+        lines << QStringLiteral("  outages            %1, %2 s without frames")
+                     .arg(pOutages->nCount)
+                     .arg(static_cast<double>(pOutages->nWithoutFramesNs) / 1e9, 0, 'f', 1);
     lines << QStringLiteral("  elapsed            %1 s").arg(static_cast<double>(result.nElapsedNs) / 1e9, 0, 'f', 2);
     return lines;
 }

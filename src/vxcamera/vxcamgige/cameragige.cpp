@@ -234,9 +234,9 @@ void CCameraGige::FrameReadyCallback(HGRABBER hGrabber, uint8_t* pData, uint32_t
         delete pCamera;
 }
 
-// Host thread, through Camera_Delete. A camera deleted from inside its own OnCameraFrame is
-// freed by the frame path once the observer has returned, since that path still has to lower
-// the busy flag in it.
+// Inside Camera_Delete, on the thread that calls it. A camera deleted from inside its own
+// OnCameraFrame is freed by the frame path once the observer has returned, since that path
+// still has to lower the busy flag in it.
 bool CCameraGige::DeleteAfterDelivery()
 {
     if (m_idDeliveringThread.load() != std::this_thread::get_id())
@@ -266,7 +266,6 @@ void CCameraGige::DeliverToObserver()
 {
     try {
         m_pObserver->OnCameraFrame(this);
-        return;
     } catch (const std::exception& exception) {
         ReportObserverFault(exception.what());
     } catch (...) {

@@ -32,8 +32,8 @@ public:
     void SetExposure(int32_t nValue);
     void SetGain(int32_t nValue);
 
-    // Host thread, inside Camera_Delete: true when the caller is this camera's delivery, which
-    // then frees the camera once the observer has returned.
+    // Inside Camera_Delete: true when the caller is this camera's own delivery, which then
+    // frees the camera once the observer has returned.
     bool DeleteAfterDelivery();
 
     // Grabber library thread.

@@ -80,12 +80,15 @@ CCameraGige::CCameraGige(CameraParam* pParam, ICameraObserver* pObserver)
 }
 
 // A host that deleted without closing would leave the library calling into freed memory, so
-// a camera still open or running is closed here first; after a proper close this does nothing.
+// a camera still open or running is closed here first. A camera closed from inside its own
+// delivery may still be in it when another thread deletes it: the memory waits for that
+// delivery to end. After a proper close with no delivery in progress this does nothing.
 CCameraGige::~CCameraGige()
 {
     qCDebug(vxLog, "~CCameraGige");
     if (m_bOpened || m_bRunning)
         CCameraGige::ICloseCamera();
+    WaitWhileBusy();
 }
 
 void CCameraGige::IReservedA() {}

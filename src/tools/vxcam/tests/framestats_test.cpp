@@ -71,4 +71,52 @@ TEST(FrameStatsTest, LatencyKeepsMinimumMeanAndMaximum)
     EXPECT_DOUBLE_EQ(stats.latencyMaxMs(), 30.0);
 }
 
+// Catches runs after a reconnect that restart the count, take the outage for a gap in frame
+// numbers or for time of the rate, or drop the latencies of either run.
+TEST(FrameStatsTest, AppendedRunAddsUpAndLeavesTheTimeBetweenOut)
+{
+    CFrameStats first;
+    first.addFrame(7, 1000 * NsPerMs);
+    first.addFrame(8, 1100 * NsPerMs);
+    first.addFrame(10, 1200 * NsPerMs);
+    first.addSnapLatency(30 * NsPerMs);
+    first.noteDepth(8);
+    CFrameStats later;
+    later.addFrame(1, 9000 * NsPerMs);
+    later.addFrame(2, 9100 * NsPerMs);
+    later.addSnapLatency(10 * NsPerMs);
+    later.addSnapLatency(20 * NsPerMs);
+    later.noteDepth(16);
+    first.append(later);
+    EXPECT_EQ(first.frames(), 5);
+    EXPECT_EQ(first.lost(), 1);
+    EXPECT_DOUBLE_EQ(first.framesPerSecond(), 10.0);
+    EXPECT_EQ(first.firstArrivalNs(), 1000 * NsPerMs);
+    EXPECT_EQ(first.lastArrivalNs(), 9100 * NsPerMs);
+    EXPECT_EQ(first.lastNumber(), 2u);
+    EXPECT_EQ(first.bitsPerPixel(), 16);
+    EXPECT_EQ(first.latencyCount(), 3);
+    EXPECT_DOUBLE_EQ(first.latencyMinMs(), 10.0);
+    EXPECT_DOUBLE_EQ(first.latencyMeanMs(), 20.0);
+    EXPECT_DOUBLE_EQ(first.latencyMaxMs(), 30.0);
+}
+
+// Catches an empty first run that keeps its zero start, or an empty later run that clears the depth.
+TEST(FrameStatsTest, AppendingToOrFromAnEmptyRunKeepsTheOther)
+{
+    CFrameStats empty;
+    CFrameStats run;
+    run.addFrame(1, 500 * NsPerMs);
+    run.addFrame(2, 600 * NsPerMs);
+    run.noteDepth(24);
+    empty.append(run);
+    EXPECT_EQ(empty.frames(), 2);
+    EXPECT_EQ(empty.firstArrivalNs(), 500 * NsPerMs);
+    EXPECT_DOUBLE_EQ(empty.framesPerSecond(), 10.0);
+    run.append(CFrameStats());
+    EXPECT_EQ(run.frames(), 2);
+    EXPECT_EQ(run.bitsPerPixel(), 24);
+    EXPECT_EQ(run.latencyCount(), 0);
+}
+
 } // namespace

@@ -1,0 +1,60 @@
+// CDeviceReturn: look, pause, look again, each pause twice the last up to the bound.
+#include "devicereturn.h"
+
+#include "devicelosswatch.h"
+#include "interruptflag.h"
+#include "steadyclock.h"
+
+#include <QtCore/QThread>
+
+#include <algorithm>
+
+namespace {
+
+constexpr qint64 SliceMs = 10; // how soon a pause sees Ctrl-C
+
+} // namespace
+
+CDeviceReturn::CDeviceReturn(CCameraModule& module, CHostCamera& camera)
+    : m_module(module)
+    , m_camera(camera)
+{
+}
+
+CDeviceReturn::Outcome CDeviceReturn::wait(qint64 nDeadlineNs)
+{
+    // The loss of the closed device is over; a new loss of the reopened one counts anew.
+    CDeviceLossWatch::forget(m_camera.deviceName());
+    qint64 nPauseMs = FirstPauseMs;
+    for (;;) {
+        if (!pause(nPauseMs, nDeadlineNs))
+            return CInterruptFlag::isRaised() ? Outcome_Interrupted : Outcome_TimeUp;
+        QString error;
+        if (isListed() && m_camera.open(&error))
+            return Outcome_Reopened;
+        nPauseMs = std::min(nPauseMs * 2, MaxPauseMs);
+    }
+}
+
+bool CDeviceReturn::isListed() const
+{
+    QString error;
+    QList<QString> names;
+    return m_module.listDevices(&names, &error) && names.contains(m_camera.deviceName());
+}
+
+bool CDeviceReturn::pause(qint64 nPauseMs, qint64 nDeadlineNs) const
+{
+    const qint64 nEndNs = SteadyNs() + nPauseMs * NsPerMs;
+    while (SteadyNs() < nEndNs) {
+        if (CInterruptFlag::isRaised() || isOver(nDeadlineNs))
+            return false;
+        QThread::msleep(SliceMs);
+    }
+    return !CInterruptFlag::isRaised() && !isOver(nDeadlineNs);
+}
+
+bool CDeviceReturn::isOver(qint64 nDeadlineNs)
+{
+    return nDeadlineNs != 0 && SteadyNs() >= nDeadlineNs;
+}

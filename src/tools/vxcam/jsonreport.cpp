@@ -1,0 +1,77 @@
+// CJsonReport: QJsonDocument in, one indented document out.
+#include "jsonreport.h"
+
+#include "console.h"
+
+#include <QtCore/QJsonDocument>
+
+namespace {
+
+const QString OptionJson = QStringLiteral("json");
+
+QJsonValue count(uint64_t nValue)
+{
+    return static_cast<double>(nValue);
+}
+
+} // namespace
+
+QCommandLineOption CJsonReport::option()
+{
+    return {OptionJson, QStringLiteral("Print one JSON document on stdout; the other lines go to stderr.")};
+}
+
+bool CJsonReport::isRequested(const QCommandLineParser& parser)
+{
+    return parser.isSet(OptionJson);
+}
+
+QJsonObject CJsonReport::frames(const CFrameStats& stats, double dFramesPerSecond,
+                                const CStreamCounters::Counters* pCounters)
+{
+    QJsonObject object;
+    object.insert(QStringLiteral("framesDelivered"), static_cast<double>(stats.frames()));
+    object.insert(QStringLiteral("framesPerSecond"), dFramesPerSecond);
+    object.insert(QStringLiteral("lostFrames"), static_cast<double>(stats.lost()));
+    QJsonValue incomplete = QJsonValue::Null;
+    QJsonValue counters = QJsonValue::Null;
+    if (pCounters != nullptr) {
+        incomplete = count(pCounters->nIncomplete);
+        counters = QJsonObject{{QStringLiteral("completed"), count(pCounters->nCompleted)},
+                               {QStringLiteral("incomplete"), count(pCounters->nIncomplete)},
+                               {QStringLiteral("lost"), count(pCounters->nLost)}};
+    }
+    object.insert(QStringLiteral("incompleteFrames"), incomplete);
+    object.insert(QStringLiteral("libraryCounters"), counters);
+    object.insert(QStringLiteral("snapToFrameMs"), latency(stats));
+    object.insert(QStringLiteral("bitsPerPixel"), stats.frames() > 0 ? QJsonValue(stats.bitsPerPixel()) : QJsonValue());
+    // The grabber library does not name its receive path through the counters yet.
+    object.insert(QStringLiteral("receivePath"), QJsonValue::Null);
+    return object;
+}
+
+QJsonValue CJsonReport::latency(const CFrameStats& stats)
+{
+    if (stats.latencyCount() == 0)
+        return QJsonValue::Null;
+    return QJsonObject{{QStringLiteral("count"), static_cast<double>(stats.latencyCount())},
+                       {QStringLiteral("min"), stats.latencyMinMs()},
+                       {QStringLiteral("mean"), stats.latencyMeanMs()},
+                       {QStringLiteral("max"), stats.latencyMaxMs()}};
+}
+
+QJsonArray CJsonReport::strings(const QStringList& list)
+{
+    return QJsonArray::fromStringList(list);
+}
+
+void CJsonReport::print(const QString& command, QJsonObject document)
+{
+    document.insert(QStringLiteral("command"), command);
+    CConsole::document(QJsonDocument(document).toJson(QJsonDocument::Indented));
+}
+
+void CJsonReport::printFailure(const QString& command, const QString& error)
+{
+    print(command, QJsonObject{{QStringLiteral("error"), error}});
+}

@@ -1,0 +1,101 @@
+// GvspSender: a stand-in for a camera's stream channel that sends whatever frame a test makes up.
+#include "gvspsender.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <vector>
+
+namespace {
+
+constexpr uint8_t kLeader = 1;
+constexpr uint8_t kTrailer = 2;
+constexpr uint8_t kData = 3;
+constexpr uint16_t kImagePayload = 1;
+constexpr size_t kHeaderBytes = 8;
+
+void put16(std::vector<uint8_t>& packet, uint16_t nValue)
+{
+    packet.push_back(static_cast<uint8_t>(nValue >> 8));
+    packet.push_back(static_cast<uint8_t>(nValue));
+}
+
+void put32(std::vector<uint8_t>& packet, uint32_t nValue)
+{
+    put16(packet, static_cast<uint16_t>(nValue >> 16));
+    put16(packet, static_cast<uint16_t>(nValue));
+}
+
+// Status, block id, then the packet's format and its 24-bit id in one word.
+std::vector<uint8_t> header(uint16_t nBlockId, uint8_t nFormat, uint32_t nPacketId)
+{
+    std::vector<uint8_t> packet;
+    put16(packet, 0);
+    put16(packet, nBlockId);
+    put32(packet, (uint32_t {nFormat} << 24) | (nPacketId & 0xFFFFFF));
+    return packet;
+}
+
+sockaddr_in socketAddress(const std::string& strAddress, uint16_t nPort)
+{
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(nPort);
+    inet_pton(AF_INET, strAddress.c_str(), &address.sin_addr);
+    return address;
+}
+
+}
+
+GvspSender::GvspSender(const std::string& strFromAddress, const std::string& strToAddress, uint16_t nToPort)
+    : m_strToAddress(strToAddress)
+    , m_nToPort(nToPort)
+{
+    m_nSocket = socket(AF_INET, SOCK_DGRAM, 0);
+    const sockaddr_in from = socketAddress(strFromAddress, 0);
+    if (m_nSocket >= 0 && bind(m_nSocket, reinterpret_cast<const sockaddr*>(&from), sizeof(from)) != 0) {
+        close(m_nSocket);
+        m_nSocket = -1;
+    }
+}
+
+GvspSender::~GvspSender()
+{
+    if (m_nSocket >= 0)
+        close(m_nSocket);
+}
+
+bool GvspSender::send(const Frame& frame)
+{
+    std::vector<uint8_t> leader = header(frame.nBlockId, kLeader, 0);
+    put16(leader, 0);
+    put16(leader, kImagePayload);
+    put32(leader, 0); // timestamp, high and low
+    put32(leader, 0);
+    put32(leader, frame.pixelFormat);
+    put32(leader, frame.nWidth);
+    put32(leader, frame.nHeight);
+    put32(leader, 0); // offsets x and y
+    put32(leader, 0);
+    put16(leader, 0); // padding x and y
+    put16(leader, 0);
+
+    std::vector<uint8_t> data = header(frame.nBlockId, kData, 1);
+    data.resize(kHeaderBytes + frame.nDataBytes, 0x5A);
+
+    std::vector<uint8_t> trailer = header(frame.nBlockId, kTrailer, 2);
+    put16(trailer, 0);
+    put16(trailer, kImagePayload);
+    put32(trailer, frame.nHeight);
+
+    return sendPacket(leader.data(), leader.size()) && sendPacket(data.data(), data.size())
+        && sendPacket(trailer.data(), trailer.size());
+}
+
+bool GvspSender::sendPacket(const uint8_t* pPacket, size_t nSize)
+{
+    const sockaddr_in to = socketAddress(m_strToAddress, m_nToPort);
+    return sendto(m_nSocket, pPacket, nSize, 0, reinterpret_cast<const sockaddr*>(&to), sizeof(to)) == static_cast<ssize_t>(nSize);
+}

@@ -1,0 +1,36 @@
+// GvspSender: a stand-in for a camera's stream channel that sends whatever frame a test makes up.
+#pragma once
+
+#include <arv.h>
+
+#include <cstdint>
+#include <string>
+
+// Sends from the camera's own address, so the host cannot tell it from the camera; a test
+// stops the real camera's stream first. Standard 16-bit block ids.
+class GvspSender {
+public:
+    struct Frame {
+        uint16_t nBlockId;
+        uint32_t nWidth;  // as the leader claims them
+        uint32_t nHeight;
+        ArvPixelFormat pixelFormat;
+        uint32_t nDataBytes; // what the one data packet really holds
+    };
+
+    GvspSender(const std::string& strFromAddress, const std::string& strToAddress, uint16_t nToPort);
+    ~GvspSender();
+    GvspSender(const GvspSender&) = delete;
+    GvspSender& operator=(const GvspSender&) = delete;
+
+    bool isOpen() const { return m_nSocket >= 0; }
+    // Leader, one data packet, trailer; false when a packet could not be sent.
+    bool send(const Frame& frame);
+
+private:
+    bool sendPacket(const uint8_t* pPacket, size_t nSize);
+
+    int m_nSocket = -1;
+    std::string m_strToAddress;
+    uint16_t m_nToPort;
+};
