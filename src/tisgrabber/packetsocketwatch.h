@@ -14,8 +14,11 @@ struct StreamCounters;
 // until the stream's first frame, or until the fallback it calls.
 class PacketSocketWatch {
 public:
-    // How long the stream may take for its first frame once packets reach the UDP port.
-    static constexpr int kFirstFrameTimeoutMs = 1000;
+    // How long the stream may take for its first frame once packets reach the UDP port. With
+    // eight full HD cameras in one loaded process a working packet socket took over 1 s for
+    // its first frame (a 1 s limit fell back eight times in one benchmark run); a broken one
+    // costs this once per open.
+    static constexpr int kFirstFrameTimeoutMs = 3000;
 
     PacketSocketWatch() = default;
     ~PacketSocketWatch();
