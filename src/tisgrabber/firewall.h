@@ -26,8 +26,8 @@ template <typename Body>
 int32_t withGrabber(const char* szCall, HGRABBER hGrabber, Body body) noexcept
 {
     return guarded(szCall, static_cast<int32_t>(IC_ERROR), [&]() -> int32_t {
-        const std::shared_ptr<Grabber> pGrabber = Registry::find(hGrabber);
-        if (pGrabber == nullptr) {
+        const Registry::Lease pGrabber = Registry::find(hGrabber);
+        if (!pGrabber) {
             qCDebug(lcGrabber, "%s: unknown grabber", szCall);
             return IC_ERROR;
         }

@@ -1,12 +1,14 @@
 // Grabber: what one HGRABBER stands for: at most one open device, its stream and its callbacks.
 #include "grabber.h"
 
+#include "backgroundrelease.h"
 #include "callbackscope.h"
 #include "genicamnode.h"
 #include "library.h"
 #include "logging.h"
 #include "opendevices.h"
 #include "socketbuffer.h"
+#include "usabledescription.h"
 
 #include <cstring>
 #include <utility>
@@ -17,23 +19,69 @@ namespace {
 // anything far longer cannot name a device and would only cost a discovery round.
 constexpr size_t kMaxNameLength = 512;
 
-// Carried by the control-lost handler, so the heartbeat thread never reads the grabber's
-// own name while a host thread changes it. The grabber is published last, with release,
-// so the name is complete for whoever loads it, in terms the race detectors see too (GLib's
-// own locks around the handler are invisible to them).
-struct LossWatch {
-    explicit LossWatch(std::string strDeviceName)
-        : strName(std::move(strDeviceName))
-    {
-    }
-    const std::string strName;
-    std::atomic<Grabber*> pGrabber {nullptr};
+}
+
+struct Grabber::LostCallbackSlot {
+    // Guards both fields; taken by host threads and the heartbeat thread, for the copy only.
+    std::mutex mutex;
+    LostCallback callback;
+    // Whether the host's last IC_SetCallbacks left anything registered.
+    bool bSet = false;
 };
 
-}
+struct Grabber::LossReport {
+    LossReport(HGRABBER hOwner, std::string strDeviceName, std::shared_ptr<LostCallbackSlot> pSlot)
+        : hGrabber(hOwner)
+        , strName(std::move(strDeviceName))
+        , pCallback(std::move(pSlot))
+    {
+    }
+
+    // Heartbeat thread: marks the device lost and calls the host's callback once per open.
+    void report()
+    {
+        if (bClosed.load())
+            return;
+        qCWarning(lcGrabber, "lost control of %s", strName.c_str());
+        bLost = true;
+        if (bReported.exchange(true))
+            return;
+        LostCallback callback;
+        {
+            std::lock_guard<std::mutex> lock(pCallback->mutex);
+            callback = pCallback->callback;
+        }
+        if (callback.pfn != nullptr) {
+            CallbackScope scope(hGrabber);
+            callback.pfn(hGrabber, callback.pUserData);
+        }
+    }
+
+    const HGRABBER hGrabber;
+    const std::string strName;
+    const std::shared_ptr<LostCallbackSlot> pCallback;
+    std::atomic<bool> bLost {false};
+    std::atomic<bool> bReported {false};
+    // Set by close: a report that still comes concerns a device the grabber no longer has.
+    std::atomic<bool> bClosed {false};
+};
+
+// The control-lost handler's data, freed by GLib once the handler is disconnected and no longer
+// running. The report is armed last, with release, so that it is complete for the heartbeat
+// thread in terms the race detectors see too (GLib's own locks around the handler are invisible
+// to them).
+struct Grabber::LossWatch {
+    explicit LossWatch(std::shared_ptr<LossReport> pLossReport)
+        : pReport(std::move(pLossReport))
+    {
+    }
+    const std::shared_ptr<LossReport> pReport;
+    std::atomic<bool> bArmed {false};
+};
 
 Grabber::Grabber(HGRABBER hGrabber)
     : m_hGrabber(hGrabber)
+    , m_pLostCallback(std::make_shared<LostCallbackSlot>())
 {
 }
 
@@ -48,11 +96,16 @@ ArvCamera* Grabber::usableCamera(const char* szOperation) const
         qCDebug(lcGrabber, "%s: no device open", szOperation);
         return nullptr;
     }
-    if (m_bLost.load()) {
+    if (isLost()) {
         qCDebug(lcGrabber, "%s: device %s is lost", szOperation, m_strName.c_str());
         return nullptr;
     }
     return m_pCamera;
+}
+
+bool Grabber::isLost() const
+{
+    return m_pLoss != nullptr && m_pLoss->bLost.load();
 }
 
 bool Grabber::isLive() const
@@ -72,7 +125,7 @@ int32_t Grabber::open(const char* szUniqueName)
         qCDebug(lcGrabber, "open: a device name of more than %zu bytes names no device", kMaxNameLength);
         return IC_ERROR;
     }
-    const std::string strName(szUniqueName, nLength);
+    const std::string strName = Library::deviceId(std::string(szUniqueName, nLength));
     // A device closed from inside one of its callbacks is free once that callback has returned.
     if (!CallbackScope::insideAny())
         OpenDevices::waitWhileReleasing(strName);
@@ -93,7 +146,12 @@ int32_t Grabber::open(const char* szUniqueName)
         const auto aravisLock = Library::lockAravis();
         pCamera = arv_camera_new(strName.c_str(), &error);
     }
-    if (failed(error, "opening a device") || pCamera == nullptr) {
+    const bool bExplained = error != nullptr;
+    if (failed(error, ("opening " + strName).c_str()) || pCamera == nullptr) {
+        // Aravis answers so, without an error, for a device whose GenICam description does not parse.
+        if (!bExplained)
+            qCWarning(lcGrabber, "open %s: no camera could be made of the device, its GenICam description cannot be read",
+                      strName.c_str());
         OpenDevices::release(strName);
         return IC_ERROR;
     }
@@ -103,16 +161,22 @@ int32_t Grabber::open(const char* szUniqueName)
         OpenDevices::release(strName);
         return IC_ERROR;
     }
+    const std::string strUnusable = unusableDescription(pCamera);
+    if (!strUnusable.empty()) {
+        qCWarning(lcGrabber, "open %s: the camera cannot stream, %s", strName.c_str(), strUnusable.c_str());
+        g_object_unref(pCamera);
+        OpenDevices::release(strName);
+        return IC_ERROR;
+    }
 
     m_pCamera = pCamera;
     m_strName = strName;
     m_pCounters = std::move(pCounters);
-    m_bLost = false;
-    m_bLossReported = false;
+    m_pLoss = std::make_shared<LossReport>(m_hGrabber, strName, m_pLostCallback);
     m_settings = StreamSettings::choose(pCamera);
     m_settings.applyToDevice(pCamera);
-    auto* pWatch = new LossWatch(strName);
-    pWatch->pGrabber.store(this, std::memory_order_release);
+    auto* pWatch = new LossWatch(m_pLoss);
+    pWatch->bArmed.store(true, std::memory_order_release);
     m_nLostHandler = g_signal_connect_data(arv_camera_get_device(pCamera), "control-lost", G_CALLBACK(&Grabber::onControlLost),
                                            pWatch, [](gpointer pData, GClosure*) { delete static_cast<LossWatch*>(pData); },
                                            GConnectFlags(0));
@@ -135,15 +199,19 @@ int32_t Grabber::close()
         m_watch.stop();
 
     ClosedDevice device;
+    bool bLost = false;
     {
         std::lock_guard<std::mutex> lock(m_opMutex);
         if (m_pCamera == nullptr)
             return IC_ERROR;
-        if (m_pLive != nullptr && !m_bLost.load()) {
+        bLost = isLost();
+        if (m_pLive != nullptr && !bLost) {
             GError* error = nullptr;
             arv_camera_stop_acquisition(m_pCamera, &error);
             failed(error, "stopping acquisition");
         }
+        m_pLoss->bClosed = true;
+        m_pLoss.reset();
         device.pLive = std::move(m_pLive);
         device.pCamera = std::exchange(m_pCamera, nullptr);
         device.strName = std::move(m_strName);
@@ -156,42 +224,51 @@ int32_t Grabber::close()
         qCDebug(lcGrabber, "close %s: inside a callback, released once it returns", device.strName.c_str());
         OpenDevices::markReleasing(device.strName);
         m_release.start(std::move(device));
+        forgetCallbacks();
         return IC_SUCCESS;
     }
-    device.release();
+    if (bLost) {
+        OpenDevices::markReleasing(device.strName);
+        BackgroundRelease::start(std::move(device));
+    } else {
+        device.release();
+    }
+    forgetCallbacks();
     return IC_SUCCESS;
 }
 
 int32_t Grabber::setCallbacks(FRAME_READY_CALLBACK pfnFrame, void* pFrameData, DEVICE_LOST_CALLBACK pfnLost, void* pLostData)
 {
     m_gate.setCallback({pfnFrame, pFrameData});
-    std::lock_guard<std::mutex> lock(m_lostMutex);
-    m_lostCallback = {pfnLost, pLostData};
+    std::lock_guard<std::mutex> lock(m_pLostCallback->mutex);
+    m_pLostCallback->callback = {pfnLost, pLostData};
+    m_pLostCallback->bSet = pfnFrame != nullptr || pFrameData != nullptr || pfnLost != nullptr || pLostData != nullptr;
     return IC_SUCCESS;
+}
+
+// The callbacks belong to the device's session: a host registers them after each open, and a
+// closed grabber that holds nothing can be reclaimed (Registry).
+void Grabber::forgetCallbacks()
+{
+    setCallbacks(nullptr, nullptr, nullptr, nullptr);
+}
+
+bool Grabber::isBlank() const
+{
+    {
+        std::lock_guard<std::mutex> lock(m_opMutex);
+        if (m_pCamera != nullptr || m_pLive != nullptr)
+            return false;
+    }
+    std::lock_guard<std::mutex> lock(m_pLostCallback->mutex);
+    return !m_pLostCallback->bSet;
 }
 
 void Grabber::onControlLost(ArvDevice* /*pDevice*/, gpointer pUserData)
 {
-    const auto* pWatch = static_cast<const LossWatch*>(pUserData);
-    Grabber* pGrabber = pWatch->pGrabber.load(std::memory_order_acquire);
-    qCWarning(lcGrabber, "lost control of %s", pWatch->strName.c_str());
-    pGrabber->reportLoss();
-}
-
-void Grabber::reportLoss()
-{
-    m_bLost = true;
-    if (m_bLossReported.exchange(true))
-        return;
-    LostCallback callback;
-    {
-        std::lock_guard<std::mutex> lock(m_lostMutex);
-        callback = m_lostCallback;
-    }
-    if (callback.pfn != nullptr) {
-        CallbackScope scope(m_hGrabber);
-        callback.pfn(m_hGrabber, callback.pUserData);
-    }
+    auto* pWatch = static_cast<LossWatch*>(pUserData);
+    if (pWatch->bArmed.load(std::memory_order_acquire))
+        pWatch->pReport->report();
 }
 
 void Grabber::describeFromCamera()
@@ -388,10 +465,16 @@ int32_t Grabber::stopLive()
             return IC_ERROR;
         if (m_pLive == nullptr)
             return IC_SUCCESS;
-        if (!m_bLost.load()) {
+        if (!isLost()) {
             GError* error = nullptr;
             arv_camera_stop_acquisition(m_pCamera, &error);
             failed(error, "stopping acquisition");
+        } else if (!bInsideCallback) {
+            // Releasing the stream of a lost device waits out a register timeout: its thread is
+            // joined now (with the gate closed it runs no callback and takes no lock of ours)
+            // and close leaves the rest to a thread of the library.
+            m_pLive->stopReceiving();
+            return IC_SUCCESS;
         }
         // The stream thread cannot join itself; a later call from another thread, or close, releases it.
         if (!bInsideCallback)

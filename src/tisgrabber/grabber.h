@@ -29,6 +29,8 @@ public:
     Grabber& operator=(const Grabber&) = delete;
 
     HGRABBER handle() const { return m_hGrabber; }
+    // Holds nothing that a fresh grabber would not: no device, no stream, no callbacks.
+    bool isBlank() const;
 
     int32_t open(const char* szUniqueName);
     int32_t close();
@@ -51,10 +53,19 @@ private:
         DEVICE_LOST_CALLBACK pfn = nullptr;
         void* pUserData = nullptr;
     };
+    // The host's device-lost callback, shared by the grabber and the loss reports of its opens.
+    struct LostCallbackSlot;
+    // The loss of the device of one open, shared with the device's control-lost handler, so
+    // that Aravis's heartbeat thread never touches the grabber, which may be reclaimed
+    // (Registry) while the handler is still connected or running.
+    struct LossReport;
+    struct LossWatch;
 
-    // Heartbeat thread of Aravis, both.
+    // Heartbeat thread of Aravis.
     static void onControlLost(ArvDevice* pDevice, gpointer pUserData);
-    void reportLoss();
+    // With the operation lock held.
+    bool isLost() const;
+    void forgetCallbacks();
 
     // The camera to talk to, or null (and a log line) when it is closed or lost; with the
     // operation lock held.
@@ -82,14 +93,11 @@ private:
     std::unique_ptr<LiveStream> m_pLive;
     std::shared_ptr<StreamCounters> m_pCounters;
     gulong m_nLostHandler = 0;
+    // Of the open device; once it says lost, no register is touched, as each access would wait
+    // out the control protocol's timeout.
+    std::shared_ptr<LossReport> m_pLoss;
 
-    // Set by the heartbeat thread; once set, no register is touched, as each access would
-    // wait out the control protocol's timeout.
-    std::atomic<bool> m_bLost {false};
-    std::atomic<bool> m_bLossReported {false};
-    // Guards m_lostCallback; taken by host threads and the heartbeat thread.
-    std::mutex m_lostMutex;
-    LostCallback m_lostCallback;
+    const std::shared_ptr<LostCallbackSlot> m_pLostCallback;
 
     DeliveryGate m_gate;
     DescriptionSlot m_description;

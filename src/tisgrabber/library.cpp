@@ -1,7 +1,9 @@
 // Library: Aravis prepared for GigE Vision discovery, the device list, and their undoing.
 #include "library.h"
 
+#include "backgroundrelease.h"
 #include "callbackscope.h"
+#include "deviceidtext.h"
 #include "logging.h"
 #include "registry.h"
 
@@ -14,11 +16,16 @@
 
 namespace {
 
-// Guards both fields and Aravis's device lists; IC_GetDeviceCount holds it for the
+struct ListedDevice {
+    std::string strId;
+    std::string strName;
+};
+
+// Guards the fields below and Aravis's device lists; IC_GetDeviceCount holds it for the
 // one-second discovery round.
 std::mutex g_mutex;
 bool g_bReady = false;
-std::vector<std::string> g_deviceNames;
+std::vector<ListedDevice> g_devices;
 
 constexpr const char* kGigEVision = "GigEVision";
 
@@ -53,10 +60,12 @@ void close()
         if (!g_bReady)
             return;
         g_bReady = false;
-        g_deviceNames.clear();
+        g_devices.clear();
     }
     for (const auto& pGrabber : Registry::takeAll())
         pGrabber->close();
+    // Aravis must not shut down under the release of a lost device.
+    BackgroundRelease::waitForAll();
     std::lock_guard<std::mutex> lock(g_mutex);
     arv_shutdown();
     qCDebug(lcGrabber, "library closed");
@@ -81,23 +90,37 @@ int32_t refreshDevices()
         return -1;
     }
     arv_update_device_list();
-    g_deviceNames.clear();
+    g_devices.clear();
     const unsigned nDevices = arv_get_n_devices();
     for (unsigned i = 0; i < nDevices; ++i) {
         const char* szProtocol = arv_get_device_protocol(i);
         const char* szId = arv_get_device_id(i);
         if (szId != nullptr && szProtocol != nullptr && std::strcmp(szProtocol, kGigEVision) == 0)
-            g_deviceNames.emplace_back(szId);
+            g_devices.push_back({szId, listedName(szId)});
     }
-    return static_cast<int32_t>(g_deviceNames.size());
+    return static_cast<int32_t>(g_devices.size());
 }
 
 const char* deviceName(int32_t nIndex)
 {
     std::lock_guard<std::mutex> lock(g_mutex);
-    if (nIndex < 0 || static_cast<size_t>(nIndex) >= g_deviceNames.size())
+    if (nIndex < 0 || static_cast<size_t>(nIndex) >= g_devices.size())
         return nullptr;
-    return g_deviceNames[static_cast<size_t>(nIndex)].c_str();
+    return g_devices[static_cast<size_t>(nIndex)].strName.c_str();
+}
+
+std::string deviceId(const std::string& strName)
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    for (const ListedDevice& device : g_devices) {
+        if (device.strId == strName)
+            return strName;
+    }
+    for (const ListedDevice& device : g_devices) {
+        if (device.strName == strName)
+            return device.strId;
+    }
+    return escapedId(strName).value_or(strName);
 }
 
 }

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <mutex>
+#include <string>
 
 namespace Library {
 
@@ -18,7 +19,11 @@ std::unique_lock<std::mutex> lockAravis();
 
 // Refreshes the list; the count, or -1 before init.
 int32_t refreshDevices();
-// Valid until the next refresh; null for an index out of range.
+// Valid until the next refresh; null for an index out of range. Ids that are not UTF-8 are
+// listed in an ASCII form (DeviceIdText).
 const char* deviceName(int32_t nIndex);
+// The device id a host's name stands for: an id of the last list that is the name itself
+// first, then the id a listed ASCII form stands for, else the name as it is.
+std::string deviceId(const std::string& strName);
 
 }

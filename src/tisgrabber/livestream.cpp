@@ -67,18 +67,33 @@ std::unique_ptr<LiveStream> LiveStream::create(ArvCamera* pCamera, const StreamS
 
 LiveStream::~LiveStream()
 {
-    if (ArvStream* pStream = m_pStream.load(std::memory_order_acquire))
+    if (ArvStream* pStream = m_pStream.load(std::memory_order_acquire)) {
+        // Aravis's own teardown stops the thread and complains when it finds none.
+        if (!m_bReceiving.load(std::memory_order_relaxed))
+            arv_stream_start_thread(pStream);
         g_object_unref(pStream);
+    }
     g_object_unref(m_pCamera);
+}
+
+void LiveStream::stopReceiving()
+{
+    ArvStream* pStream = m_pStream.load(std::memory_order_acquire);
+    if (pStream == nullptr || !m_bReceiving.load(std::memory_order_relaxed))
+        return;
+    arv_stream_stop_thread(pStream, FALSE);
+    // Before any restart, whose thread then leaves every buffer to the teardown.
+    m_bReceiving.store(false, std::memory_order_relaxed);
 }
 
 // Aravis's thread is C: nothing thrown may unwind into it.
 void LiveStream::onStreamEvent(void* pUserData, ArvStreamCallbackType type, ArvBuffer* /*pBuffer*/)
 {
-    if (type != ARV_STREAM_CALLBACK_TYPE_BUFFER_DONE)
+    auto* pSelf = static_cast<LiveStream*>(pUserData);
+    if (type != ARV_STREAM_CALLBACK_TYPE_BUFFER_DONE || !pSelf->m_bReceiving.load(std::memory_order_relaxed))
         return;
     try {
-        static_cast<LiveStream*>(pUserData)->onBufferDone();
+        pSelf->onBufferDone();
     } catch (...) {
         qCWarning(lcGrabber, "stream: a frame was dropped on an exception");
     }

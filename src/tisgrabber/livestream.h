@@ -29,12 +29,18 @@ public:
     static std::unique_ptr<LiveStream> create(ArvCamera* pCamera, const StreamSettings& settings, const StreamSink& sink);
 
     // Joins the stream thread, so no frame path runs once it returns; never from that thread.
-    // After a device loss this waits out one register timeout inside Aravis.
+    // After a device loss this waits out one register timeout inside Aravis (see
+    // BackgroundRelease).
     ~LiveStream();
     LiveStream(const LiveStream&) = delete;
     LiveStream& operator=(const LiveStream&) = delete;
 
     ArvStream* stream() const { return m_pStream.load(std::memory_order_acquire); }
+
+    // Joins the stream thread without a word to the device, so no frame path runs once it
+    // returns and the release that follows touches neither the sink nor a grabber; from host
+    // threads one at a time, never from the stream thread.
+    void stopReceiving();
 
 private:
     LiveStream(ArvCamera* pCamera, const StreamSink& sink);
@@ -53,6 +59,9 @@ private:
     StreamSink m_sink;
     // Set once after creation, before acquisition starts; read by the stream thread.
     std::atomic<ArvStream*> m_pStream {nullptr};
+    // Cleared once the stream thread was stopped for good; the thread that the teardown
+    // restarts, and joins again, never reaches the frame path or the sink.
+    std::atomic<bool> m_bReceiving {true};
     // Stream thread only.
     FrameNumbering m_numbering;
     bool m_bDescribed = false;

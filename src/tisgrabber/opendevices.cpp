@@ -58,7 +58,9 @@ std::shared_ptr<const StreamCounters> counters(const std::string& strName)
 {
     std::lock_guard<std::mutex> lock(g_mutex);
     auto it = g_devices.find(strName);
-    return it == g_devices.end() ? nullptr : it->second.pCounters;
+    // No grabber holds a name that is being released; its counters live on for the stream
+    // that still counts into them until the release has joined its thread.
+    return it == g_devices.end() || it->second.bReleasing ? nullptr : it->second.pCounters;
 }
 
 }

@@ -1,5 +1,7 @@
-// Registry: the live grabbers of this process, so that a handle is checked before it is used.
+// Registry: the grabbers of this process by handle, so that a handle is checked before it is used.
 #include "registry.h"
+
+#include "callbackscope.h"
 
 #include <cstdint>
 #include <map>
@@ -7,28 +9,74 @@
 
 namespace {
 
-// Guards both fields; held for the map edit or lookup only.
+// Guards every field below; held for the map edit or lookup only, never while a grabber
+// works. A handle is known while g_nFirstHandle <= handle <= g_nLastHandle.
 std::mutex g_mutex;
+uintptr_t g_nFirstHandle = 1;
 uintptr_t g_nLastHandle = 0;
 std::map<HGRABBER, std::shared_ptr<Grabber>> g_grabbers;
+
+// With g_mutex held: the grabber if no call uses it and it holds nothing, taken out of the map.
+std::shared_ptr<Grabber> takeIfIdle(HGRABBER hGrabber)
+{
+    auto it = g_grabbers.find(hGrabber);
+    // Every other reference is a lease, and leases are only made under g_mutex: with none, no
+    // host thread is inside the grabber, and one without a device has no Aravis thread either.
+    if (it == g_grabbers.end() || it->second.use_count() != 1 || !it->second->isBlank())
+        return nullptr;
+    std::shared_ptr<Grabber> pGrabber = std::move(it->second);
+    g_grabbers.erase(it);
+    return pGrabber;
+}
 
 }
 
 namespace Registry {
 
+Lease::Lease(std::shared_ptr<Grabber> pGrabber)
+    : m_pGrabber(std::move(pGrabber))
+{
+}
+
+Lease::~Lease()
+{
+    if (m_pGrabber == nullptr)
+        return;
+    const HGRABBER hGrabber = m_pGrabber->handle();
+    m_pGrabber.reset();
+    // On a callback's thread the grabber may still be releasing what it closed there, and its
+    // destruction would wait for this very thread; a later call from the host reclaims it.
+    if (CallbackScope::insideAny())
+        return;
+    std::shared_ptr<Grabber> pIdle;
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        pIdle = takeIfIdle(hGrabber);
+    }
+}
+
 HGRABBER create()
 {
     std::lock_guard<std::mutex> lock(g_mutex);
-    const auto hGrabber = reinterpret_cast<HGRABBER>(++g_nLastHandle);
-    g_grabbers.emplace(hGrabber, std::make_shared<Grabber>(hGrabber));
-    return hGrabber;
+    return reinterpret_cast<HGRABBER>(++g_nLastHandle);
 }
 
-std::shared_ptr<Grabber> find(HGRABBER hGrabber)
+Lease find(HGRABBER hGrabber)
 {
     std::lock_guard<std::mutex> lock(g_mutex);
+    const auto nHandle = reinterpret_cast<uintptr_t>(hGrabber);
+    if (nHandle < g_nFirstHandle || nHandle > g_nLastHandle)
+        return {};
     auto it = g_grabbers.find(hGrabber);
-    return it == g_grabbers.end() ? nullptr : it->second;
+    if (it == g_grabbers.end())
+        it = g_grabbers.emplace(hGrabber, std::make_shared<Grabber>(hGrabber)).first;
+    return Lease(it->second);
+}
+
+size_t heldCount()
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    return g_grabbers.size();
 }
 
 std::vector<std::shared_ptr<Grabber>> takeAll()
@@ -38,6 +86,7 @@ std::vector<std::shared_ptr<Grabber>> takeAll()
     for (auto& entry : g_grabbers)
         grabbers.push_back(std::move(entry.second));
     g_grabbers.clear();
+    g_nFirstHandle = g_nLastHandle + 1;
     return grabbers;
 }
 

@@ -1,4 +1,4 @@
-// Registry: the live grabbers of this process, so that a handle is checked before it is used.
+// Registry: the grabbers of this process by handle, so that a handle is checked before it is used.
 #pragma once
 
 #include "grabber.h"
@@ -6,13 +6,38 @@
 #include <memory>
 #include <vector>
 
+// Handles are numbers given out in order and never twice, so a stale handle never reaches a
+// newer grabber. A handle's Grabber exists only while it holds something a fresh grabber
+// would not (a device, callbacks): the one of a handle that the host closed and dropped is
+// reclaimed, and made afresh should the handle be used again, so a process that opens and
+// closes cameras for ever keeps only a number per library session.
 namespace Registry {
 
-// Handles are numbers that are never given out twice, so a stale handle finds nothing
-// instead of a newer grabber.
+// The host's use of one grabber for the length of a call; on its end the grabber is
+// reclaimed if it holds nothing.
+class Lease {
+public:
+    Lease() = default;
+    explicit Lease(std::shared_ptr<Grabber> pGrabber);
+    ~Lease();
+    Lease(Lease&& other) noexcept = default;
+    Lease& operator=(Lease&&) = delete;
+    Lease(const Lease&) = delete;
+    Lease& operator=(const Lease&) = delete;
+
+    explicit operator bool() const { return m_pGrabber != nullptr; }
+    Grabber& operator*() const { return *m_pGrabber; }
+
+private:
+    std::shared_ptr<Grabber> m_pGrabber;
+};
+
 HGRABBER create();
-// Null for a handle this library did not give out, or gave out before IC_CloseLibrary.
-std::shared_ptr<Grabber> find(HGRABBER hGrabber);
+// Empty for a handle this library did not give out, or gave out before IC_CloseLibrary.
+Lease find(HGRABBER hGrabber);
+// Every grabber that holds something; the handles given out so far are forgotten.
 std::vector<std::shared_ptr<Grabber>> takeAll();
+// How many grabbers exist, which is how many hold something or are in a call; diagnostics.
+size_t heldCount();
 
 }

@@ -166,7 +166,7 @@ int32_t TIS_GetStreamCounters(const char* szUniqueName, TIS_StreamCounters* pCou
     return guarded(__func__, static_cast<int32_t>(0), [&]() -> int32_t {
         if (szUniqueName == nullptr || pCounters == nullptr)
             return 0;
-        const auto pOpen = OpenDevices::counters(szUniqueName);
+        const auto pOpen = OpenDevices::counters(Library::deviceId(szUniqueName));
         if (pOpen == nullptr)
             return 0;
         pCounters->nCompleted = pOpen->nCompleted.load(std::memory_order_relaxed);

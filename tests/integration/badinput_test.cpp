@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -39,11 +40,13 @@ const Call kCalls[] = {
     {"SetVideoProperty", [](HGRABBER h) { return IC_SetVideoProperty(h, IC_VIDEO_PROPERTY_GAIN, 1); }, IC_ERROR},
 };
 
-enum class HandleKind { Null, Unknown, WithoutDevice };
+// ClosedAndDropped is a grabber whose device was opened, run and closed, as the module leaves
+// it; NextToBeGiven the number the next IC_CreateGrabber would hand out.
+enum class HandleKind { Null, Unknown, NextToBeGiven, WithoutDevice, ClosedAndDropped };
 
 std::string callName(const ::testing::TestParamInfo<std::tuple<Call, HandleKind>>& info)
 {
-    const char* aszKinds[] = {"NullHandle", "UnknownHandle", "WithoutDevice"};
+    const char* aszKinds[] = {"NullHandle", "UnknownHandle", "NextToBeGiven", "WithoutDevice", "ClosedAndDropped"};
     return std::string(std::get<0>(info.param).szName) + "_" + aszKinds[static_cast<int>(std::get<1>(info.param))];
 }
 
@@ -51,7 +54,8 @@ std::string callName(const ::testing::TestParamInfo<std::tuple<Call, HandleKind>
 
 class BadHandleTest : public GrabberTest, public ::testing::WithParamInterface<std::tuple<Call, HandleKind>> {};
 
-// Catches a call that dereferences a handle it did not check, or that acts without a device.
+// Catches a call that dereferences a handle it did not check, that accepts a number not given
+// out yet, or that acts without a device, also on a grabber the library reclaimed after its close.
 TEST_P(BadHandleTest, AnswersFailureWithoutCrashing)
 {
     const auto& [call, kind] = GetParam();
@@ -62,7 +66,16 @@ TEST_P(BadHandleTest, AnswersFailureWithoutCrashing)
     case HandleKind::Unknown:
         EXPECT_EQ(call.invoke(reinterpret_cast<HGRABBER>(&nSink)), IC_ERROR);
         break;
+    case HandleKind::NextToBeGiven:
+        EXPECT_EQ(call.invoke(reinterpret_cast<HGRABBER>(reinterpret_cast<uintptr_t>(m_hGrabber) + 1)), IC_ERROR);
+        break;
     case HandleKind::WithoutDevice:
+        EXPECT_EQ(call.invoke(m_hGrabber), call.nWithoutDevice);
+        break;
+    case HandleKind::ClosedAndDropped:
+        openCamera();
+        ASSERT_EQ(IC_StartLive(m_hGrabber, 0), IC_SUCCESS);
+        ASSERT_EQ(IC_CloseVideoCaptureDevice(m_hGrabber), IC_SUCCESS);
         EXPECT_EQ(call.invoke(m_hGrabber), call.nWithoutDevice);
         break;
     }
@@ -70,7 +83,8 @@ TEST_P(BadHandleTest, AnswersFailureWithoutCrashing)
 
 INSTANTIATE_TEST_SUITE_P(EveryCall, BadHandleTest,
                          ::testing::Combine(::testing::ValuesIn(kCalls),
-                                            ::testing::Values(HandleKind::Null, HandleKind::Unknown, HandleKind::WithoutDevice)),
+                                            ::testing::Values(HandleKind::Null, HandleKind::Unknown, HandleKind::NextToBeGiven,
+                                                              HandleKind::WithoutDevice, HandleKind::ClosedAndDropped)),
                          callName);
 
 namespace {

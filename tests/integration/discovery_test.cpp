@@ -39,7 +39,7 @@ protected:
         for (const CameraSpec& spec : kCameras) {
             m_cameras.push_back(std::make_unique<FakeCamera>(spec.szAddress, spec.szSerial));
             if (!m_cameras.back()->isRunning())
-                GTEST_SKIP() << m_cameras.back()->why();
+                FAIL() << m_cameras.back()->why();
             m_cameras.back()->writeRegister(ARV_FAKE_CAMERA_REGISTER_WIDTH, spec.nWidth);
         }
         ASSERT_EQ(IC_InitLibrary(nullptr), IC_SUCCESS);

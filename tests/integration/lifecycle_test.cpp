@@ -18,7 +18,7 @@ protected:
     void SetUp() override
     {
         if (!m_camera.isRunning())
-            GTEST_SKIP() << m_camera.why();
+            FAIL() << m_camera.why();
         ASSERT_EQ(IC_InitLibrary(nullptr), IC_SUCCESS);
         m_hGrabber = IC_CreateGrabber();
         ASSERT_EQ(IC_OpenDevByUniqueName(m_hGrabber, m_camera.name().c_str()), IC_SUCCESS);

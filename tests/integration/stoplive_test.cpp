@@ -121,9 +121,10 @@ TEST_F(StopLiveTest, CloseFromInsideTheCallbackStopsDeliveryAndFreesTheDeviceOnc
     ASSERT_EQ(IC_CloseVideoCaptureDevice(hOther), IC_SUCCESS);
     EXPECT_EQ(nAfterClose.load(), 0) << "the closed stream delivered again";
 
-    // And so may the grabber that closed it.
+    // And so may the grabber that closed it; its close forgot the callbacks, as after any close.
     m_recorder.setHook(nullptr);
     ASSERT_EQ(IC_OpenDevByUniqueName(m_hGrabber, strName.c_str()), IC_SUCCESS);
+    ASSERT_EQ(m_recorder.attach(m_hGrabber), IC_SUCCESS);
     ASSERT_EQ(IC_StartLive(m_hGrabber, 0), IC_SUCCESS);
     const size_t nBefore = m_recorder.frameCount();
     EXPECT_TRUE(m_recorder.waitForFrames(nBefore + 3));

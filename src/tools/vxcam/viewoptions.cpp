@@ -1,6 +1,7 @@
 // CViewOptions: names, defaults and the rules between the options of the view.
 #include "viewoptions.h"
 
+#include "cameraoptions.h"
 #include "optionvalue.h"
 
 #include <QtCore/QFileInfo>
@@ -9,13 +10,7 @@
 
 namespace {
 
-const QString OptionDevice = QStringLiteral("device");
 const QString OptionDemo = QStringLiteral("demo");
-const QString OptionMode = QStringLiteral("mode");
-const QString OptionLimit = QStringLiteral("limit");
-const QString OptionExposure = QStringLiteral("exposure");
-const QString OptionGain = QStringLiteral("gain");
-const QString OptionFormat = QStringLiteral("format");
 const QString OptionSaveDir = QStringLiteral("save-dir");
 const QString OptionScreenshot = QStringLiteral("screenshot");
 const QString OptionFrames = QStringLiteral("frames");
@@ -28,16 +23,10 @@ constexpr qint64 Int32Max = std::numeric_limits<int32_t>::max();
 
 void CViewOptions::declare(QCommandLineParser& parser)
 {
+    CameraOptions::declare(parser, QStringLiteral("1 software-triggered (Snap, or the space key), 2 free-running "
+                                                  "(default), 3 free-running with --limit."));
     parser.addOptions({
-        {OptionDevice, QStringLiteral("The device's unique name, as `vxcam list` shows it."), QStringLiteral("name")},
         {OptionDemo, QStringLiteral("Show a simulated camera that the tool starts itself, as `vxcam demo` does.")},
-        {OptionMode, QStringLiteral("1 software-triggered (Snap, or the space key), 2 free-running (default), "
-                                    "3 free-running with --limit."),
-         QStringLiteral("1|2|3")},
-        {OptionLimit, QStringLiteral("Mode 3: snaps are refused once the frame number reaches n."), QStringLiteral("n")},
-        {OptionExposure, QStringLiteral("Exposure; 0 for automatic (default)."), QStringLiteral("value")},
-        {OptionGain, QStringLiteral("Gain; 0 for automatic (default)."), QStringLiteral("value")},
-        {OptionFormat, QStringLiteral("Image format: GRAY8 (default), RGB24, RGB32, GRAY16, ..."), QStringLiteral("name")},
         {OptionSaveDir, QStringLiteral("Where Save (or Ctrl+S) writes the frame on screen (default: the current directory)."),
          QStringLiteral("dir")},
         {OptionScreenshot, QStringLiteral("Write the window's picture to this PNG once --frames frames have come, then close."),
@@ -53,34 +42,24 @@ void CViewOptions::declare(QCommandLineParser& parser)
 
 bool CViewOptions::read(const QCommandLineParser& parser, QString* pError)
 {
-    camera.strDeviceName = parser.value(OptionDevice);
     bDemo = parser.isSet(OptionDemo);
     bClickSave = parser.isSet(OptionClickSave);
     strSaveDir = parser.isSet(OptionSaveDir) ? parser.value(OptionSaveDir) : QStringLiteral(".");
     strScreenshotPath = parser.value(OptionScreenshot);
-    if (!readNumbers(parser, pError))
+    CameraOptions::Run run;
+    if (!CameraOptions::read(parser, &camera, &run, pError))
         return false;
-    if (!OptionValue::readImageFormat(parser, OptionFormat, &camera.nImageFormat, pError))
+    nMode = run.nMode;
+    nFrameLimit = run.nFrameLimit;
+    if (!readNumbers(parser, pError))
         return false;
     return checkCombination(parser, pError);
 }
 
 bool CViewOptions::readNumbers(const QCommandLineParser& parser, QString* pError)
 {
-    qint64 nModeValue = TriggerMode_FreeRun;
-    qint64 nLimit = 0;
-    qint64 nExposure = 0;
-    qint64 nGain = 0;
-    const bool bOk = OptionValue::readInteger(parser, OptionMode, 1, 3, &nModeValue, pError)
-        && OptionValue::readInteger(parser, OptionLimit, 0, std::numeric_limits<uint32_t>::max(), &nLimit, pError)
-        && OptionValue::readInteger(parser, OptionExposure, 0, Int32Max, &nExposure, pError)
-        && OptionValue::readInteger(parser, OptionGain, 0, Int32Max, &nGain, pError)
-        && OptionValue::readInteger(parser, OptionClickSnap, 1, Int32Max, &nSnapClicks, pError)
+    const bool bOk = OptionValue::readInteger(parser, OptionClickSnap, 1, Int32Max, &nSnapClicks, pError)
         && OptionValue::readInteger(parser, OptionFrames, 1, Int32Max, &nScreenshotFrames, pError);
-    nMode = static_cast<int32_t>(nModeValue);
-    nFrameLimit = static_cast<uint32_t>(nLimit);
-    camera.nExposure = static_cast<int32_t>(nExposure);
-    camera.nGain = static_cast<int32_t>(nGain);
     if (nMode == TriggerMode_Software && !parser.isSet(OptionFrames))
         nScreenshotFrames = nSnapClicks;
     return bOk;
@@ -88,12 +67,10 @@ bool CViewOptions::readNumbers(const QCommandLineParser& parser, QString* pError
 
 bool CViewOptions::checkCombination(const QCommandLineParser& parser, QString* pError) const
 {
-    if (bDemo == parser.isSet(OptionDevice))
+    if (bDemo == CameraOptions::isDeviceSet(parser))
         *pError = QStringLiteral("view needs either --device NAME or --demo");
-    else if (nMode == TriggerMode_FreeRunLimited && !parser.isSet(OptionLimit))
-        *pError = QStringLiteral("--mode 3 needs --limit N");
-    else if (nMode != TriggerMode_FreeRunLimited && parser.isSet(OptionLimit))
-        *pError = QStringLiteral("--limit applies to --mode 3 only");
+    else if (!CameraOptions::checkLimit(parser, {nMode, nFrameLimit}).isEmpty())
+        *pError = CameraOptions::checkLimit(parser, {nMode, nFrameLimit});
     else if (nSnapClicks > 0 && nMode != TriggerMode_Software)
         *pError = QStringLiteral("--click-snap applies to --mode 1 only");
     else if (strScreenshotPath.isEmpty() && (parser.isSet(OptionFrames) || bClickSave))

@@ -1,0 +1,12 @@
+// Whether a camera's GenICam description has what opening and streaming it need.
+#pragma once
+
+#include <arv.h>
+
+#include <string>
+
+// Empty when the description defines and implements Width, Height and PayloadSize as
+// integers, PixelFormat as an enumeration and AcquisitionStart and AcquisitionStop as
+// commands, and the payload size reads as more than zero; otherwise what is wrong, for the
+// open's warning. A camera without these answers every open and start, and never streams.
+std::string unusableDescription(ArvCamera* pCamera);

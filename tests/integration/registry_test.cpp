@@ -1,0 +1,62 @@
+// The grabbers the library keeps: a closed and dropped one is reclaimed, its handle stays safe.
+#include "grabberfixture.h"
+#include "registry.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace {
+
+constexpr int kCycles = 20;
+
+}
+
+class RegistryTest : public GrabberTest {};
+
+// Catches a record kept for every grabber the host closed and dropped (the module drops each
+// closed grabber without a word, so a long-running host would grow by one per cycle), and a
+// handle number given out twice.
+TEST_F(RegistryTest, ClosedGrabbersAreReclaimedAndNoHandleIsGivenTwice)
+{
+    std::set<HGRABBER> handles {m_hGrabber};
+    for (int i = 0; i < kCycles; ++i) {
+        HGRABBER hGrabber = IC_CreateGrabber();
+        ASSERT_TRUE(handles.insert(hGrabber).second) << "handle given twice";
+        ASSERT_EQ(IC_OpenDevByUniqueName(hGrabber, m_pCamera->name().c_str()), IC_SUCCESS);
+        FrameRecorder recorder;
+        ASSERT_EQ(recorder.attach(hGrabber), IC_SUCCESS);
+        ASSERT_EQ(IC_StartLive(hGrabber, 0), IC_SUCCESS);
+        ASSERT_TRUE(recorder.waitForFrames(1));
+        ASSERT_EQ(IC_StopLive(hGrabber), IC_SUCCESS);
+        EXPECT_EQ(Registry::heldCount(), 1u) << "an open grabber must be held";
+        ASSERT_EQ(IC_CloseVideoCaptureDevice(hGrabber), IC_SUCCESS);
+        EXPECT_EQ(Registry::heldCount(), 0u) << "cycle " << i;
+    }
+}
+
+// Catches a grabber whose open failed being reclaimed while the host still uses it (the module
+// keeps it, calls IC_StopLive on it and opens with it again), or being kept for ever.
+TEST_F(RegistryTest, GrabberOfAFailedOpenStaysUsableWithoutBeingKept)
+{
+    ASSERT_EQ(IC_OpenDevByUniqueName(m_hGrabber, "Aravis-Fake-NOSUCHCAMERA"), IC_ERROR);
+    EXPECT_EQ(IC_StopLive(m_hGrabber), IC_ERROR);
+    EXPECT_EQ(Registry::heldCount(), 0u);
+    openCamera();
+    EXPECT_EQ(Registry::heldCount(), 1u);
+    ASSERT_EQ(IC_StartLive(m_hGrabber, 0), IC_SUCCESS);
+    EXPECT_TRUE(m_recorder.waitForFrames(2));
+}
+
+// Catches a grabber reclaimed with its callbacks, which a later open on the same handle would
+// then silently lose, or kept once the callbacks are cleared.
+TEST_F(RegistryTest, GrabberWithCallbacksButNoDeviceIsKeptUntilTheyAreCleared)
+{
+    ASSERT_EQ(m_recorder.attach(m_hGrabber), IC_SUCCESS);
+    EXPECT_EQ(Registry::heldCount(), 1u);
+    ASSERT_EQ(IC_OpenDevByUniqueName(m_hGrabber, m_pCamera->name().c_str()), IC_SUCCESS);
+    ASSERT_EQ(IC_StartLive(m_hGrabber, 0), IC_SUCCESS);
+    EXPECT_TRUE(m_recorder.waitForFrames(2)) << "the callbacks set before the open were lost";
+    ASSERT_EQ(IC_CloseVideoCaptureDevice(m_hGrabber), IC_SUCCESS);
+    EXPECT_EQ(Registry::heldCount(), 0u);
+}
