@@ -2,6 +2,7 @@
 #include "vethlink.h"
 
 #include <sched.h>
+#include <sys/prctl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -108,6 +109,8 @@ bool VethLink::holdNamespace()
     }
     m_holder = fork();
     if (m_holder == 0) {
+        // Ends with the test process, however that ends, and the namespace with it.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         ::close(aPipe[0]);
         const char cResult = ::unshare(CLONE_NEWNET) == 0 ? 'y' : 'n';
         [[maybe_unused]] const ssize_t nWritten = ::write(aPipe[1], &cResult, 1);
