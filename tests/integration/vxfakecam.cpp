@@ -17,6 +17,8 @@
 #include <string>
 
 #include <sched.h>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 int main(int argc, char** argv)
@@ -26,6 +28,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: %s ADDRESS SERIAL [realtime]\n", argv[0]);
         return 2;
     }
+    // Ends with the process that started it (a test killed mid-run leaves no camera behind).
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
     // Set before the camera's threads exist, which inherit it.
     sched_param priority {};
     priority.sched_priority = 1;
