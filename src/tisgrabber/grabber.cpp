@@ -136,7 +136,7 @@ int32_t Grabber::open(const char* szUniqueName)
         return IC_ERROR;
     }
     auto pCounters = std::make_shared<StreamCounters>();
-    if (!OpenDevices::claim(strName, pCounters)) {
+    if (!OpenDevices::claim(strName, m_hGrabber, pCounters)) {
         qCDebug(lcGrabber, "open %s: open in another grabber", strName.c_str());
         return IC_ERROR;
     }
