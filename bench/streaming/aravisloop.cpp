@@ -1,6 +1,7 @@
 // The plain peer: an Aravis stream callback per camera that takes each buffer, touches it and gives it back.
 #include "aravisloop.h"
 
+#include "emptybuffer.h"
 #include "framenumber.h"
 #include "logging.h"
 #include "streamcounters.h"
@@ -41,11 +42,8 @@ void onStreamEvent(void* pUserData, ArvStreamCallbackType type, ArvBuffer*)
     if (pBuffer == nullptr)
         return;
     const ArvBufferStatus status = arv_buffer_get_status(pBuffer);
-    // As the library: buffers that no packet reached (id 0, nothing received) are no frame.
-    size_t nReceived = 0;
-    arv_buffer_get_data(pBuffer, &nReceived);
-    const bool bNoFrame = status != ARV_BUFFER_STATUS_SUCCESS && arv_buffer_get_frame_id(pBuffer) == 0 && nReceived == 0;
-    if (status != ARV_BUFFER_STATUS_ABORTED && !bNoFrame) {
+    // As the library: buffers that no packet reached are no frame.
+    if (status != ARV_BUFFER_STATUS_ABORTED && !isEmptyBuffer(pBuffer)) {
         const FrameNumbering::Step step = pLoop->numbering.next(arv_buffer_get_frame_id(pBuffer));
         pLoop->nLost.fetch_add(static_cast<int64_t>(step.nLost) - static_cast<int64_t>(step.nFound), std::memory_order_relaxed);
         if (step.bCounted && status == ARV_BUFFER_STATUS_SUCCESS) {

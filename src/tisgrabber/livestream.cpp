@@ -4,6 +4,7 @@
 #include "callbackscope.h"
 #include "deliverygate.h"
 #include "descriptionslot.h"
+#include "emptybuffer.h"
 #include "logging.h"
 #include "streamcounters.h"
 
@@ -110,13 +111,7 @@ void LiveStream::onBufferDone()
 
     const ArvBufferStatus status = arv_buffer_get_status(pBuffer);
     // Aborted buffers are the frames in flight when the stream is released: a stop, not a fault.
-    // Aravis's packet socket path also gives back buffers that no packet reached (frame id 0,
-    // nothing received), with several streams in a process; they are no frame of the camera's,
-    // and their id would count every frame before it as lost.
-    size_t nReceived = 0;
-    arv_buffer_get_data(pBuffer, &nReceived);
-    const bool bNoFrame = status != ARV_BUFFER_STATUS_SUCCESS && arv_buffer_get_frame_id(pBuffer) == 0 && nReceived == 0;
-    if (status != ARV_BUFFER_STATUS_ABORTED && !bNoFrame)
+    if (status != ARV_BUFFER_STATUS_ABORTED && !isEmptyBuffer(pBuffer))
         account(pBuffer, status);
     recycle(pStream, pBuffer);
 }

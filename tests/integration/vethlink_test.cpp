@@ -2,6 +2,7 @@
 // full-size frames on either receive path, and the socket buffer warning.
 #include "droppedcapabilities.h"
 #include "fakecameraprocess.h"
+#include "framecounter.h"
 #include "vethlink.h"
 
 #include "frameseen.h"
@@ -29,37 +30,6 @@ constexpr std::chrono::seconds kFrameWait {20};
 constexpr size_t kFrames = 30;
 // What the library asks for the stream's UDP socket.
 constexpr uint64_t kAskedBufferBytes = 16u * 1024u * 1024u;
-
-class CountingObserver : public ICameraObserver {
-public:
-    void OnCameraFrame(ICameraObject* pCamera) override
-    {
-        const FrameSeen frame = SeeFrame(pCamera);
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_frames.push_back(frame);
-        }
-        m_changed.notify_all();
-    }
-
-    bool waitForFrames(size_t nCount)
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        return m_changed.wait_for(lock, kFrameWait, [&] { return m_frames.size() >= nCount; });
-    }
-
-    std::vector<FrameSeen> frames() const
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_frames;
-    }
-
-private:
-    // Guards m_frames: the library's stream thread appends, the test thread reads.
-    mutable std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::vector<FrameSeen> m_frames;
-};
 
 // The library's warnings, from whichever thread logs them.
 class WarningCapture {
@@ -232,7 +202,7 @@ protected:
     std::unique_ptr<VethLink> m_pLink;
     std::unique_ptr<FakeCameraProcess> m_pFake;
     CameraParam m_param;
-    CountingObserver m_observer;
+    FrameCounter m_observer;
     ICameraObject* m_pCamera = nullptr;
 };
 
@@ -295,7 +265,7 @@ TEST_P(VethStreamTest, FullHdFramesArriveCompleteAndCounted)
     const uint64_t nFragmentsBefore = reassembledFragments();
     m_pCamera->m_nTriggerMode = TriggerMode_FreeRun;
     ASSERT_EQ(m_pCamera->IStartCamera(), 1);
-    ASSERT_TRUE(m_observer.waitForFrames(kFrames));
+    ASSERT_TRUE(m_observer.waitForFrames(kFrames, kFrameWait));
     m_pCamera->IStopCamera();
 
     EXPECT_EQ(reassembledFragments(), nFragmentsBefore) << "stream packets larger than the MTU";
@@ -365,7 +335,7 @@ TEST_F(VethTest, PacketSocketThatSeesNothingFallsBackToTheUdpSocketOnceWithAWarn
     ASSERT_EQ(m_pCamera->IOpenCamera(), 1);
     m_pCamera->m_nTriggerMode = TriggerMode_FreeRun;
     ASSERT_EQ(m_pCamera->IStartCamera(), 1);
-    ASSERT_TRUE(m_observer.waitForFrames(5));
+    ASSERT_TRUE(m_observer.waitForFrames(5, kFrameWait));
     m_pCamera->IStopCamera();
     const TIS_StreamCounters first = counters();
     EXPECT_EQ(first.nReceivePath, static_cast<uint32_t>(TIS_RECEIVE_PATH_UDP));
@@ -374,7 +344,7 @@ TEST_F(VethTest, PacketSocketThatSeesNothingFallsBackToTheUdpSocketOnceWithAWarn
 
     const size_t nBefore = m_observer.frames().size();
     ASSERT_EQ(m_pCamera->IStartCamera(), 1);
-    ASSERT_TRUE(m_observer.waitForFrames(nBefore + 5));
+    ASSERT_TRUE(m_observer.waitForFrames(nBefore + 5, kFrameWait));
     m_pCamera->IStopCamera();
     const TIS_StreamCounters second = counters();
     EXPECT_EQ(second.nReceivePath, static_cast<uint32_t>(TIS_RECEIVE_PATH_UDP));
