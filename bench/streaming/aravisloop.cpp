@@ -1,93 +1,167 @@
-// The floor: a plain Aravis stream loop on the camera, popping and returning buffers.
+// The plain peer: an Aravis stream callback per camera that takes each buffer, touches it and gives it back.
 #include "aravisloop.h"
 
+#include "emptybuffer.h"
 #include "framenumber.h"
 #include "logging.h"
+#include "streamcounters.h"
 #include "streamsettings.h"
 
 #include <arv.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
+#include <vector>
+
 namespace {
 
 constexpr guint kBuffers = 16;
-constexpr guint64 kPopTimeoutUs = 1000000;
 
-}
+struct LoopStream {
+    ArvCamera* pCamera = nullptr;
+    ArvStream* pStream = nullptr;
+    // Stream thread only.
+    FrameNumbering numbering;
+    // Written by the stream thread, read by the main thread.
+    std::atomic<uint64_t> nFrames {0};
+    std::atomic<uint64_t> nIncomplete {0};
+    std::atomic<int64_t> nLost {0};
+    std::atomic<uint8_t> nTouched {0};
+};
 
-double setTopFrameRate(const std::string& strName)
+// Stream thread.
+void onStreamEvent(void* pUserData, ArvStreamCallbackType type, ArvBuffer*)
 {
-    GError* error = nullptr;
-    ArvCamera* pCamera = arv_camera_new(strName.c_str(), &error);
-    if (failed(error, "opening the camera") || pCamera == nullptr)
-        return 0.0;
-    double dMin = 0.0;
-    double dMax = 0.0;
-    arv_camera_get_frame_rate_bounds(pCamera, &dMin, &dMax, &error);
-    if (!failed(error, "reading the frame rate bounds"))
-        arv_camera_set_frame_rate(pCamera, dMax, &error);
-    const double dRate = failed(error, "setting the frame rate") ? 0.0 : dMax;
-    g_object_unref(pCamera);
-    return dRate;
-}
-
-RunFigures runAravisLoop(const std::string& strName, double dWarmUpSeconds, double dSeconds)
-{
-    RunFigures figures;
-    figures.szName = "(a) plain Aravis stream loop";
-    GError* error = nullptr;
-    ArvCamera* pCamera = arv_camera_new(strName.c_str(), &error);
-    if (failed(error, "opening the camera") || pCamera == nullptr)
-        return figures;
-    const StreamSettings settings = StreamSettings::choose(pCamera);
-    settings.applyToDevice(pCamera);
-    ArvStream* pStream = arv_camera_create_stream(pCamera, nullptr, nullptr, &error);
-    if (failed(error, "creating the stream") || pStream == nullptr) {
-        g_object_unref(pCamera);
-        return figures;
+    if (type != ARV_STREAM_CALLBACK_TYPE_BUFFER_DONE)
+        return;
+    auto* pLoop = static_cast<LoopStream*>(pUserData);
+    ArvBuffer* pBuffer = arv_stream_try_pop_buffer(pLoop->pStream);
+    if (pBuffer == nullptr)
+        return;
+    const ArvBufferStatus status = arv_buffer_get_status(pBuffer);
+    // As the library: buffers that no packet reached are no frame.
+    if (status != ARV_BUFFER_STATUS_ABORTED && !isEmptyBuffer(pBuffer)) {
+        const FrameNumbering::Step step = pLoop->numbering.next(arv_buffer_get_frame_id(pBuffer));
+        pLoop->nLost.fetch_add(static_cast<int64_t>(step.nLost) - static_cast<int64_t>(step.nFound), std::memory_order_relaxed);
+        if (step.bCounted && status == ARV_BUFFER_STATUS_SUCCESS) {
+            size_t nSize = 0;
+            const auto* pData = static_cast<const uint8_t*>(arv_buffer_get_data(pBuffer, &nSize));
+            if (nSize > 0)
+                pLoop->nTouched.store(static_cast<uint8_t>(pData[0] + pData[nSize - 1]), std::memory_order_relaxed);
+            pLoop->nFrames.fetch_add(1, std::memory_order_relaxed);
+        } else if (step.bCounted) {
+            pLoop->nIncomplete.fetch_add(1, std::memory_order_relaxed);
+        }
     }
-    settings.applyToStream(pStream);
-    const guint nPayload = arv_camera_get_payload(pCamera, &error);
-    failed(error, "reading the payload size");
     // Marked unknown, as the library does, so a buffer whose leader is lost keeps no stale id.
+    arv_buffer_set_frame_id(pBuffer, FrameNumbering::kUnknownId);
+    arv_stream_push_buffer(pLoop->pStream, pBuffer);
+}
+
+bool start(LoopStream& loop, const std::string& strName, bool bPacketSocket)
+{
+    GError* error = nullptr;
+    loop.pCamera = arv_camera_new(strName.c_str(), &error);
+    if (failed(error, "opening the camera") || loop.pCamera == nullptr)
+        return false;
+    StreamSettings settings = StreamSettings::choose(loop.pCamera);
+    settings.bPacketSocket = bPacketSocket;
+    settings.applyToDevice(loop.pCamera);
+    loop.pStream = arv_camera_create_stream(loop.pCamera, &onStreamEvent, &loop, &error);
+    if (failed(error, "creating the stream") || loop.pStream == nullptr)
+        return false;
+    StreamCounters counters;
+    settings.applyToStream(loop.pStream, &counters);
+    const guint nPayload = arv_camera_get_payload(loop.pCamera, &error);
+    failed(error, "reading the payload size");
     for (guint i = 0; i < kBuffers; ++i) {
         ArvBuffer* pBuffer = arv_buffer_new(nPayload, nullptr);
         arv_buffer_set_frame_id(pBuffer, FrameNumbering::kUnknownId);
-        arv_stream_push_buffer(pStream, pBuffer);
+        arv_stream_push_buffer(loop.pStream, pBuffer);
     }
-    arv_camera_set_acquisition_mode(pCamera, ARV_ACQUISITION_MODE_CONTINUOUS, &error);
+    arv_camera_set_acquisition_mode(loop.pCamera, ARV_ACQUISITION_MODE_CONTINUOUS, &error);
     failed(error, "setting continuous acquisition");
-    arv_camera_start_acquisition(pCamera, &error);
-    failed(error, "starting acquisition");
+    arv_camera_start_acquisition(loop.pCamera, &error);
+    return !failed(error, "starting acquisition");
+}
 
-    FrameNumbering numbering;
+// The plain loop's stop: acquisition off, then the stream released, which joins its thread.
+double stop(LoopStream& loop)
+{
     const double dStart = wallSeconds();
-    double dWindowStart = 0.0;
-    double dCpuStart = 0.0;
-    bool bInWindow = false;
-    for (double dNow = dStart; dNow < dStart + dWarmUpSeconds + dSeconds; dNow = wallSeconds()) {
-        if (!bInWindow && dNow >= dStart + dWarmUpSeconds) {
-            bInWindow = true;
-            dWindowStart = dNow;
-            dCpuStart = processCpuSeconds();
-        }
-        ArvBuffer* pBuffer = arv_stream_timeout_pop_buffer(pStream, kPopTimeoutUs);
-        if (pBuffer == nullptr)
-            continue;
-        const FrameNumbering::Step step = numbering.next(arv_buffer_get_frame_id(pBuffer));
-        figures.nLost += step.nLost - step.nFound;
-        if (arv_buffer_get_status(pBuffer) != ARV_BUFFER_STATUS_SUCCESS)
-            ++figures.nIncomplete;
-        else if (bInWindow)
-            ++figures.nFrames;
-        arv_buffer_set_frame_id(pBuffer, FrameNumbering::kUnknownId);
-        arv_stream_push_buffer(pStream, pBuffer);
+    GError* error = nullptr;
+    if (loop.pCamera != nullptr) {
+        arv_camera_stop_acquisition(loop.pCamera, &error);
+        failed(error, "stopping acquisition");
     }
-    figures.dCpuSeconds = processCpuSeconds() - dCpuStart;
-    figures.dSeconds = wallSeconds() - dWindowStart;
+    // The callback may still run while the stream is released; it finds the stream until then.
+    g_object_unref(loop.pStream);
+    loop.pStream = nullptr;
+    const double dMs = (wallSeconds() - dStart) * 1e3;
+    g_clear_object(&loop.pCamera);
+    return dMs;
+}
 
-    arv_camera_stop_acquisition(pCamera, &error);
-    failed(error, "stopping acquisition");
-    g_object_unref(pStream);
-    g_object_unref(pCamera);
+uint64_t framesOf(const std::vector<std::unique_ptr<LoopStream>>& loops)
+{
+    uint64_t nFrames = 0;
+    for (const auto& pLoop : loops)
+        nFrames += pLoop->nFrames.load(std::memory_order_relaxed);
+    return nFrames;
+}
+
+}
+
+// Starts and stops of the first camera, after a pause in which a few frames arrive; the median stop.
+RunFigures cycleAravisLoop(const PeerRequest& request, bool bPacketSocket)
+{
+    RunFigures figures;
+    figures.strPath = bPacketSocket ? "packet" : "udp";
+    std::vector<double> stops;
+    for (int i = 0; i < request.nStopCycles; ++i) {
+        LoopStream loop;
+        if (!start(loop, request.cameras.front(), bPacketSocket))
+            return figures;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        figures.nFrames += loop.nFrames.load();
+        stops.push_back(stop(loop));
+    }
+    figures.dStopMs = medianOf(stops);
+    figures.bValid = true;
+    return figures;
+}
+
+RunFigures runAravisLoop(const PeerRequest& request, bool bPacketSocket)
+{
+    if (request.nStopCycles > 0)
+        return cycleAravisLoop(request, bPacketSocket);
+    RunFigures figures;
+    figures.strPath = bPacketSocket ? "packet" : "udp";
+    std::vector<std::unique_ptr<LoopStream>> loops;
+    bool bStarted = true;
+    for (const std::string& strName : request.cameras) {
+        loops.push_back(std::make_unique<LoopStream>());
+        bStarted = start(*loops.back(), strName, bPacketSocket) && bStarted;
+    }
+    if (bStarted) {
+        std::this_thread::sleep_for(std::chrono::duration<double>(request.dWarmUpSeconds));
+        const uint64_t nFramesStart = framesOf(loops);
+        const double dCpuStart = processCpuSeconds();
+        const double dWallStart = wallSeconds();
+        std::this_thread::sleep_for(std::chrono::duration<double>(request.dSeconds));
+        figures.nFrames = framesOf(loops) - nFramesStart;
+        figures.dCpuSeconds = processCpuSeconds() - dCpuStart;
+        figures.dSeconds = wallSeconds() - dWallStart;
+        figures.nRssKb = residentKb();
+        figures.bValid = true;
+    }
+    for (auto& pLoop : loops) {
+        figures.dStopMs = std::max(figures.dStopMs, stop(*pLoop));
+        figures.nIncomplete += pLoop->nIncomplete.load();
+        figures.nLost += pLoop->nLost.load();
+    }
     return figures;
 }

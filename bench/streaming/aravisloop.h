@@ -1,12 +1,9 @@
-// The floor: a plain Aravis stream loop on the camera, popping and returning buffers.
+// The plain peer: an Aravis stream callback per camera that takes each buffer, touches it and gives it back.
 #pragma once
 
+#include "peerrequest.h"
 #include "runfigures.h"
 
-#include <string>
-
-// The stream gets the library's own settings, so the two runs differ in the frame path only.
-RunFigures runAravisLoop(const std::string& strName, double dWarmUpSeconds, double dSeconds);
-
-// Sets the camera to the top of its frame rate range; answers that rate, 0 on failure.
-double setTopFrameRate(const std::string& strName);
+// With the library's stream settings (packet size, socket buffer, resend), on the receive
+// path asked for, so that it differs from the module in the frame path alone.
+RunFigures runAravisLoop(const PeerRequest& request, bool bPacketSocket);

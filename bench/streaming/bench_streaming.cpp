@@ -1,137 +1,472 @@
-// bench_streaming: one fake camera at its top frame rate, received by a plain Aravis loop and
-// through vxCam_120d.so, printed as a table of frames per second and CPU time per frame.
+// bench_streaming: the receiving side of GigE Vision streams, our module against its peers, on
+// simulated cameras in other processes, over loopback and over a veth link.
 //
-//   bench_streaming [--seconds N] [--rounds R]
+//   bench_streaming [--quick] [--rounds R] [--seconds S] [--links lo,veth]
 //
-// The fake camera's own pace wanders on a shared machine, so the two runs alternate for R
-// rounds and the table shows the median of each.
+// Each case (link, image size, number of cameras) runs every peer in a process of its own, the
+// peers alternating round by round, so each process's CPU time and resident memory are its own
+// and a drift of the machine's load meets every peer alike. Figures are medians over the
+// rounds; ratios are medians of the per-round ratios.
 #include "aravisloop.h"
+#include "droppedcapabilities.h"
 #include "fakecameraprocess.h"
-#include "loopbackaddress.h"
+#include "gstreamerrun.h"
 #include "modulerun.h"
+#include "peerrequest.h"
 #include "privatenetwork.h"
+#include "runfigures.h"
+#include "vethlink.h"
 
 #include <QtCore/QLoggingCategory>
 
+#include <arv.h>
+#include <linux/capability.h>
+
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
+extern char** environ;
+
 namespace {
 
-constexpr const char* kAddress = "127.0.0.31";
-constexpr const char* kSerial = "VXBENCH31";
-constexpr double kWarmUpSeconds = 1.0;
-constexpr double kFpsTarget = 0.99;
-constexpr double kCpuTarget = 1.10;
+// module-udp is the module in a process without CAP_NET_RAW, which cannot open a packet socket.
+const char* const kPeers[] = {"aravis-udp", "aravis-packet", "gstreamer", "module-udp", "module"};
 
-// Median frames per second and median CPU per frame of the rounds, taken separately; the
-// counts of broken and lost frames add up over all of them.
-RunFigures median(const std::vector<RunFigures>& rounds)
+struct ImageCase {
+    const char* szName;
+    int nWidth;
+    int nHeight;
+    bool bRgb;
+    double dRate; // 0: the top of the camera's range
+};
+
+struct Options {
+    bool bQuick = false;
+    int nRounds = 3;
+    double dSeconds = 1.0;
+    double dWarmUpSeconds = 0.4;
+    std::vector<std::string> links = {"lo", "veth"};
+};
+
+// ---- peer side
+
+std::vector<std::string> split(const std::string& strText)
 {
-    std::vector<RunFigures> sorted = rounds;
-    RunFigures result = sorted.front();
-    std::sort(sorted.begin(), sorted.end(),
-              [](const RunFigures& a, const RunFigures& b) { return a.framesPerSecond() < b.framesPerSecond(); });
-    const RunFigures& byRate = sorted[sorted.size() / 2];
-    std::sort(sorted.begin(), sorted.end(), [](const RunFigures& a, const RunFigures& b) {
-        return a.cpuMicrosecondsPerFrame() < b.cpuMicrosecondsPerFrame();
-    });
-    const RunFigures& byCpu = sorted[sorted.size() / 2];
-    result.nFrames = byRate.nFrames;
-    result.dSeconds = byRate.dSeconds;
-    result.dCpuSeconds = byCpu.dCpuSeconds * static_cast<double>(byRate.nFrames) / static_cast<double>(std::max<uint64_t>(byCpu.nFrames, 1));
-    result.nIncomplete = 0;
-    result.nLost = 0;
-    for (const RunFigures& round : rounds) {
-        result.nIncomplete += round.nIncomplete;
-        result.nLost += round.nLost;
+    std::vector<std::string> parts;
+    std::stringstream stream(strText);
+    std::string strPart;
+    while (std::getline(stream, strPart, ','))
+        parts.push_back(strPart);
+    return parts;
+}
+
+int runPeer(int argc, char** argv)
+{
+    PeerRequest request;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string strKey = argv[i];
+        const std::string strValue = argv[i + 1];
+        if (strKey == "--peer") request.strPeer = strValue;
+        else if (strKey == "--cameras") request.cameras = split(strValue);
+        else if (strKey == "--width") request.nWidth = std::atoi(strValue.c_str());
+        else if (strKey == "--height") request.nHeight = std::atoi(strValue.c_str());
+        else if (strKey == "--rgb") request.bRgb = strValue == "1";
+        else if (strKey == "--rate") request.dRate = std::atof(strValue.c_str());
+        else if (strKey == "--packet-size") request.nPacketSize = std::atoi(strValue.c_str());
+        else if (strKey == "--warmup") request.dWarmUpSeconds = std::atof(strValue.c_str());
+        else if (strKey == "--seconds") request.dSeconds = std::atof(strValue.c_str());
+        else if (strKey == "--stop-cycles") request.nStopCycles = std::atoi(strValue.c_str());
     }
-    return result;
-}
-
-void printRound(const RunFigures& run)
-{
-    std::printf("  %-36s %10.1f %14.2f %11llu %6llu\n", run.szName, run.framesPerSecond(), run.cpuMicrosecondsPerFrame(),
-                static_cast<unsigned long long>(run.nIncomplete), static_cast<unsigned long long>(run.nLost));
-}
-
-const char* verdict(bool bMet)
-{
-    return bMet ? "met" : "MISSED";
-}
-
-void printTable(double dRate, double dSeconds, int nRounds, const RunFigures& plain, const RunFigures& module)
-{
-    std::printf("\n512 x 512 Mono8 from one fake GigE Vision camera in another process, %.0f frames/s asked;"
-                " median of %d rounds of %.1f s after %.1f s warm-up each\n\n",
-                dRate, nRounds, dSeconds, kWarmUpSeconds);
-    std::printf("%-38s %10s %14s %11s %6s\n", "run", "frames/s", "CPU us/frame", "incomplete", "lost");
-    for (const RunFigures* pRun : {&plain, &module}) {
-        std::printf("%-38s %10.1f %14.2f %11llu %6llu\n", pRun->szName, pRun->framesPerSecond(),
-                    pRun->cpuMicrosecondsPerFrame(), static_cast<unsigned long long>(pRun->nIncomplete),
-                    static_cast<unsigned long long>(pRun->nLost));
+    // The module writes a debug line per frame; a host that streams filters them, and so does this.
+    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
+    RunFigures figures;
+    if (request.strPeer == "module") {
+        figures = runThroughModule(VXCAM_MODULE_PATH, request);
+    } else if (request.strPeer == "module-udp") {
+        // Before any thread exists, so every thread of the process goes without it.
+        const DroppedCapabilities dropped({CAP_NET_RAW});
+        if (dropped.isDropped())
+            figures = runThroughModule(VXCAM_MODULE_PATH, request);
+        else
+            std::fprintf(stderr, "module-udp: %s\n", dropped.why().c_str());
     }
-    const double dFpsRatio = plain.framesPerSecond() > 0.0 ? module.framesPerSecond() / plain.framesPerSecond() : 0.0;
-    const double dCpuRatio = plain.cpuMicrosecondsPerFrame() > 0.0
-        ? module.cpuMicrosecondsPerFrame() / plain.cpuMicrosecondsPerFrame() : 0.0;
-    std::printf("%-38s %10.3f %14.3f\n", "ratio (b) / (a)", dFpsRatio, dCpuRatio);
-    std::printf("%-38s %10s %14s %11s %6s\n", "target for (b)", ">= 0.99", "<= 1.10", "0", "0");
-    std::printf("%-38s %10s %14s %11s %6s\n", "", verdict(dFpsRatio >= kFpsTarget), verdict(dCpuRatio <= kCpuTarget),
-                verdict(module.nIncomplete == 0), verdict(module.nLost == 0));
+    else if (request.strPeer == "aravis-udp" || request.strPeer == "aravis-packet")
+        figures = runAravisLoop(request, request.strPeer == "aravis-packet");
+    else if (request.strPeer == "gstreamer")
+        figures = runGstreamer(request);
+    std::printf("%s\n", figures.bValid ? figures.line().c_str() : "failed");
+    return figures.bValid ? 0 : 1;
+}
+
+// ---- bench side
+
+std::string joined(const std::vector<std::string>& parts)
+{
+    std::string strText;
+    for (const std::string& strPart : parts)
+        strText += (strText.empty() ? "" : ",") + strPart;
+    return strText;
+}
+
+char* arg(std::vector<std::string>& storage, const std::string& strText)
+{
+    storage.push_back(strText);
+    return storage.back().data();
+}
+
+RunFigures spawnPeer(const char* szSelf, const std::string& strPeer, const PeerRequest& request)
+{
+    std::vector<std::string> texts;
+    texts.reserve(32);
+    std::vector<char*> args = {arg(texts, szSelf), arg(texts, "--peer"), arg(texts, strPeer), arg(texts, "--cameras"),
+                               arg(texts, joined(request.cameras)), arg(texts, "--width"), arg(texts, std::to_string(request.nWidth)),
+                               arg(texts, "--height"), arg(texts, std::to_string(request.nHeight)), arg(texts, "--rgb"),
+                               arg(texts, request.bRgb ? "1" : "0"), arg(texts, "--rate"), arg(texts, std::to_string(request.dRate)),
+                               arg(texts, "--packet-size"), arg(texts, std::to_string(request.nPacketSize)), arg(texts, "--warmup"),
+                               arg(texts, std::to_string(request.dWarmUpSeconds)), arg(texts, "--seconds"),
+                               arg(texts, std::to_string(request.dSeconds)), arg(texts, "--stop-cycles"),
+                               arg(texts, std::to_string(request.nStopCycles)), nullptr};
+    int aPipe[2];
+    if (pipe(aPipe) != 0)
+        return {};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, aPipe[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, aPipe[0]);
+    pid_t pid = -1;
+    const int nError = posix_spawn(&pid, szSelf, &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(aPipe[1]);
+    std::string strOutput;
+    char aBuffer[512];
+    for (ssize_t nRead = 0; nError == 0 && (nRead = read(aPipe[0], aBuffer, sizeof aBuffer)) > 0;)
+        strOutput.append(aBuffer, static_cast<size_t>(nRead));
+    ::close(aPipe[0]);
+    if (nError == 0)
+        waitpid(pid, nullptr, 0);
+    const size_t nAt = strOutput.rfind("figures ");
+    return nAt == std::string::npos ? RunFigures {} : RunFigures::parse(strOutput.substr(nAt));
+}
+
+// The cameras of one case: processes behind the link, set to the case's image and rate.
+class CameraSet {
+public:
+    CameraSet(const std::string& strLink, VethLink* pLink, int nCount)
+    {
+        for (int i = 0; i < nCount; ++i) {
+            std::string strAddress;
+            if (pLink != nullptr)
+                strAddress = pLink->addCameraAddress(i);
+            else
+                strAddress = "127.0.0." + std::to_string(31 + i);
+            const std::string strSerial = std::string(pLink != nullptr ? "VXBV" : "VXBL") + std::to_string(i);
+            m_cameras.push_back(std::make_unique<FakeCameraProcess>(strAddress, strSerial, FakeCameraProcess::Pace::Realtime,
+                                                                    pLink != nullptr ? pLink->cameraNamespace() : std::string()));
+            if (!m_cameras.back()->isReady())
+                m_strWhy = m_cameras.back()->why();
+            m_names.push_back(m_cameras.back()->name());
+        }
+        m_nPacketSize = pLink != nullptr ? pLink->mtu() : 0;
+        (void)strLink;
+    }
+
+    const std::string& why() const { return m_strWhy; }
+    const std::vector<std::string>& names() const { return m_names; }
+
+    // Answers the rate set (the top of the range for 0), 0 on failure; the packet size the
+    // library will choose goes to nPacketSize.
+    double configure(const ImageCase& image, int& nPacketSize)
+    {
+        double dRate = 0.0;
+        for (const std::string& strName : m_names) {
+            GError* error = nullptr;
+            ArvCamera* pCamera = arv_camera_new(strName.c_str(), &error);
+            if (pCamera == nullptr) {
+                g_clear_error(&error);
+                return 0.0;
+            }
+            arv_camera_set_region(pCamera, 0, 0, image.nWidth, image.nHeight, &error);
+            if (error == nullptr)
+                arv_camera_set_pixel_format(pCamera, image.bRgb ? ARV_PIXEL_FORMAT_RGB_8_PACKED : ARV_PIXEL_FORMAT_MONO_8, &error);
+            double dMin = 0.0;
+            double dMax = 0.0;
+            if (error == nullptr)
+                arv_camera_get_frame_rate_bounds(pCamera, &dMin, &dMax, &error);
+            dRate = image.dRate > 0.0 ? image.dRate : std::floor(dMax);
+            if (error == nullptr)
+                arv_camera_set_frame_rate(pCamera, dRate, &error);
+            gint64 nMin = 0;
+            gint64 nMax = 0;
+            if (error == nullptr)
+                arv_device_get_integer_feature_bounds(arv_camera_get_device(pCamera), "GevSCPSPacketSize", &nMin, &nMax, &error);
+            nPacketSize = m_nPacketSize > 0 ? static_cast<int>(std::min<gint64>(nMax, m_nPacketSize)) : static_cast<int>(nMax);
+            const bool bOk = error == nullptr;
+            if (!bOk)
+                std::fprintf(stderr, "configuring %s: %s\n", strName.c_str(), error->message);
+            g_clear_error(&error);
+            g_object_unref(pCamera);
+            if (!bOk)
+                return 0.0;
+        }
+        return dRate;
+    }
+
+private:
+    std::vector<std::unique_ptr<FakeCameraProcess>> m_cameras;
+    std::vector<std::string> m_names;
+    std::string m_strWhy;
+    int m_nPacketSize = 0;
+};
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0.0;
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 == 1 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
+}
+
+struct PeerRounds {
+    std::vector<RunFigures> rounds;
+
+    std::vector<double> each(double (*pick)(const RunFigures&)) const
+    {
+        std::vector<double> values;
+        for (const RunFigures& round : rounds)
+            values.push_back(round.bValid ? pick(round) : 0.0);
+        return values;
+    }
+    double fps() const { return median(each([](const RunFigures& r) { return r.framesPerSecond(); })); }
+    double cpu() const { return median(each([](const RunFigures& r) { return r.cpuMicrosecondsPerFrame(); })); }
+    double rssMb() const { return median(each([](const RunFigures& r) { return static_cast<double>(r.nRssKb) / 1024.0; })); }
+    double stopMs() const { return median(each([](const RunFigures& r) { return r.dStopMs; })); }
+    long long incomplete() const
+    {
+        long long n = 0;
+        for (const RunFigures& round : rounds)
+            n += static_cast<long long>(round.nIncomplete);
+        return n;
+    }
+    long long lost() const
+    {
+        long long n = 0;
+        for (const RunFigures& round : rounds) {
+            if (round.nLost < 0)
+                return -1;
+            n += round.nLost;
+        }
+        return n;
+    }
+    std::string path() const
+    {
+        for (const RunFigures& round : rounds) {
+            if (round.bValid)
+                return round.strPath;
+        }
+        return "failed";
+    }
+};
+
+// Median over rounds of a / b of the same round.
+double ratio(const PeerRounds& a, const PeerRounds& b, double (*pick)(const RunFigures&))
+{
+    std::vector<double> ratios;
+    for (size_t i = 0; i < a.rounds.size() && i < b.rounds.size(); ++i) {
+        const double dB = pick(b.rounds[i]);
+        if (a.rounds[i].bValid && b.rounds[i].bValid && dB > 0.0)
+            ratios.push_back(pick(a.rounds[i]) / dB);
+    }
+    return ratios.empty() ? 0.0 : median(ratios);
+}
+
+double cpuOf(const RunFigures& r) { return r.cpuMicrosecondsPerFrame(); }
+double fpsOf(const RunFigures& r) { return r.framesPerSecond(); }
+
+std::string loadText()
+{
+    double aLoad[3] = {0.0, 0.0, 0.0};
+    if (getloadavg(aLoad, 3) != 3)
+        return "?";
+    char aText[64];
+    std::snprintf(aText, sizeof aText, "%.1f %.1f %.1f", aLoad[0], aLoad[1], aLoad[2]);
+    return aText;
+}
+
+void printCase(const std::string& strLink, const ImageCase& image, size_t nCameras, double dRate,
+               std::map<std::string, PeerRounds>& peers, const std::string& strLoadBefore)
+{
+    std::printf("\n%s, %s, %zu camera%s at %.0f frames/s each; load before %s, after %s\n", strLink.c_str(), image.szName, nCameras,
+                nCameras == 1 ? "" : "s", dRate, strLoadBefore.c_str(), loadText().c_str());
+    std::printf("  %-14s %-15s %10s %12s %10s %6s %8s %8s\n", "peer", "receive path", "frames/s", "CPU us/frame", "incomplete",
+                "lost", "RSS MB", "stop ms");
+    for (const char* szPeer : kPeers) {
+        const PeerRounds& peer = peers[szPeer];
+        const long long nLost = peer.lost();
+        std::printf("  %-14s %-15s %10.1f %12.2f %10lld %6s %8.1f %8.3f\n", szPeer, peer.path().c_str(), peer.fps(), peer.cpu(),
+                    peer.incomplete(), nLost < 0 ? "-" : std::to_string(nLost).c_str(), peer.rssMb(), peer.stopMs());
+    }
+    for (const char* szModule : {"module-udp", "module"}) {
+        const PeerRounds& module = peers[szModule];
+        const PeerRounds& plain = peers[module.path() == "packet" ? "aravis-packet" : "aravis-udp"];
+        const double dCpuPlain = ratio(module, plain, &cpuOf);
+        const double dCpuGst = ratio(module, peers["gstreamer"], &cpuOf);
+        const double dFps = ratio(module, plain, &fpsOf);
+        const double dStopGap = module.stopMs() - plain.stopMs();
+        std::printf("  %s / plain loop on %s: CPU %.3f (<= 1.05 %s), frames/s %.3f (>= 0.99 %s); / GStreamer CPU %.3f"
+                    " (<= 1 %s); loss %s; stop %+.3f ms (<= 0.5 %s)\n",
+                    szModule, module.path().c_str(), dCpuPlain, dCpuPlain <= 1.05 ? "met" : "MISSED", dFps,
+                    dFps >= 0.99 ? "met" : "MISSED", dCpuGst, dCpuGst <= 1.0 ? "met" : "MISSED",
+                    module.lost() == 0 && module.incomplete() == 0 ? "none, met" : "MISSED", dStopGap,
+                    dStopGap <= 0.5 ? "met" : "MISSED");
+    }
+    std::fflush(stdout);
+}
+
+// The stop alone: one camera at a low rate, started and stopped over and over in each peer.
+void printStops(const std::string& strLink, std::map<std::string, PeerRounds>& peers, int nCycles)
+{
+    std::printf("\n%s, stop of an idle free-running camera (640x480 Mono8 at 20 frames/s), median of %d stops per peer;"
+                " load %s\n", strLink.c_str(), nCycles, loadText().c_str());
+    std::printf("  %-14s %-15s %8s\n", "peer", "receive path", "stop ms");
+    for (const char* szPeer : {"aravis-udp", "aravis-packet", "module-udp", "module"})
+        std::printf("  %-14s %-15s %8.3f\n", szPeer, peers[szPeer].path().c_str(), peers[szPeer].stopMs());
+    for (const auto& [szModule, szPlain] : {std::pair {"module-udp", "aravis-udp"}, std::pair {"module", "aravis-packet"}}) {
+        const double dGap = peers[szModule].stopMs() - peers[szPlain].stopMs();
+        std::printf("  %s - %s: %+.3f ms (<= 0.5 %s)\n", szModule, szPlain, dGap, dGap <= 0.5 ? "met" : "MISSED");
+    }
+    std::fflush(stdout);
+}
+
+bool readOptions(int argc, char** argv, Options& options)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string strKey = argv[i];
+        if (strKey == "--quick") {
+            options.bQuick = true;
+            options.nRounds = 1;
+            options.dSeconds = 1.0;
+            options.dWarmUpSeconds = 0.5;
+        } else if (strKey == "--rounds" && i + 1 < argc) {
+            options.nRounds = std::atoi(argv[++i]);
+        } else if (strKey == "--seconds" && i + 1 < argc) {
+            options.dSeconds = std::atof(argv[++i]);
+        } else if (strKey == "--links" && i + 1 < argc) {
+            options.links = split(argv[++i]);
+        } else {
+            return false;
+        }
+    }
+    return options.nRounds > 0 && options.dSeconds > 0.0;
+}
+
+int runBench(const char* szSelf, const Options& options)
+{
+    QString strProblem;
+    if (!CPrivateNetwork::enter({}, &strProblem)) {
+        std::fprintf(stderr, "bench_streaming: no private network: %s\n", qPrintable(strProblem));
+        return 1;
+    }
+    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
+    const std::vector<ImageCase> images = options.bQuick
+        ? std::vector<ImageCase> {{"640x480 Mono8", 640, 480, false, 500.0}}
+        : std::vector<ImageCase> {{"640x480 Mono8", 640, 480, false, 500.0},
+                                  {"1920x1080 Mono8", 1920, 1080, false, 50.0},
+                                  {"1920x1080 RGB8", 1920, 1080, true, 15.0}};
+    const std::vector<size_t> counts = options.bQuick ? std::vector<size_t> {1, 4} : std::vector<size_t> {1, 4, 8};
+    std::printf("bench_streaming: %d round%s of %.1f s after %.1f s warm-up per peer and case; CPU of the receiving process,"
+                " all threads; cameras are vxfakecam processes under SCHED_FIFO\n",
+                options.nRounds, options.nRounds == 1 ? "" : "s", options.dSeconds, options.dWarmUpSeconds);
+    for (const std::string& strLink : options.links) {
+        std::unique_ptr<VethLink> pLink;
+        if (strLink == "veth") {
+            pLink = std::make_unique<VethLink>(1500);
+            if (!pLink->isUp()) {
+                std::fprintf(stderr, "bench_streaming: %s\n", pLink->why().c_str());
+                return 1;
+            }
+        }
+        const std::string strLinkName = pLink != nullptr ? "veth MTU 1500" : "loopback";
+        std::vector<std::pair<ImageCase, size_t>> cases;
+        for (const ImageCase& image : images) {
+            for (size_t nCount : counts)
+                cases.emplace_back(image, nCount);
+        }
+        if (pLink != nullptr)
+            cases.emplace_back(ImageCase {"1920x1080 Mono8 top rate", 1920, 1080, false, 0.0}, 1);
+        {
+            CameraSet stopCamera(strLink, pLink.get(), 1);
+            PeerRequest request;
+            request.cameras = stopCamera.names();
+            request.dRate = stopCamera.configure(ImageCase {"640x480 Mono8", 640, 480, false, 20.0}, request.nPacketSize);
+            request.nStopCycles = options.bQuick ? 5 : 15;
+            if (!stopCamera.why().empty() || request.dRate <= 0.0)
+                return 1;
+            std::map<std::string, PeerRounds> peers;
+            for (const char* szPeer : {"aravis-udp", "aravis-packet", "module-udp", "module"})
+                peers[szPeer].rounds.push_back(spawnPeer(szSelf, szPeer, request));
+            printStops(strLinkName, peers, request.nStopCycles);
+        }
+        size_t nCameras = 0;
+        std::unique_ptr<CameraSet> pCameras;
+        for (const auto& [image, nCount] : cases) {
+            if (nCount != nCameras) {
+                pCameras.reset();
+                pCameras = std::make_unique<CameraSet>(strLink, pLink.get(), static_cast<int>(nCount));
+                nCameras = nCount;
+                if (!pCameras->why().empty()) {
+                    std::fprintf(stderr, "bench_streaming: %s\n", pCameras->why().c_str());
+                    return 1;
+                }
+            }
+            PeerRequest request;
+            request.cameras = pCameras->names();
+            request.nWidth = image.nWidth;
+            request.nHeight = image.nHeight;
+            request.bRgb = image.bRgb;
+            request.dRate = pCameras->configure(image, request.nPacketSize);
+            request.dWarmUpSeconds = options.dWarmUpSeconds;
+            request.dSeconds = options.dSeconds;
+            if (request.dRate <= 0.0)
+                return 1;
+            const std::string strLoad = loadText();
+            std::map<std::string, PeerRounds> peers;
+            for (int nRound = 0; nRound < options.nRounds; ++nRound) {
+                for (size_t i = 0; i < std::size(kPeers); ++i) {
+                    // Each round starts with the next peer, so none always runs first.
+                    const char* szPeer = kPeers[(i + static_cast<size_t>(nRound)) % std::size(kPeers)];
+                    peers[szPeer].rounds.push_back(spawnPeer(szSelf, szPeer, request));
+                }
+            }
+            printCase(strLinkName, image, nCount, request.dRate, peers, strLoad);
+        }
+    }
+    return 0;
 }
 
 }
 
 int main(int argc, char** argv)
 {
-    double dSeconds = 3.0;
-    int nRounds = 5;
-    bool bUsage = argc % 2 == 0;
-    for (int i = 1; i + 1 < argc && !bUsage; i += 2) {
-        if (std::strcmp(argv[i], "--seconds") == 0)
-            dSeconds = std::atof(argv[i + 1]);
-        else if (std::strcmp(argv[i], "--rounds") == 0)
-            nRounds = std::atoi(argv[i + 1]);
-        else
-            bUsage = true;
-    }
-    if (bUsage || dSeconds <= 0.0 || nRounds <= 0) {
-        std::fprintf(stderr, "usage: %s [--seconds N] [--rounds R]\n", argv[0]);
+    if (argc > 2 && std::strcmp(argv[1], "--peer") == 0)
+        return runPeer(argc, argv);
+    Options options;
+    if (!readOptions(argc, argv, options)) {
+        std::fprintf(stderr, "usage: %s [--quick] [--rounds R] [--seconds S] [--links lo,veth]\n", argv[0]);
         return 2;
     }
-
-    QString strNetworkProblem;
-    if (!CPrivateNetwork::enter({}, &strNetworkProblem))
-        std::fprintf(stderr, "using the machine's own network: %s\n", qPrintable(strNetworkProblem));
-    std::string strWhy;
-    if (!ensureLoopbackAddress(kAddress, strWhy)) {
-        std::fprintf(stderr, "bench_streaming: %s\n", strWhy.c_str());
-        return 1;
-    }
-    // The module writes a debug line per frame; a host that streams filters them, and so does this.
-    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
-
-    FakeCameraProcess camera(kAddress, kSerial, FakeCameraProcess::Pace::Realtime);
-    if (!camera.isReady()) {
-        std::fprintf(stderr, "bench_streaming: %s\n", camera.why().c_str());
-        return 1;
-    }
-    const double dRate = setTopFrameRate(camera.name());
-    if (dRate <= 0.0)
-        return 1;
-    std::vector<RunFigures> plainRounds;
-    std::vector<RunFigures> moduleRounds;
-    std::printf("rounds:\n");
-    for (int i = 0; i < nRounds; ++i) {
-        plainRounds.push_back(runAravisLoop(camera.name(), kWarmUpSeconds, dSeconds));
-        printRound(plainRounds.back());
-        moduleRounds.push_back(runThroughModule(VXCAM_MODULE_PATH, camera.name(), kWarmUpSeconds, dSeconds));
-        printRound(moduleRounds.back());
-    }
-    printTable(dRate, dSeconds, nRounds, median(plainRounds), median(moduleRounds));
-    return 0;
+    return runBench("/proc/self/exe", options);
 }

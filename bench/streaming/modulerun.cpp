@@ -1,4 +1,4 @@
-// The product path: vxCam_120d.so loaded as a host loads it, free-running, frames counted in an observer.
+// The product peer: vxCam_120d.so loaded as a host loads it, free-running, with a minimal host.
 #include "modulerun.h"
 
 #include "icameraobject.h"
@@ -6,10 +6,13 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -17,17 +20,46 @@ using CreateFn = ICameraObject* (*)(CameraParam*, ICameraObserver*);
 using DeleteFn = void (*)(ICameraObject*);
 using CountersFn = int32_t (*)(const char*, TIS_StreamCounters*);
 
-// What a host's observer does at the least: notice the frame.
-class CountingObserver : public ICameraObserver {
+// What a host does at the least: look at the frame's first and last byte, and count it.
+class TouchingObserver : public ICameraObserver {
 public:
-    void OnCameraFrame(ICameraObject*) override { m_nFrames.fetch_add(1, std::memory_order_relaxed); }
+    explicit TouchingObserver(size_t nBytesPerPixel)
+        : m_nBytesPerPixel(nBytesPerPixel)
+    {
+    }
+
+    void OnCameraFrame(ICameraObject* pCamera) override
+    {
+        const uint8_t* pData = pCamera->m_pFrameData.load(std::memory_order_relaxed);
+        const size_t nSize = static_cast<size_t>(pCamera->m_nWidth.load(std::memory_order_relaxed))
+            * static_cast<size_t>(pCamera->m_nHeight.load(std::memory_order_relaxed)) * m_nBytesPerPixel;
+        if (pData != nullptr && nSize > 0)
+            m_nTouched.store(static_cast<uint8_t>(pData[0] + pData[nSize - 1]), std::memory_order_relaxed);
+        m_nFrames.fetch_add(1, std::memory_order_relaxed);
+    }
     uint64_t frames() const { return m_nFrames.load(std::memory_order_relaxed); }
 
 private:
+    const size_t m_nBytesPerPixel;
     std::atomic<uint64_t> m_nFrames {0};
+    std::atomic<uint8_t> m_nTouched {0};
 };
 
-// The bench links the library's objects for its floor; were their calls among its dynamic
+struct HostCamera {
+    CameraParam param;
+    std::unique_ptr<TouchingObserver> pObserver;
+    ICameraObject* pCamera = nullptr;
+};
+
+uint64_t framesOf(const std::vector<std::unique_ptr<HostCamera>>& cameras)
+{
+    uint64_t nFrames = 0;
+    for (const auto& pHost : cameras)
+        nFrames += pHost->pObserver->frames();
+    return nFrames;
+}
+
+// The bench links the library's objects for its plain loop; were their calls among its dynamic
 // symbols, the module would bind to that idle copy instead of libtisgrabber_x64.so.
 bool ownCopyHidden()
 {
@@ -37,18 +69,20 @@ bool ownCopyHidden()
     return false;
 }
 
-void sleepFor(double dSeconds)
+const char* pathName(uint32_t nPath)
 {
-    std::this_thread::sleep_for(std::chrono::duration<double>(dSeconds));
+    switch (nPath) {
+    case TIS_RECEIVE_PATH_UDP: return "udp";
+    case TIS_RECEIVE_PATH_PACKET: return "packet";
+    default: return "none";
+    }
 }
 
 }
 
-RunFigures runThroughModule(const std::string& strModulePath, const std::string& strName, double dWarmUpSeconds,
-                            double dSeconds)
+RunFigures runThroughModule(const std::string& strModulePath, const PeerRequest& request)
 {
     RunFigures figures;
-    figures.szName = "(b) vxCam_120d.so + tisgrabber_x64";
     if (!ownCopyHidden())
         return figures;
     void* pModule = dlopen(strModulePath.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -59,45 +93,76 @@ RunFigures runThroughModule(const std::string& strModulePath, const std::string&
     auto create = reinterpret_cast<CreateFn>(dlsym(pModule, "Camera_Create"));
     auto destroy = reinterpret_cast<DeleteFn>(dlsym(pModule, "Camera_Delete"));
     // Found in the module's own dependency, the library that serves its calls.
-    auto counters = reinterpret_cast<CountersFn>(dlsym(pModule, "TIS_GetStreamCounters"));
-    if (create == nullptr || destroy == nullptr || counters == nullptr) {
+    auto readCounters = reinterpret_cast<CountersFn>(dlsym(pModule, "TIS_GetStreamCounters"));
+    if (create == nullptr || destroy == nullptr || readCounters == nullptr) {
         std::fprintf(stderr, "%s lacks its entry points or its grabber library's counters\n", strModulePath.c_str());
         return figures;
     }
 
-    CameraParam param;
-    param.strCameraName = QString::fromStdString(strName);
-    param.nImageFormat = VxImageFormat_GRAY8;
-    param.nExposure = 1000;
-    param.nGain = 1;
-    CountingObserver observer;
-    ICameraObject* pCamera = create(&param, &observer);
-    if (pCamera == nullptr || pCamera->IOpenCamera() != 1) {
-        std::fprintf(stderr, "the module did not open %s\n", strName.c_str());
-        if (pCamera != nullptr)
-            destroy(pCamera);
-        return figures;
+    std::vector<std::unique_ptr<HostCamera>> cameras;
+    bool bOpen = true;
+    for (const std::string& strName : request.cameras) {
+        auto pHost = std::make_unique<HostCamera>();
+        pHost->param.strCameraName = QString::fromStdString(strName);
+        pHost->param.nImageFormat = request.bRgb ? VxImageFormat_RGB24 : VxImageFormat_GRAY8;
+        pHost->param.nExposure = 1000;
+        pHost->param.nGain = 1;
+        pHost->pObserver = std::make_unique<TouchingObserver>(request.bRgb ? 3 : 1);
+        pHost->pCamera = create(&pHost->param, pHost->pObserver.get());
+        if (pHost->pCamera == nullptr || pHost->pCamera->IOpenCamera() != 1) {
+            std::fprintf(stderr, "the module did not open %s\n", strName.c_str());
+            bOpen = false;
+        }
+        cameras.push_back(std::move(pHost));
     }
-    pCamera->m_nTriggerMode = TriggerMode_FreeRun;
-    pCamera->IStartCamera();
-
-    sleepFor(dWarmUpSeconds);
-    const uint64_t nFramesStart = observer.frames();
-    const double dCpuStart = processCpuSeconds();
-    const double dWallStart = wallSeconds();
-    sleepFor(dSeconds);
-    figures.nFrames = observer.frames() - nFramesStart;
-    figures.dCpuSeconds = processCpuSeconds() - dCpuStart;
-    figures.dSeconds = wallSeconds() - dWallStart;
-
-    pCamera->IStopCamera();
-    TIS_StreamCounters streamCounters {};
-    if (counters(strName.c_str(), &streamCounters) == 1) {
-        figures.nIncomplete = streamCounters.nIncomplete;
-        figures.nLost = streamCounters.nLost;
+    if (bOpen && request.nStopCycles > 0) {
+        // The stop of an idle free-running camera: the host does nothing while it is live.
+        std::vector<double> stops;
+        ICameraObject* pCamera = cameras.front()->pCamera;
+        pCamera->m_nTriggerMode = TriggerMode_FreeRun;
+        for (int i = 0; i < request.nStopCycles; ++i) {
+            pCamera->IStartCamera();
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            const double dStart = wallSeconds();
+            pCamera->IStopCamera();
+            stops.push_back((wallSeconds() - dStart) * 1e3);
+        }
+        figures.nFrames = cameras.front()->pObserver->frames();
+        figures.dStopMs = medianOf(stops);
+        figures.bValid = true;
+    } else if (bOpen) {
+        for (auto& pHost : cameras) {
+            pHost->pCamera->m_nTriggerMode = TriggerMode_FreeRun;
+            pHost->pCamera->IStartCamera();
+        }
+        std::this_thread::sleep_for(std::chrono::duration<double>(request.dWarmUpSeconds));
+        const uint64_t nFramesStart = framesOf(cameras);
+        const double dCpuStart = processCpuSeconds();
+        const double dWallStart = wallSeconds();
+        std::this_thread::sleep_for(std::chrono::duration<double>(request.dSeconds));
+        figures.nFrames = framesOf(cameras) - nFramesStart;
+        figures.dCpuSeconds = processCpuSeconds() - dCpuStart;
+        figures.dSeconds = wallSeconds() - dWallStart;
+        figures.nRssKb = residentKb();
+        figures.bValid = true;
+        for (auto& pHost : cameras) {
+            const double dStart = wallSeconds();
+            pHost->pCamera->IStopCamera();
+            figures.dStopMs = std::max(figures.dStopMs, (wallSeconds() - dStart) * 1e3);
+        }
     }
-    pCamera->ICloseCamera();
-    destroy(pCamera);
-    // The module stays loaded, as hosts keep their plug-ins until they exit.
+    for (auto& pHost : cameras) {
+        if (pHost->pCamera == nullptr)
+            continue;
+        TIS_StreamCounters counters {};
+        if (readCounters(pHost->param.strCameraName.toStdString().c_str(), &counters) == 1) {
+            if (figures.strPath.empty())
+                figures.strPath = pathName(counters.nReceivePath);
+            figures.nIncomplete += counters.nIncomplete;
+            figures.nLost += static_cast<int64_t>(counters.nLost);
+        }
+        pHost->pCamera->ICloseCamera();
+        destroy(pHost->pCamera);
+    }
     return figures;
 }

@@ -1,10 +1,11 @@
-// The product path: vxCam_120d.so loaded as a host loads it, free-running, frames counted in an observer.
+// The product peer: vxCam_120d.so loaded as a host loads it, free-running, with a minimal host.
 #pragma once
 
+#include "peerrequest.h"
 #include "runfigures.h"
 
 #include <string>
 
-// Empty figures, with the reason on stderr, when the module cannot be loaded or opened.
-RunFigures runThroughModule(const std::string& strModulePath, const std::string& strName, double dWarmUpSeconds,
-                            double dSeconds);
+// The host's observer touches the first and the last byte of every frame. Invalid figures,
+// with the reason on stderr, when the module cannot be loaded or a camera opened.
+RunFigures runThroughModule(const std::string& strModulePath, const PeerRequest& request);

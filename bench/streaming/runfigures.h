@@ -1,22 +1,55 @@
-// RunFigures: what one streaming run measured, and the clocks it was measured with.
+// RunFigures: what one peer measured in one round, as the peer's process prints it and the bench reads it.
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <ctime>
+#include <string>
 
 struct RunFigures {
-    const char* szName = "";
-    uint64_t nFrames = 0;      // complete frames delivered in the window
-    uint64_t nIncomplete = 0;  // frames that arrived broken over the whole run
-    uint64_t nLost = 0;        // frame ids never seen over the whole run
+    bool bValid = false;
+    uint64_t nFrames = 0;      // complete frames delivered in the window, all cameras
+    uint64_t nIncomplete = 0;  // frames that arrived broken over the whole run (-1: not known)
+    int64_t nLost = 0;         // frame ids never seen over the whole run (-1: not known)
     double dSeconds = 0.0;     // wall time of the window
-    double dCpuSeconds = 0.0;  // CPU time of this process in the window, every thread
+    double dCpuSeconds = 0.0;  // CPU time of the peer's process in the window, every thread
+    uint64_t nRssKb = 0;       // resident memory of the peer's process at the end of the window
+    double dStopMs = 0.0;      // the slowest camera's stop, after the window
+    std::string strPath;       // receive path the peer used
 
     double framesPerSecond() const { return dSeconds > 0.0 ? static_cast<double>(nFrames) / dSeconds : 0.0; }
     double cpuMicrosecondsPerFrame() const { return nFrames > 0 ? dCpuSeconds * 1e6 / static_cast<double>(nFrames) : 0.0; }
+
+    std::string line() const
+    {
+        char aLine[256];
+        std::snprintf(aLine, sizeof aLine, "figures %llu %llu %lld %.6f %.6f %llu %.4f %s",
+                      static_cast<unsigned long long>(nFrames), static_cast<unsigned long long>(nIncomplete),
+                      static_cast<long long>(nLost), dSeconds, dCpuSeconds, static_cast<unsigned long long>(nRssKb), dStopMs,
+                      strPath.empty() ? "-" : strPath.c_str());
+        return aLine;
+    }
+
+    static RunFigures parse(const std::string& strLine)
+    {
+        RunFigures figures;
+        unsigned long long nFrames = 0;
+        unsigned long long nIncomplete = 0;
+        long long nLost = 0;
+        unsigned long long nRss = 0;
+        char aPath[64] = {};
+        figures.bValid = std::sscanf(strLine.c_str(), "figures %llu %llu %lld %lf %lf %llu %lf %63s", &nFrames, &nIncomplete,
+                                     &nLost, &figures.dSeconds, &figures.dCpuSeconds, &nRss, &figures.dStopMs, aPath)
+            == 8;
+        figures.nFrames = nFrames;
+        figures.nIncomplete = nIncomplete;
+        figures.nLost = nLost;
+        figures.nRssKb = nRss;
+        figures.strPath = aPath;
+        return figures;
+    }
 };
 
-// The camera runs in another process, so this process's CPU time is the receiving side alone.
 inline double processCpuSeconds()
 {
     timespec now {};
@@ -29,4 +62,19 @@ inline double wallSeconds()
     timespec now {};
     clock_gettime(CLOCK_MONOTONIC, &now);
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+inline uint64_t residentKb()
+{
+    FILE* pFile = std::fopen("/proc/self/status", "r");
+    if (pFile == nullptr)
+        return 0;
+    char aLine[256];
+    unsigned long long nKb = 0;
+    while (std::fgets(aLine, sizeof aLine, pFile) != nullptr) {
+        if (std::sscanf(aLine, "VmRSS: %llu kB", &nKb) == 1)
+            break;
+    }
+    std::fclose(pFile);
+    return nKb;
 }

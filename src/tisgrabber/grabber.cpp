@@ -7,6 +7,7 @@
 #include "library.h"
 #include "logging.h"
 #include "opendevices.h"
+#include "socketbuffer.h"
 #include "usabledescription.h"
 
 #include <cstring>
@@ -135,7 +136,7 @@ int32_t Grabber::open(const char* szUniqueName)
         return IC_ERROR;
     }
     auto pCounters = std::make_shared<StreamCounters>();
-    if (!OpenDevices::claim(strName, pCounters)) {
+    if (!OpenDevices::claim(strName, m_hGrabber, pCounters)) {
         qCDebug(lcGrabber, "open %s: open in another grabber", strName.c_str());
         return IC_ERROR;
     }
@@ -192,6 +193,10 @@ int32_t Grabber::close()
     if (!bInsideCallback)
         m_release.wait();
     m_gate.close();
+    if (bInsideCallback)
+        m_watch.requestStop();
+    else
+        m_watch.stop();
 
     ClosedDevice device;
     bool bLost = false;
@@ -367,6 +372,8 @@ int32_t Grabber::enableTrigger(bool bOn)
 
 int32_t Grabber::startLive()
 {
+    if (!CallbackScope::inside(m_hGrabber))
+        m_watch.stop();
     std::unique_ptr<LiveStream> pStale;
     {
         std::lock_guard<std::mutex> lock(m_opMutex);
@@ -401,13 +408,56 @@ int32_t Grabber::startLive()
         m_pLive.reset();
         return IC_ERROR;
     }
+    watchReceivePath();
     qCDebug(lcGrabber, "live on %s", m_strName.c_str());
     return IC_SUCCESS;
+}
+
+// With the operation lock held, acquisition just started.
+void Grabber::watchReceivePath()
+{
+    if (!m_settings.bPacketSocket)
+        return;
+    if (!m_watch.start(findStreamSocket(ARV_GV_STREAM(m_pLive->stream())), m_pCounters.get(), [this] { restartOnUdp(); }))
+        qCDebug(lcGrabber, "start live: the packet socket of the previous run is still watched; this run is not");
+}
+
+// Watch thread. Never holds the operation lock while it joins the old stream's thread, whose
+// frame callback may call into this grabber; gives up wherever a stop came in between.
+void Grabber::restartOnUdp()
+{
+    std::unique_ptr<LiveStream> pOld;
+    {
+        std::lock_guard<std::mutex> lock(m_opMutex);
+        if (m_watch.stopRequested() || !isLive() || usableCamera("receiving through the UDP socket") == nullptr)
+            return;
+        GError* error = nullptr;
+        arv_camera_stop_acquisition(m_pCamera, &error);
+        failed(error, "stopping acquisition");
+        pOld = std::move(m_pLive);
+    }
+    pOld.reset();
+
+    std::lock_guard<std::mutex> lock(m_opMutex);
+    if (m_watch.stopRequested() || m_pLive != nullptr || !m_gate.isOpen() || usableCamera("receiving through the UDP socket") == nullptr)
+        return;
+    m_settings.fallBackToUdp(m_pCamera);
+    m_pCounters->nPacketSocketFallbacks.fetch_add(1, std::memory_order_relaxed);
+    m_pLive = LiveStream::create(m_pCamera, m_settings, {m_hGrabber, &m_gate, m_pCounters.get(), &m_description});
+    if (m_pLive == nullptr)
+        return;
+    GError* error = nullptr;
+    arv_camera_start_acquisition(m_pCamera, &error);
+    failed(error, "restarting acquisition");
 }
 
 int32_t Grabber::stopLive()
 {
     const bool bInsideCallback = m_gate.close();
+    if (bInsideCallback)
+        m_watch.requestStop();
+    else
+        m_watch.stop();
     std::unique_ptr<LiveStream> pLive;
     {
         std::lock_guard<std::mutex> lock(m_opMutex);

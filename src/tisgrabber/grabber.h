@@ -7,6 +7,7 @@
 #include "deliverygate.h"
 #include "descriptionslot.h"
 #include "livestream.h"
+#include "packetsocketwatch.h"
 #include "streamcounters.h"
 #include "streamsettings.h"
 #include "tisgrabber.h"
@@ -76,6 +77,9 @@ private:
     bool writeTrigger(bool bOn);
     void describeFromCamera();
     bool isLive() const;
+    // Watch thread: the packet socket delivered nothing; the stream starts again on the UDP socket.
+    void restartOnUdp();
+    void watchReceivePath();
 
     const HGRABBER m_hGrabber;
 
@@ -100,4 +104,7 @@ private:
     // The device closed from inside a callback, until its release has ended. Destroyed
     // first, so the stream it joins never outlives the gate and the slot above.
     DeferredRelease m_release;
+    // Started with a stream on the packet socket; stopped, outside m_opMutex, before any
+    // stream is released.
+    PacketSocketWatch m_watch;
 };

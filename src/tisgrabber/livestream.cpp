@@ -4,6 +4,7 @@
 #include "callbackscope.h"
 #include "deliverygate.h"
 #include "descriptionslot.h"
+#include "emptybuffer.h"
 #include "logging.h"
 #include "streamcounters.h"
 
@@ -56,7 +57,7 @@ std::unique_ptr<LiveStream> LiveStream::create(ArvCamera* pCamera, const StreamS
     ArvStream* pStream = arv_camera_create_stream(pCamera, &LiveStream::onStreamEvent, pLive.get(), &error);
     if (failed(error, "creating the stream") || pStream == nullptr)
         return nullptr;
-    settings.applyToStream(pStream);
+    settings.applyToStream(pStream, sink.pCounters);
     const guint nBuffers = bufferCount(nPayload);
     for (guint i = 0; i < nBuffers; ++i)
         recycle(pStream, arv_buffer_new(nPayload, nullptr));
@@ -110,7 +111,7 @@ void LiveStream::onBufferDone()
 
     const ArvBufferStatus status = arv_buffer_get_status(pBuffer);
     // Aborted buffers are the frames in flight when the stream is released: a stop, not a fault.
-    if (status != ARV_BUFFER_STATUS_ABORTED)
+    if (status != ARV_BUFFER_STATUS_ABORTED && !isEmptyBuffer(pBuffer))
         account(pBuffer, status);
     recycle(pStream, pBuffer);
 }

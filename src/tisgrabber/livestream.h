@@ -35,6 +35,8 @@ public:
     LiveStream(const LiveStream&) = delete;
     LiveStream& operator=(const LiveStream&) = delete;
 
+    ArvStream* stream() const { return m_pStream.load(std::memory_order_acquire); }
+
     // Joins the stream thread without a word to the device, so no frame path runs once it
     // returns and the release that follows touches neither the sink nor a grabber; from host
     // threads one at a time, never from the stream thread.

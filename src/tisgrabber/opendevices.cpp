@@ -8,6 +8,7 @@
 namespace {
 
 struct OpenDevice {
+    HGRABBER hHolder = nullptr;
     std::shared_ptr<const StreamCounters> pCounters;
     bool bReleasing = false;
 };
@@ -22,10 +23,10 @@ std::map<std::string, OpenDevice> g_devices;
 
 namespace OpenDevices {
 
-bool claim(const std::string& strName, std::shared_ptr<const StreamCounters> pCounters)
+bool claim(const std::string& strName, HGRABBER hHolder, std::shared_ptr<const StreamCounters> pCounters)
 {
     std::lock_guard<std::mutex> lock(g_mutex);
-    return g_devices.emplace(strName, OpenDevice {std::move(pCounters), false}).second;
+    return g_devices.emplace(strName, OpenDevice {hHolder, std::move(pCounters), false}).second;
 }
 
 void markReleasing(const std::string& strName)
@@ -61,6 +62,13 @@ std::shared_ptr<const StreamCounters> counters(const std::string& strName)
     // No grabber holds a name that is being released; its counters live on for the stream
     // that still counts into them until the release has joined its thread.
     return it == g_devices.end() || it->second.bReleasing ? nullptr : it->second.pCounters;
+}
+
+HGRABBER holder(const std::string& strName)
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    auto it = g_devices.find(strName);
+    return it == g_devices.end() || it->second.bReleasing ? nullptr : it->second.hHolder;
 }
 
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "streamcounters.h"
+#include "tisgrabber.h"
 
 #include <memory>
 #include <string>
@@ -9,7 +10,7 @@
 namespace OpenDevices {
 
 // False when another grabber of this process holds the name already.
-bool claim(const std::string& strName, std::shared_ptr<const StreamCounters> pCounters);
+bool claim(const std::string& strName, HGRABBER hHolder, std::shared_ptr<const StreamCounters> pCounters);
 // The grabber has closed the device from inside one of its callbacks, or after its loss; the
 // name stays claimed until its release, on a thread of the library, has ended.
 void markReleasing(const std::string& strName);
@@ -19,5 +20,6 @@ void release(const std::string& strName);
 void waitWhileReleasing(const std::string& strName);
 // Null when no grabber holds the name, also while it is being released.
 std::shared_ptr<const StreamCounters> counters(const std::string& strName);
+HGRABBER holder(const std::string& strName);
 
 }

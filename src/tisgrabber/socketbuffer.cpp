@@ -1,11 +1,14 @@
-// Sizing a GigE Vision stream's receive socket before its first packet arrives.
+// The UDP socket of a GigE Vision stream: finding it, sizing it before its first packet, and
+// asking whether packets reached it.
 #include "socketbuffer.h"
 
 #include "logging.h"
 
 #include <arpa/inet.h>
 #include <dirent.h>
+#include <linux/sockios.h>
 #include <netinet/in.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 
 #include <cerrno>
@@ -25,45 +28,53 @@ bool isBoundTo(int fd, uint16_t nPort)
         && getsockopt(fd, SOL_SOCKET, SO_TYPE, &nType, &nTypeLength) == 0 && nType == SOCK_DGRAM;
 }
 
-int resize(int fd, int nBytes)
-{
-    // The forcing variant passes net.core.rmem_max where the process may (CAP_NET_ADMIN).
-    if (setsockopt(fd, SOL_SOCKET, SO_RCVBUFFORCE, &nBytes, sizeof nBytes) != 0
-        && setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &nBytes, sizeof nBytes) != 0) {
-        qCWarning(lcGrabber, "sizing the stream socket failed: %s", std::strerror(errno));
-        return 0;
-    }
-    int nGranted = 0;
-    socklen_t nLength = sizeof nGranted;
-    getsockopt(fd, SOL_SOCKET, SO_RCVBUF, &nGranted, &nLength);
-    return nGranted;
 }
 
-}
-
-int sizeStreamSocket(ArvGvStream* pStream, int nBytes)
+int findStreamSocket(ArvGvStream* pStream)
 {
     const uint16_t nPort = arv_gv_stream_get_port(pStream);
     DIR* pDir = opendir("/proc/self/fd");
     if (pDir == nullptr) {
         qCWarning(lcGrabber, "cannot list the process's sockets: %s", std::strerror(errno));
-        return 0;
+        return -1;
     }
-    bool bFound = false;
-    int nGranted = 0;
+    int nFound = -1;
     while (const dirent* pEntry = readdir(pDir)) {
         char* pEnd = nullptr;
         const long fd = std::strtol(pEntry->d_name, &pEnd, 10);
         if (*pEnd != '\0' || pEnd == pEntry->d_name || fd == dirfd(pDir))
             continue;
         if (isBoundTo(static_cast<int>(fd), nPort)) {
-            bFound = true;
-            nGranted = resize(static_cast<int>(fd), nBytes);
+            nFound = static_cast<int>(fd);
             break;
         }
     }
     closedir(pDir);
-    if (!bFound)
+    if (nFound < 0)
         qCWarning(lcGrabber, "no socket found on stream port %u", static_cast<unsigned>(nPort));
-    return nGranted;
+    return nFound;
+}
+
+SocketBufferSize sizeStreamSocket(int fd, int nBytes, bool bForce)
+{
+    SocketBufferSize size;
+    size.nAsked = nBytes;
+    if (fd < 0)
+        return size;
+    if ((!bForce || setsockopt(fd, SOL_SOCKET, SO_RCVBUFFORCE, &nBytes, sizeof nBytes) != 0)
+        && setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &nBytes, sizeof nBytes) != 0) {
+        qCWarning(lcGrabber, "sizing the stream socket failed: %s", std::strerror(errno));
+        return size;
+    }
+    int nReported = 0;
+    socklen_t nLength = sizeof nReported;
+    getsockopt(fd, SOL_SOCKET, SO_RCVBUF, &nReported, &nLength);
+    size.nGranted = nReported / 2;
+    return size;
+}
+
+int queuedBytes(int fd)
+{
+    int nBytes = 0;
+    return fd >= 0 && ioctl(fd, SIOCINQ, &nBytes) == 0 ? nBytes : 0;
 }

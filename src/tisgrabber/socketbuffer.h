@@ -1,9 +1,25 @@
-// Sizing a GigE Vision stream's receive socket before its first packet arrives.
+// The UDP socket of a GigE Vision stream: finding it, sizing it before its first packet, and
+// asking whether packets reached it.
 #pragma once
 
 #include <arv.h>
 
+// Aravis keeps the stream's socket to itself; it is found among the process's descriptors by
+// its local port. -1 when there is none. The descriptor stays Aravis's: it lives as long as
+// the stream.
+int findStreamSocket(ArvGvStream* pStream);
+
+struct SocketBufferSize {
+    int nAsked = 0;
+    // In the terms of nAsked: the kernel reports twice what it set, counting its own
+    // bookkeeping too. 0 when sizing failed.
+    int nGranted = 0;
+};
+
 // Aravis sizes the socket only when the first frame starts, so the burst of that frame
-// meets the system's default buffer; this finds the stream's socket by its local port and
-// sizes it at once. Answers the size the kernel granted, or 0 when no socket was found.
-int sizeStreamSocket(ArvGvStream* pStream, int nBytes);
+// meets the system's default buffer; this sizes it at once. With bForce the process passes
+// net.core.rmem_max where it may (CAP_NET_ADMIN).
+SocketBufferSize sizeStreamSocket(int fd, int nBytes, bool bForce);
+
+// Bytes waiting in the socket: packets that reached the port and that nobody has read.
+int queuedBytes(int fd);

@@ -3,6 +3,20 @@
 
 #include "logging.h"
 #include "socketbuffer.h"
+#include "streamcounters.h"
+#include "tisgrabberstats.h"
+
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <linux/if_ether.h>
+#include <net/if.h>
+#include <netinet/in.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
 
 namespace {
 
@@ -11,6 +25,10 @@ namespace {
 // off the processor that long still loses nothing. 4 MB (about 16 ms there) was lossless
 // on an idle machine but not on a loaded two-core one.
 constexpr int kSocketBufferBytes = 16 * 1024 * 1024;
+// The UDP socket of a stream that receives through the packet socket is never read; the
+// kernel drops what does not fit, so a small buffer keeps it from pinning 16 MB of stale
+// packets per camera, and still shows whether packets reach the port.
+constexpr int kUnreadSocketBufferBytes = 64 * 1024;
 // What Aravis itself is asked for when the socket could not be sized up front; the kernel
 // caps it at net.core.rmem_max.
 constexpr int kAravisSocketBufferBytes = 4 * 1024 * 1024;
@@ -28,6 +46,53 @@ bool isLoopback(ArvCamera* pCamera)
     return g_inet_address_get_is_loopback(g_inet_socket_address_get_address(G_INET_SOCKET_ADDRESS(pAddress)));
 }
 
+// The MTU of the host's interface that carries the address the device is reached from; 0
+// when none does.
+int interfaceMtu(ArvCamera* pCamera)
+{
+    GSocketAddress* pAddress = arv_gv_device_get_interface_address(ARV_GV_DEVICE(arv_camera_get_device(pCamera)));
+    if (pAddress == nullptr || !G_IS_INET_SOCKET_ADDRESS(pAddress))
+        return 0;
+    sockaddr_in local {};
+    if (!g_socket_address_to_native(pAddress, &local, sizeof local, nullptr) || local.sin_family != AF_INET)
+        return 0;
+    ifaddrs* pList = nullptr;
+    if (getifaddrs(&pList) != 0)
+        return 0;
+    int nMtu = 0;
+    for (const ifaddrs* p = pList; p != nullptr && nMtu == 0; p = p->ifa_next) {
+        if (p->ifa_addr == nullptr || p->ifa_addr->sa_family != AF_INET
+            || reinterpret_cast<const sockaddr_in*>(p->ifa_addr)->sin_addr.s_addr != local.sin_addr.s_addr)
+            continue;
+        ifreq request {};
+        std::snprintf(request.ifr_name, IFNAMSIZ, "%s", p->ifa_name);
+        const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+        if (fd >= 0 && ioctl(fd, SIOCGIFMTU, &request) == 0)
+            nMtu = request.ifr_mtu;
+        if (fd >= 0)
+            ::close(fd);
+    }
+    freeifaddrs(pList);
+    return nMtu;
+}
+
+// The largest packet size the camera offers that the interface carries unfragmented (the
+// size counts the IP and UDP headers, as the MTU does); 0 when the bounds cannot be read.
+gint64 largestFittingPacket(ArvDevice* pDevice, int nMtu)
+{
+    GError* error = nullptr;
+    gint64 nMin = 0;
+    gint64 nMax = 0;
+    arv_device_get_integer_feature_bounds(pDevice, "GevSCPSPacketSize", &nMin, &nMax, &error);
+    if (failed(error, "reading the packet size bounds"))
+        return 0;
+    const gint64 nIncrement = std::max<gint64>(arv_device_get_integer_feature_increment(pDevice, "GevSCPSPacketSize", &error), 1);
+    failed(error, "reading the packet size increment");
+    if (nMtu <= 0 || nMtu >= nMax)
+        return nMax;
+    return std::max(nMin, nMin + (nMtu - nMin) / nIncrement * nIncrement);
+}
+
 bool answersResend(ArvCamera* pCamera)
 {
     guint32 nCapabilities = 0;
@@ -38,6 +103,33 @@ bool answersResend(ArvCamera* pCamera)
     return (nCapabilities & kGvcpCapabilityPacketResend) != 0;
 }
 
+// The test Aravis's stream thread makes before it takes the packet socket: the same socket
+// call, by a thread of the same credentials (CAP_NET_RAW in the network namespace's user
+// namespace). Where it fails, Aravis receives through the UDP socket on its own.
+bool mayOpenPacketSocket()
+{
+    const int fd = socket(AF_PACKET, SOCK_RAW, htons(ETH_P_ALL));
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+}
+
+const char* pathName(bool bPacketSocket)
+{
+    return bPacketSocket ? "packet socket" : "UDP socket";
+}
+
+void reportSmallBuffer(const SocketBufferSize& size, StreamCounters* pCounters)
+{
+    if (size.nGranted <= 0 || size.nGranted >= size.nAsked || pCounters->bSmallBufferReported.exchange(true))
+        return;
+    qCWarning(lcGrabber,
+              "the stream socket got a receive buffer of %d bytes, less than the %d asked: frames may break in bursts;"
+              " raise net.core.rmem_max to at least %d (sysctl -w net.core.rmem_max=%d) or give the process CAP_NET_ADMIN",
+              size.nGranted, size.nAsked, size.nAsked, size.nAsked);
+}
+
 }
 
 StreamSettings StreamSettings::choose(ArvCamera* pCamera)
@@ -45,40 +137,67 @@ StreamSettings StreamSettings::choose(ArvCamera* pCamera)
     StreamSettings settings;
     settings.bLoopback = isLoopback(pCamera);
     settings.bResend = answersResend(pCamera);
+    settings.bPacketSocket = mayOpenPacketSocket();
     return settings;
+}
+
+uint32_t StreamSettings::receivePath() const
+{
+    return bPacketSocket ? TIS_RECEIVE_PATH_PACKET : TIS_RECEIVE_PATH_UDP;
 }
 
 void StreamSettings::applyToDevice(ArvCamera* pCamera) const
 {
+    arv_camera_gv_set_stream_options(pCamera, bPacketSocket ? ARV_GV_STREAM_OPTION_NONE
+                                                            : ARV_GV_STREAM_OPTION_PACKET_SOCKET_DISABLED);
+    ArvDevice* pDevice = arv_camera_get_device(pCamera);
     GError* error = nullptr;
-    if (bLoopback) {
-        // The packet socket sees no loopback traffic, and loopback carries any packet size,
-        // so the largest the camera offers means the fewest packets per frame.
-        arv_camera_gv_set_stream_options(pCamera, ARV_GV_STREAM_OPTION_PACKET_SOCKET_DISABLED);
-        gint64 nMin = 0;
-        gint64 nMax = 0;
-        arv_device_get_integer_feature_bounds(arv_camera_get_device(pCamera), "GevSCPSPacketSize", &nMin, &nMax, &error);
-        if (failed(error, "reading the packet size bounds"))
-            return;
-        arv_camera_gv_set_packet_size(pCamera, static_cast<gint>(nMax), &error);
+    // Loopback carries any packet size, so there the largest the camera offers means the
+    // fewest packets per frame; elsewhere the largest the interface's MTU carries.
+    const int nMtu = bLoopback ? 0 : interfaceMtu(pCamera);
+    const gint64 nFitting = largestFittingPacket(pDevice, nMtu);
+    if (nFitting > 0) {
+        arv_camera_gv_set_packet_size(pCamera, static_cast<gint>(nFitting), &error);
         failed(error, "setting the packet size");
-        qCDebug(lcGrabber, "loopback device: packet socket off, packet size %lld", static_cast<long long>(nMax));
-        return;
     }
-    const guint nPacketSize = arv_camera_gv_auto_packet_size(pCamera, &error);
-    failed(error, "negotiating the packet size");
-    qCDebug(lcGrabber, "packet size %u", nPacketSize);
+    // A camera that fires test packets lets Aravis find what the whole path carries, a switch
+    // with a smaller MTU included; it starts from the size above and only goes down. Cameras
+    // without test packets (the fake one) would be set to Aravis's 1400 bytes instead.
+    if (!bLoopback && arv_device_is_feature_available(pDevice, "GevSCPSFireTestPacket", nullptr)) {
+        const guint nNegotiated = arv_camera_gv_auto_packet_size(pCamera, &error);
+        if (!failed(error, "negotiating the packet size"))
+            qCDebug(lcGrabber, "packet size negotiated with test packets: %u", nNegotiated);
+    }
+    const guint nPacketSize = arv_camera_gv_get_packet_size(pCamera, &error);
+    failed(error, "reading the packet size");
+    if (bLoopback)
+        qCDebug(lcGrabber, "loopback device: %s, packet size %u", pathName(bPacketSocket), nPacketSize);
+    else
+        qCDebug(lcGrabber, "network device: %s, interface MTU %d, packet size %u", pathName(bPacketSocket), nMtu, nPacketSize);
 }
 
-void StreamSettings::applyToStream(ArvStream* pStream) const
+void StreamSettings::applyToStream(ArvStream* pStream, StreamCounters* pCounters) const
 {
-    const int nGranted = sizeStreamSocket(ARV_GV_STREAM(pStream), kSocketBufferBytes);
+    const int fd = findStreamSocket(ARV_GV_STREAM(pStream));
+    const SocketBufferSize size = bPacketSocket ? sizeStreamSocket(fd, kUnreadSocketBufferBytes, false)
+                                                : sizeStreamSocket(fd, kSocketBufferBytes, true);
     // A fixed size of 0 tells Aravis to leave the socket alone; any other size it sets itself
     // with the plain option at the first frame, which would cap ours at net.core.rmem_max.
     g_object_set(pStream,
                  "socket-buffer", ARV_GV_STREAM_SOCKET_BUFFER_FIXED,
-                 "socket-buffer-size", nGranted > 0 ? 0 : kAravisSocketBufferBytes,
+                 "socket-buffer-size", size.nGranted > 0 ? 0 : kAravisSocketBufferBytes,
                  "packet-resend", bResend ? ARV_GV_STREAM_PACKET_RESEND_ALWAYS : ARV_GV_STREAM_PACKET_RESEND_NEVER,
                  nullptr);
-    qCDebug(lcGrabber, "stream socket buffer %d bytes, packet resend %s", nGranted, bResend ? "on" : "off");
+    pCounters->nReceivePath.store(receivePath(), std::memory_order_relaxed);
+    pCounters->nSocketBufferAsked.store(static_cast<uint64_t>(size.nAsked), std::memory_order_relaxed);
+    pCounters->nSocketBufferGranted.store(static_cast<uint64_t>(size.nGranted), std::memory_order_relaxed);
+    qCDebug(lcGrabber, "stream receives through the %s, socket buffer %d bytes granted of %d asked, packet resend %s",
+            pathName(bPacketSocket), size.nGranted, size.nAsked, bResend ? "on" : "off");
+    reportSmallBuffer(size, pCounters);
+}
+
+void StreamSettings::fallBackToUdp(ArvCamera* pCamera)
+{
+    bPacketSocket = false;
+    arv_camera_gv_set_stream_options(pCamera, ARV_GV_STREAM_OPTION_PACKET_SOCKET_DISABLED);
 }

@@ -4,6 +4,7 @@
 #include "firewall.h"
 #include "library.h"
 #include "opendevices.h"
+#include "tisgrabberranges.h"
 #include "tisgrabberstats.h"
 
 namespace {
@@ -172,6 +173,23 @@ int32_t TIS_GetStreamCounters(const char* szUniqueName, TIS_StreamCounters* pCou
         pCounters->nCompleted = pOpen->nCompleted.load(std::memory_order_relaxed);
         pCounters->nIncomplete = pOpen->nIncomplete.load(std::memory_order_relaxed);
         pCounters->nLost = pOpen->nLost.load(std::memory_order_relaxed);
+        pCounters->nReceivePath = pOpen->nReceivePath.load(std::memory_order_relaxed);
+        pCounters->nPacketSocketFallbacks = pOpen->nPacketSocketFallbacks.load(std::memory_order_relaxed);
+        pCounters->nSocketBufferAsked = pOpen->nSocketBufferAsked.load(std::memory_order_relaxed);
+        pCounters->nSocketBufferGranted = pOpen->nSocketBufferGranted.load(std::memory_order_relaxed);
         return 1;
+    });
+}
+
+int32_t TIS_GetPropertyRange(const char* szUniqueName, int32_t nKind, int32_t nProperty, int32_t* pMin, int32_t* pMax)
+{
+    return guarded(__func__, static_cast<int32_t>(0), [&]() -> int32_t {
+        if (szUniqueName == nullptr || (nKind != 0 && nKind != 1))
+            return 0;
+        const HGRABBER hHolder = OpenDevices::holder(Library::deviceId(szUniqueName));
+        if (hHolder == nullptr)
+            return 0;
+        const PropertyKind kind = nKind == 0 ? PropertyKind::Camera : PropertyKind::Video;
+        return propertyRange(__func__, hHolder, kind, nProperty, pMin, pMax) == IC_SUCCESS ? 1 : 0;
     });
 }

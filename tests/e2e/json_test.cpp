@@ -33,11 +33,14 @@ void ExpectKeyTypes(const QJsonObject& object, const std::vector<KeyType>& keys,
         EXPECT_EQ(object.value(QLatin1String(keyType.key)).type(), keyType.type) << keyType.key << "\n" << transcript;
 }
 
-// Null until the grabber library names its receive path; a string once it does.
+// Our grabber library names the path of every stream it started, and its socket buffer.
 void ExpectReceivePath(const QJsonObject& object, const std::string& transcript)
 {
-    const QJsonValue value = object.value(QStringLiteral("receivePath"));
-    EXPECT_TRUE(value.isNull() || value.isString() || value.isUndefined()) << transcript;
+    const QString path = object.value(QStringLiteral("receivePath")).toString();
+    EXPECT_TRUE(path == QLatin1String("packet socket") || path == QLatin1String("UDP socket")) << transcript;
+    const QJsonObject buffer = object.value(QStringLiteral("socketBufferBytes")).toObject();
+    EXPECT_TRUE(buffer.value(QStringLiteral("granted")).isDouble()) << transcript;
+    EXPECT_TRUE(buffer.value(QStringLiteral("asked")).isDouble()) << transcript;
 }
 
 using ListJsonTest = SimulatedCameraTest;

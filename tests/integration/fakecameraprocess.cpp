@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 extern char** environ;
 
@@ -19,7 +20,8 @@ constexpr int kReadyTimeoutMs = 20000;
 
 }
 
-FakeCameraProcess::FakeCameraProcess(const std::string& strAddress, const std::string& strSerial, Pace pace)
+FakeCameraProcess::FakeCameraProcess(const std::string& strAddress, const std::string& strSerial, Pace pace,
+                                     const std::string& strNetworkNamespace)
     : m_strSerial(strSerial)
 {
     int aPipe[2];
@@ -31,11 +33,17 @@ FakeCameraProcess::FakeCameraProcess(const std::string& strAddress, const std::s
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, aPipe[1], STDOUT_FILENO);
     posix_spawn_file_actions_addclose(&actions, aPipe[0]);
-    std::string strProgram = VXFAKECAM_PATH;
-    std::string strRealtime = "realtime";
-    char* aszArgs[] = {strProgram.data(), const_cast<char*>(strAddress.c_str()), const_cast<char*>(strSerial.c_str()),
-                       pace == Pace::Realtime ? strRealtime.data() : nullptr, nullptr};
-    const int nError = posix_spawn(&m_pid, strProgram.c_str(), &actions, nullptr, aszArgs, environ);
+    std::vector<std::string> command;
+    if (!strNetworkNamespace.empty())
+        command = {"nsenter", "--net=" + strNetworkNamespace};
+    command.insert(command.end(), {VXFAKECAM_PATH, strAddress, strSerial});
+    if (pace == Pace::Realtime)
+        command.emplace_back("realtime");
+    std::vector<char*> args;
+    for (std::string& strArg : command)
+        args.push_back(strArg.data());
+    args.push_back(nullptr);
+    const int nError = posix_spawnp(&m_pid, args.front(), &actions, nullptr, args.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     ::close(aPipe[1]);
     if (nError != 0) {

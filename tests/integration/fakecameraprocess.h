@@ -9,7 +9,9 @@ class FakeCameraProcess {
 public:
     enum class Pace { Normal, Realtime };
 
-    FakeCameraProcess(const std::string& strAddress, const std::string& strSerial, Pace pace = Pace::Normal);
+    // With a network namespace (a /proc/PID/ns/net path) the helper runs inside it.
+    FakeCameraProcess(const std::string& strAddress, const std::string& strSerial, Pace pace = Pace::Normal,
+                      const std::string& strNetworkNamespace = {});
     ~FakeCameraProcess();
     FakeCameraProcess(const FakeCameraProcess&) = delete;
     FakeCameraProcess& operator=(const FakeCameraProcess&) = delete;

@@ -1,6 +1,7 @@
-// FrameCounter: a host's observer that counts the frames the module hands it and keeps their numbers.
+// FrameCounter: a host's observer that keeps what it saw of each frame the module handed it.
 #pragma once
 
+#include "frameseen.h"
 #include "icameraobject.h"
 #include "icameraobserver.h"
 
@@ -15,9 +16,10 @@ public:
     // The module's thread.
     void OnCameraFrame(ICameraObject* pCamera) override
     {
+        const FrameSeen frame = SeeFrame(pCamera);
         {
             std::lock_guard<std::mutex> lock(m_mutex);
-            m_numbers.push_back(pCamera->m_nFrameNumber.load());
+            m_frames.push_back(frame);
         }
         m_changed.notify_all();
     }
@@ -26,18 +28,26 @@ public:
     bool waitForFrames(size_t nCount, std::chrono::seconds limit = std::chrono::seconds(10))
     {
         std::unique_lock<std::mutex> lock(m_mutex);
-        return m_changed.wait_for(lock, limit, [&] { return m_numbers.size() >= nCount; });
+        return m_changed.wait_for(lock, limit, [&] { return m_frames.size() >= nCount; });
+    }
+
+    std::vector<FrameSeen> frames() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_frames;
     }
 
     std::vector<uint32_t> numbers() const
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_numbers;
+        std::vector<uint32_t> numbers;
+        for (const FrameSeen& frame : frames())
+            numbers.push_back(frame.nFrameNumber);
+        return numbers;
     }
 
 private:
-    // Guards m_numbers; the module's thread appends, the test thread waits and reads.
+    // Guards m_frames; the module's thread appends, the test thread waits and reads.
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;
-    std::vector<uint32_t> m_numbers;
+    std::vector<FrameSeen> m_frames;
 };

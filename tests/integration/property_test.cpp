@@ -1,6 +1,8 @@
 // Exposure (camera property 4) and gain (video property 9) on the fake camera's features.
 #include "grabberfixture.h"
 
+#include "tisgrabberranges.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -62,6 +64,21 @@ TEST_P(PropertyTest, RangeIsTheFeaturesBounds)
     ASSERT_EQ(range(m_hGrabber, GetParam().kind, GetParam().nId, nMin, nMax), IC_SUCCESS);
     EXPECT_EQ(nMin, GetParam().nMin);
     EXPECT_EQ(nMax, GetParam().nMax);
+}
+
+// Catches a range by device name that asks another property or device than the holder's
+// grabber, or that still answers once the device is closed.
+TEST_P(PropertyTest, RangeByDeviceNameIsTheHoldersWhileOpen)
+{
+    const std::string strName = m_pCamera->name();
+    const int32_t nKind = GetParam().kind == Kind::Camera ? 0 : 1;
+    int32_t nMin = -1, nMax = -1;
+    ASSERT_EQ(TIS_GetPropertyRange(strName.c_str(), nKind, GetParam().nId, &nMin, &nMax), 1);
+    EXPECT_EQ(nMin, GetParam().nMin);
+    EXPECT_EQ(nMax, GetParam().nMax);
+    EXPECT_EQ(TIS_GetPropertyRange("Aravis-Fake-NOSUCH", nKind, GetParam().nId, &nMin, &nMax), 0);
+    ASSERT_EQ(IC_CloseVideoCaptureDevice(m_hGrabber), IC_SUCCESS);
+    EXPECT_EQ(TIS_GetPropertyRange(strName.c_str(), nKind, GetParam().nId, &nMin, &nMax), 0);
 }
 
 // Catches a set that answers success without reaching the camera's register.

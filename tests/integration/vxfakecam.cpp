@@ -2,6 +2,8 @@
 //
 //   vxfakecam ADDRESS SERIAL [realtime]
 //
+// ADDRESS is a 127.x.y.z address it adds to the loopback, or one that an interface of its
+// network namespace carries already (the camera's end of a veth link).
 // Prints "ready ADDRESS SERIAL" once the camera answers, so a test can open it and later kill
 // this process to take the device away. With "realtime" its threads run under SCHED_FIFO,
 // so that a benchmark's camera keeps its pace on a busy machine.
@@ -15,6 +17,8 @@
 #include <string>
 
 #include <sched.h>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 int main(int argc, char** argv)
@@ -24,6 +28,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: %s ADDRESS SERIAL [realtime]\n", argv[0]);
         return 2;
     }
+    // Ends with the process that started it (a test killed mid-run leaves no camera behind).
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
     // Set before the camera's threads exist, which inherit it.
     sched_param priority {};
     priority.sched_priority = 1;
@@ -31,7 +37,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "vxfakecam: no real-time scheduling (%s), pace may wander\n", std::strerror(errno));
     const std::string strAddress = argv[1];
     std::string strWhy;
-    if (!ensureLoopbackAddress(strAddress, strWhy)) {
+    if (strAddress.rfind("127.", 0) == 0 && !ensureLoopbackAddress(strAddress, strWhy)) {
         std::fprintf(stderr, "vxfakecam: %s\n", strWhy.c_str());
         return 1;
     }

@@ -51,10 +51,9 @@ int CGrabCommand::grab(CCameraModule& module)
     QString error;
     if (!camera.create(&error))
         return fail(error);
-    const QStringList propertyWarnings = checkProperties(module);
     if (!camera.open(&error))
         return fail(error);
-    for (const QString& text : propertyWarnings)
+    for (const QString& text : checkProperties(module))
         warn(text);
     m_pCamera = &camera;
     const CStreamCounters streamCounters(module.path());
@@ -73,8 +72,8 @@ int CGrabCommand::grab(CCameraModule& module)
     return bRunOk && bSaved && !m_bSaveFailed ? Exit_Success : Exit_Failure;
 }
 
-// Before the module opens the device, which it then holds: the module itself says nothing
-// about an exposure or a gain the camera cannot take. Automatic control needs no check.
+// Once the module holds the device: the module itself says nothing about an exposure or a
+// gain the camera cannot take. Automatic control needs no check.
 QStringList CGrabCommand::checkProperties(const CCameraModule& module) const
 {
     const CHostCamera::Settings& settings = m_options.camera;

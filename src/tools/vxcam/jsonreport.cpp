@@ -35,6 +35,13 @@ QJsonObject CJsonReport::frames(const CFrameStats& stats, double dFramesPerSecon
     object.insert(QStringLiteral("lostFrames"), static_cast<double>(stats.lost()));
     QJsonValue incomplete = QJsonValue::Null;
     QJsonValue counters = QJsonValue::Null;
+    QJsonValue receivePath = QJsonValue::Null;
+    QJsonValue socketBuffer = QJsonValue::Null;
+    if (pCounters != nullptr && pCounters->nReceivePath != TIS_RECEIVE_PATH_NONE) {
+        receivePath = CStreamCounters::receivePathText(pCounters->nReceivePath);
+        socketBuffer = QJsonObject{{QStringLiteral("granted"), count(pCounters->nSocketBufferGranted)},
+                                   {QStringLiteral("asked"), count(pCounters->nSocketBufferAsked)}};
+    }
     if (pCounters != nullptr) {
         incomplete = count(pCounters->nIncomplete);
         counters = QJsonObject{{QStringLiteral("completed"), count(pCounters->nCompleted)},
@@ -45,8 +52,8 @@ QJsonObject CJsonReport::frames(const CFrameStats& stats, double dFramesPerSecon
     object.insert(QStringLiteral("libraryCounters"), counters);
     object.insert(QStringLiteral("snapToFrameMs"), latency(stats));
     object.insert(QStringLiteral("bitsPerPixel"), stats.frames() > 0 ? QJsonValue(stats.bitsPerPixel()) : QJsonValue());
-    // The grabber library does not name its receive path through the counters yet.
-    object.insert(QStringLiteral("receivePath"), QJsonValue::Null);
+    object.insert(QStringLiteral("receivePath"), receivePath);
+    object.insert(QStringLiteral("socketBufferBytes"), socketBuffer);
     return object;
 }
 

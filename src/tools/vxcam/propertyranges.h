@@ -1,4 +1,4 @@
-// CPropertyRanges: the exposure and gain ranges of a device, asked of the grabber library before the module opens it.
+// CPropertyRanges: the exposure and gain ranges of a device the module has open, asked of the grabber library.
 #pragma once
 
 #include <QtCore/QLibrary>
@@ -8,10 +8,9 @@
 
 // The module answers nothing about the values it applies: an exposure the camera refuses is
 // passed on and refused in silence, and a gain outside the camera's range is dropped. So
-// that a host can say so, the tool opens the device once through the grabber library next
-// to the module (libtisgrabber_x64.so, looked up by name as for the stream counters), reads
-// the two ranges the module itself asks for, and closes it again before the module opens it.
-// The library's grabbers are never released; this costs one grabber without a device.
+// that a host can say so, the tool asks the grabber library next to the module
+// (libtisgrabber_x64.so, looked up by name as for the stream counters) for the two ranges the
+// module itself asks for, of the device the module holds; the tool opens nothing itself.
 class CPropertyRanges {
 public:
     struct Range {
@@ -28,22 +27,13 @@ public:
 
     explicit CPropertyRanges(const QString& modulePath);
 
-    // False with the reason when the library lacks the calls or the device does not open;
-    // a range the camera does not report stays unknown.
+    // While the module has the device open. False with the reason when the library lacks the
+    // call; a range the camera does not report stays unknown.
     bool read(const QString& deviceName, Ranges* pRanges, QString* pError);
 
 private:
-    using CreateFunction = void* (*)();
-    using OpenFunction = int32_t (*)(void*, const char*);
-    using CloseFunction = int32_t (*)(void*);
-    using RangeFunction = int32_t (*)(void*, int32_t, int32_t*, int32_t*);
-
-    bool resolve(QString* pError);
+    using RangeFunction = int32_t (*)(const char*, int32_t, int32_t, int32_t*, int32_t*);
 
     QLibrary m_library;
-    CreateFunction m_pCreate = nullptr;
-    OpenFunction m_pOpen = nullptr;
-    CloseFunction m_pClose = nullptr;
-    RangeFunction m_pCameraRange = nullptr;
-    RangeFunction m_pVideoRange = nullptr;
+    RangeFunction m_pRange = nullptr;
 };

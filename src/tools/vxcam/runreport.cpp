@@ -69,7 +69,12 @@ QStringList CRunReport::summaryLines(const CAcquisitionRun::Result& result, int3
         lines << QStringLiteral("  library counters   %1 completed, %2 incomplete, %3 lost")
                      .arg(pCounters->nCompleted)
                      .arg(pCounters->nIncomplete)
-                     .arg(pCounters->nLost);
+                     .arg(pCounters->nLost)
+              << QStringLiteral("  receive path       %1%2, socket buffer %3")
+                     .arg(CStreamCounters::receivePathText(pCounters->nReceivePath),
+                          pCounters->nPacketSocketFallbacks > 0 ? QStringLiteral(" (after the packet socket delivered nothing)")
+                                                               : QString(),
+                          CStreamCounters::socketBufferText(*pCounters));
     if (pOutages != nullptr)
         lines << QStringLiteral("  outages            %1, %2 s without frames")
                      .arg(pOutages->nCount)

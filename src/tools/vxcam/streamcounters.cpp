@@ -15,5 +15,23 @@ bool CStreamCounters::read(const QString& deviceName, Counters* pCounters) const
 {
     if (m_pRead == nullptr)
         return false;
+    *pCounters = Counters {};
     return m_pRead(deviceName.toLocal8Bit().constData(), pCounters) == 1;
+}
+
+QString CStreamCounters::receivePathText(uint32_t nReceivePath)
+{
+    switch (nReceivePath) {
+    case TIS_RECEIVE_PATH_UDP: return QStringLiteral("UDP socket");
+    case TIS_RECEIVE_PATH_PACKET: return QStringLiteral("packet socket");
+    default: return QStringLiteral("none");
+    }
+}
+
+QString CStreamCounters::socketBufferText(const Counters& counters)
+{
+    QString text = QStringLiteral("%1 bytes").arg(counters.nSocketBufferGranted);
+    if (counters.nSocketBufferGranted < counters.nSocketBufferAsked)
+        text += QStringLiteral(", less than the %1 asked (net.core.rmem_max)").arg(counters.nSocketBufferAsked);
+    return text;
 }

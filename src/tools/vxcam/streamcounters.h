@@ -1,6 +1,8 @@
 // CStreamCounters: the grabber library's stream counters, read only where the library offers them.
 #pragma once
 
+#include "tisgrabberstats.h"
+
 #include <QtCore/QLibrary>
 #include <QtCore/QString>
 
@@ -8,20 +10,20 @@
 
 // TIS_GetStreamCounters is an extra of our Linux grabber library, outside the camera
 // contract; it is looked up in libtisgrabber_x64.so next to the module, and its absence only
-// means that the summary shows no library counters.
+// means that the summary shows no library counters. The struct is the library's own header.
 class CStreamCounters {
 public:
-    // The layout of the library's TIS_StreamCounters.
-    struct Counters {
-        uint64_t nCompleted = 0;
-        uint64_t nIncomplete = 0;
-        uint64_t nLost = 0;
-    };
+    using Counters = TIS_StreamCounters;
 
     explicit CStreamCounters(const QString& modulePath);
 
     // False when the library has no counters or the device is not open in it.
     bool read(const QString& deviceName, Counters* pCounters) const;
+
+    // "packet socket", "UDP socket", or "none" before a stream started.
+    static QString receivePathText(uint32_t nReceivePath);
+    // The summary's words on the socket buffer: granted, and what was asked when that is less.
+    static QString socketBufferText(const Counters& counters);
 
 private:
     using ReadFunction = int32_t (*)(const char*, Counters*);

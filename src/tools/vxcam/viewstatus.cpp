@@ -63,6 +63,10 @@ QString CViewStatus::text() const
                      .arg(m_counters.nCompleted)
                      .arg(m_counters.nIncomplete)
                      .arg(m_counters.nLost);
+    if (m_bCounters && m_counters.nReceivePath != TIS_RECEIVE_PATH_NONE)
+        parts << QStringLiteral("%1, socket buffer %2")
+                     .arg(CStreamCounters::receivePathText(m_counters.nReceivePath),
+                          CStreamCounters::socketBufferText(m_counters));
     if (!m_strNote.isEmpty())
         parts << m_strNote;
     return parts.join(QStringLiteral("  |  "));

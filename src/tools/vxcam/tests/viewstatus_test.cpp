@@ -47,8 +47,8 @@ void PrintTo(const TextCase& textCase, std::ostream* pStream)
 class ViewStatusTextTest : public ::testing::TestWithParam<TextCase> {};
 
 // Catches a status line that counts wrongly, shows a frame number before the first frame,
-// misses the snaps in mode 1 or the limit in mode 3, or shows library counters the library
-// did not give.
+// misses the snaps in mode 1 or the limit in mode 3, shows library counters the library
+// did not give, or leaves out the receive path and socket buffer it did give.
 TEST_P(ViewStatusTextTest, ShowsWhatTheModeAndTheLibraryOffer)
 {
     const TextCase& textCase = GetParam();
@@ -56,10 +56,13 @@ TEST_P(ViewStatusTextTest, ShowsWhatTheModeAndTheLibraryOffer)
     CFrameStats stats;
     addFrames(&stats, 1, textCase.nFrames, NsPerS, 2 * NsPerS);
     status.update(stats, textCase.nFrames, 3, 2 * NsPerS);
-    CStreamCounters::Counters counters;
+    CStreamCounters::Counters counters {};
     counters.nCompleted = 7;
     counters.nIncomplete = 2;
     counters.nLost = 1;
+    counters.nReceivePath = TIS_RECEIVE_PATH_PACKET;
+    counters.nSocketBufferAsked = 65536;
+    counters.nSocketBufferGranted = 65536;
     status.setCounters(textCase.bCounters ? &counters : nullptr);
     const QString text = status.text();
     EXPECT_TRUE(text.contains(QLatin1String(textCase.contains))) << text.toStdString();
@@ -76,6 +79,7 @@ INSTANTIATE_TEST_SUITE_P(Lines, ViewStatusTextTest,
         TextCase{"BelowTheLimit", TriggerMode_FreeRunLimited, 5, 4, false, "limit 5", "reached"},
         TextCase{"AtTheLimit", TriggerMode_FreeRunLimited, 5, 5, false, "limit 5 reached", ""},
         TextCase{"LibraryCounters", TriggerMode_FreeRun, 0, 4, true, "library: 7 completed, 2 incomplete, 1 lost", ""},
+        TextCase{"ReceivePathAndBuffer", TriggerMode_FreeRun, 0, 4, true, "packet socket, socket buffer 65536 bytes", ""},
         TextCase{"NoLibraryCounters", TriggerMode_FreeRun, 0, 4, false, "frames 4", "library"}),
     [](const ::testing::TestParamInfo<TextCase>& testInfo) { return std::string(testInfo.param.name); });
 

@@ -1,0 +1,28 @@
+// PeerRequest: what one peer's process is asked to receive, passed on its command line.
+#pragma once
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+struct PeerRequest {
+    std::string strPeer;               // module, aravis-udp, aravis-packet, gstreamer
+    std::vector<std::string> cameras;  // device ids
+    int nWidth = 640;
+    int nHeight = 480;
+    bool bRgb = false;
+    double dRate = 500.0;
+    int nPacketSize = 0;               // what the library chooses, for the peers that do not ask it
+    double dWarmUpSeconds = 1.0;
+    double dSeconds = 3.0;
+    // When not 0: no window, but this many starts and stops, each stop timed.
+    int nStopCycles = 0;
+};
+
+inline double medianOf(std::vector<double> values)
+{
+    if (values.empty())
+        return 0.0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}

@@ -1,0 +1,151 @@
+// VethLink: a second network namespace for simulated cameras, joined to the process's own by a veth pair.
+#include "vethlink.h"
+
+#include <sched.h>
+#include <sys/prctl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+extern char** environ;
+
+namespace {
+
+constexpr const char* kHostInterface = "vxhost0";
+constexpr const char* kCameraInterface = "vxcam0";
+constexpr const char* kHostReturnInterface = "vxhost1";
+constexpr const char* kCameraReturnInterface = "vxcam1";
+constexpr const char* kPrefix = "/16";
+
+bool writeFile(const std::string& strPath, const char* szText)
+{
+    FILE* pFile = std::fopen(strPath.c_str(), "w");
+    if (pFile == nullptr)
+        return false;
+    const bool bWritten = std::fputs(szText, pFile) >= 0;
+    return std::fclose(pFile) == 0 && bWritten;
+}
+
+}
+
+VethLink::VethLink(int nMtu, Return path)
+    : m_nMtu(nMtu)
+{
+    const std::string strMtu = std::to_string(nMtu);
+    m_bUp = holdNamespace()
+        && run({"ip", "link", "add", kHostInterface, "mtu", strMtu, "type", "veth", "peer", "name", kCameraInterface,
+                "mtu", strMtu, "netns", std::to_string(m_holder)})
+        && run({"ip", "addr", "add", std::string(kHostAddress) + kPrefix, "dev", kHostInterface})
+        && run({"ip", "link", "set", kHostInterface, "up"})
+        && runInCamera({"ip", "addr", "add", std::string(kCameraAddress) + kPrefix, "dev", kCameraInterface})
+        && runInCamera({"ip", "link", "set", kCameraInterface, "up"})
+        && runInCamera({"ip", "link", "set", "lo", "up"})
+        && (path == Return::SameLink || addReturnLink());
+}
+
+// The host's reverse-path filter would drop packets from the camera's address that arrive on
+// an interface it would not route to; it is this namespace's own setting.
+bool VethLink::addReturnLink()
+{
+    const std::string strMtu = std::to_string(m_nMtu);
+    m_bReturnLink = true;
+    const bool bLinked = run({"ip", "link", "add", kHostReturnInterface, "mtu", strMtu, "type", "veth", "peer", "name",
+                              kCameraReturnInterface, "mtu", strMtu, "netns", std::to_string(m_holder)})
+        && run({"ip", "link", "set", kHostReturnInterface, "up"})
+        && runInCamera({"ip", "link", "set", kCameraReturnInterface, "up"})
+        && runInCamera({"ip", "route", "add", std::string(kHostAddress) + "/32", "dev", kCameraReturnInterface});
+    if (!bLinked)
+        return false;
+    for (const char* szInterface : {"all", "default", kHostReturnInterface}) {
+        if (!writeFile(std::string("/proc/sys/net/ipv4/conf/") + szInterface + "/rp_filter", "0")) {
+            m_strWhy = std::string("cannot switch off the reverse-path filter of ") + szInterface;
+            return false;
+        }
+    }
+    return true;
+}
+
+// Deleting one end deletes the pair; the camera's namespace ends with its holder.
+VethLink::~VethLink()
+{
+    run({"ip", "link", "del", kHostInterface});
+    if (m_bReturnLink)
+        run({"ip", "link", "del", kHostReturnInterface});
+    if (m_holder > 0) {
+        ::kill(m_holder, SIGKILL);
+        waitpid(m_holder, nullptr, 0);
+    }
+}
+
+std::string VethLink::addCameraAddress(int nIndex)
+{
+    const std::string strAddress = "169.254.7." + std::to_string(2 + nIndex);
+    if (nIndex < m_nCameraAddresses)
+        return strAddress;
+    if (nIndex != m_nCameraAddresses || !runInCamera({"ip", "addr", "add", strAddress + kPrefix, "dev", kCameraInterface}))
+        return {};
+    ++m_nCameraAddresses;
+    return strAddress;
+}
+
+std::string VethLink::cameraNamespace() const
+{
+    return "/proc/" + std::to_string(m_holder) + "/ns/net";
+}
+
+// A child that only unshares and waits: between fork and its end it makes system calls alone,
+// as a child of a threaded process must.
+bool VethLink::holdNamespace()
+{
+    int aPipe[2];
+    if (pipe(aPipe) != 0) {
+        m_strWhy = std::string("pipe: ") + std::strerror(errno);
+        return false;
+    }
+    m_holder = fork();
+    if (m_holder == 0) {
+        // Ends with the test process, however that ends, and the namespace with it.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        ::close(aPipe[0]);
+        const char cResult = ::unshare(CLONE_NEWNET) == 0 ? 'y' : 'n';
+        [[maybe_unused]] const ssize_t nWritten = ::write(aPipe[1], &cResult, 1);
+        for (;;)
+            ::pause();
+    }
+    ::close(aPipe[1]);
+    char cResult = 'n';
+    const bool bRead = m_holder > 0 && ::read(aPipe[0], &cResult, 1) == 1;
+    ::close(aPipe[0]);
+    if (!bRead || cResult != 'y')
+        m_strWhy = "the camera's network namespace could not be made";
+    return bRead && cResult == 'y';
+}
+
+bool VethLink::run(const std::vector<std::string>& command)
+{
+    std::vector<char*> args;
+    for (const std::string& strArg : command)
+        args.push_back(const_cast<char*>(strArg.c_str()));
+    args.push_back(nullptr);
+    pid_t pid = -1;
+    const int nError = posix_spawnp(&pid, args.front(), nullptr, nullptr, args.data(), environ);
+    int nStatus = 0;
+    if (nError == 0 && waitpid(pid, &nStatus, 0) == pid && WIFEXITED(nStatus) && WEXITSTATUS(nStatus) == 0)
+        return true;
+    m_strWhy = "failed:";
+    for (const std::string& strArg : command)
+        m_strWhy += " " + strArg;
+    return false;
+}
+
+bool VethLink::runInCamera(const std::vector<std::string>& command)
+{
+    std::vector<std::string> entered = {"nsenter", "--net=" + cameraNamespace()};
+    entered.insert(entered.end(), command.begin(), command.end());
+    return run(entered);
+}
