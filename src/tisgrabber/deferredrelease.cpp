@@ -4,17 +4,22 @@
 
 #include "logging.h"
 #include "opendevices.h"
+#include "registry.h"
 
 #include <system_error>
 #include <utility>
 
 void ClosedDevice::release()
 {
+    if (pWatch != nullptr)
+        pWatch->stop();
     pLive.reset();
     g_signal_handler_disconnect(arv_camera_get_device(pCamera), nLostHandler);
     g_object_unref(pCamera);
     OpenDevices::release(strName);
     qCDebug(lcGrabber, "closed %s", strName.c_str());
+    if (hReclaim != nullptr)
+        Registry::reclaimLater(hReclaim);
 }
 
 DeferredRelease::~DeferredRelease()

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "livestream.h"
+#include "packetsocketwatch.h"
 
 #include <arv.h>
 
@@ -15,6 +16,10 @@
 // Aravis's heartbeat thread: it waits for any callback still running on either, so it must
 // not run on one of them.
 struct ClosedDevice {
+    // A watch that a close from inside a callback could only ask to stop; joined first.
+    PacketSocketWatch* pWatch = nullptr;
+    // The grabber to reclaim once the release has ended, where no lease can.
+    HGRABBER hReclaim = nullptr;
     std::unique_ptr<LiveStream> pLive;
     ArvCamera* pCamera = nullptr;
     gulong nLostHandler = 0;

@@ -223,6 +223,9 @@ int32_t Grabber::close()
     if (bInsideCallback) {
         qCDebug(lcGrabber, "close %s: inside a callback, released once it returns", device.strName.c_str());
         OpenDevices::markReleasing(device.strName);
+        // The watch outlives the release: the grabber's destruction waits for the release.
+        device.pWatch = &m_watch;
+        device.hReclaim = m_hGrabber;
         m_release.start(std::move(device));
         forgetCallbacks();
         return IC_SUCCESS;
@@ -372,8 +375,11 @@ int32_t Grabber::enableTrigger(bool bOn)
 
 int32_t Grabber::startLive()
 {
-    if (!CallbackScope::inside(m_hGrabber))
+    // A release still running may be joining this grabber's watch.
+    if (!CallbackScope::inside(m_hGrabber)) {
+        m_release.wait();
         m_watch.stop();
+    }
     std::unique_ptr<LiveStream> pStale;
     {
         std::lock_guard<std::mutex> lock(m_opMutex);

@@ -15,6 +15,7 @@ std::mutex g_mutex;
 uintptr_t g_nFirstHandle = 1;
 uintptr_t g_nLastHandle = 0;
 std::map<HGRABBER, std::shared_ptr<Grabber>> g_grabbers;
+std::vector<HGRABBER> g_reclaimLater;
 
 // With g_mutex held: the grabber if no call uses it and it holds nothing, taken out of the map.
 std::shared_ptr<Grabber> takeIfIdle(HGRABBER hGrabber)
@@ -27,6 +28,21 @@ std::shared_ptr<Grabber> takeIfIdle(HGRABBER hGrabber)
     std::shared_ptr<Grabber> pGrabber = std::move(it->second);
     g_grabbers.erase(it);
     return pGrabber;
+}
+
+// Host thread, g_mutex free: the grabbers noted for reclaiming that hold nothing and are in no
+// call go, destroyed outside the lock; one in a call is reclaimed when its lease ends.
+void reclaimNoted()
+{
+    std::vector<std::shared_ptr<Grabber>> idle;
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        for (HGRABBER hGrabber : g_reclaimLater) {
+            if (std::shared_ptr<Grabber> pGrabber = takeIfIdle(hGrabber))
+                idle.push_back(std::move(pGrabber));
+        }
+        g_reclaimLater.clear();
+    }
 }
 
 }
@@ -53,6 +69,13 @@ Lease::~Lease()
         std::lock_guard<std::mutex> lock(g_mutex);
         pIdle = takeIfIdle(hGrabber);
     }
+    reclaimNoted();
+}
+
+void reclaimLater(HGRABBER hGrabber)
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_reclaimLater.push_back(hGrabber);
 }
 
 HGRABBER create()
@@ -86,6 +109,7 @@ std::vector<std::shared_ptr<Grabber>> takeAll()
     for (auto& entry : g_grabbers)
         grabbers.push_back(std::move(entry.second));
     g_grabbers.clear();
+    g_reclaimLater.clear();
     g_nFirstHandle = g_nLastHandle + 1;
     return grabbers;
 }

@@ -33,6 +33,9 @@ private:
 };
 
 HGRABBER create();
+// Any thread: the grabber's device was released on a thread of the library after a close
+// from inside its own callback, where no lease could reclaim it; the next host call does.
+void reclaimLater(HGRABBER hGrabber);
 // Empty for a handle this library did not give out, or gave out before IC_CloseLibrary.
 Lease find(HGRABBER hGrabber);
 // Every grabber that holds something; the handles given out so far are forgotten.

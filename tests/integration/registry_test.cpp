@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <set>
+#include <thread>
 
 namespace {
 
@@ -59,4 +62,34 @@ TEST_F(RegistryTest, GrabberWithCallbacksButNoDeviceIsKeptUntilTheyAreCleared)
     EXPECT_TRUE(m_recorder.waitForFrames(2)) << "the callbacks set before the open were lost";
     ASSERT_EQ(IC_CloseVideoCaptureDevice(m_hGrabber), IC_SUCCESS);
     EXPECT_EQ(Registry::heldCount(), 0u);
+}
+
+namespace {
+
+// Stream thread: closes its own grabber from inside the frame callback, once.
+void CloseFromInside(HGRABBER hGrabber, uint8_t* /*pData*/, uint32_t /*nFrameNumber*/, void* pUserData)
+{
+    auto* pClosed = static_cast<std::atomic<bool>*>(pUserData);
+    if (!pClosed->exchange(true))
+        IC_CloseVideoCaptureDevice(hGrabber);
+}
+
+}
+
+// Catches a grabber closed from inside its own callback kept for ever: its release runs on a
+// thread of the library, where no host call's end can reclaim it, and the module drops it.
+TEST_F(RegistryTest, GrabberClosedInsideItsCallbackIsReclaimedAfterItsRelease)
+{
+    std::atomic<bool> bClosed {false};
+    ASSERT_EQ(IC_OpenDevByUniqueName(m_hGrabber, m_pCamera->name().c_str()), IC_SUCCESS);
+    ASSERT_EQ(IC_SetCallbacks(m_hGrabber, &CloseFromInside, &bClosed, nullptr, nullptr), IC_SUCCESS);
+    ASSERT_EQ(IC_StartLive(m_hGrabber, 0), IC_SUCCESS);
+    // The open waits for the first grabber's release to give the name free.
+    HGRABBER hNext = IC_CreateGrabber();
+    for (int i = 0; i < 500 && !bClosed.load(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(bClosed.load()) << "no frame came";
+    ASSERT_EQ(IC_OpenDevByUniqueName(hNext, m_pCamera->name().c_str()), IC_SUCCESS);
+    EXPECT_EQ(Registry::heldCount(), 1u) << "the grabber closed inside its callback is still held";
+    EXPECT_EQ(IC_CloseVideoCaptureDevice(hNext), IC_SUCCESS);
 }
