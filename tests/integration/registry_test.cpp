@@ -66,12 +66,15 @@ TEST_F(RegistryTest, GrabberWithCallbacksButNoDeviceIsKeptUntilTheyAreCleared)
 
 namespace {
 
-// Stream thread: closes its own grabber from inside the frame callback, once.
+// Stream thread, the one caller: closes its own grabber from inside the frame callback, once,
+// and tells the test only once the close has answered, so the name is being released by then.
 void CloseFromInside(HGRABBER hGrabber, uint8_t* /*pData*/, uint32_t /*nFrameNumber*/, void* pUserData)
 {
     auto* pClosed = static_cast<std::atomic<bool>*>(pUserData);
-    if (!pClosed->exchange(true))
-        IC_CloseVideoCaptureDevice(hGrabber);
+    if (pClosed->load())
+        return;
+    IC_CloseVideoCaptureDevice(hGrabber);
+    pClosed->store(true);
 }
 
 }
