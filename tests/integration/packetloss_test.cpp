@@ -1,10 +1,12 @@
 // Streaming through the library from a camera that drops packets: what reaches the host and what is counted.
+#include "droppedcapabilities.h"
 #include "fakecamera.h"
 #include "framerecorder.h"
 #include "tisgrabber.h"
 #include "tisgrabberstats.h"
 
 #include <gtest/gtest.h>
+#include <linux/capability.h>
 
 #include <memory>
 #include <mutex>
@@ -63,6 +65,11 @@ protected:
         m_pCamera->setFramePeriodMicroseconds(1000);
         m_pCamera->setPacketLossPerThousand(GetParam().dPerThousand);
         m_pCamera->markFrames(kFramesSent);
+        // On the UDP socket, whose 16 MB buffer holds every packet on a busy machine, the
+        // counters see the camera's loss alone: an overflowing packet ring would drop whole
+        // frames at the end of the run, which no receiver can count.
+        DroppedCapabilities dropped({CAP_NET_RAW});
+        ASSERT_TRUE(dropped.isDropped()) << dropped.why();
         ASSERT_EQ(IC_OpenDevByUniqueName(m_hGrabber, m_pCamera->name().c_str()), IC_SUCCESS);
         ASSERT_EQ(m_recorder.attach(m_hGrabber), IC_SUCCESS);
         ASSERT_EQ(IC_SetFormat(m_hGrabber, IC_COLORFORMAT_Y800), IC_SUCCESS);
