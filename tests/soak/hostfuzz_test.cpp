@@ -541,7 +541,7 @@ TEST_F(HostFuzzTest, RandomHostCallsLeaveNoFaultAndNothingBehind)
     EXPECT_EQ(g_nThrowWarnings.load() > 0, nThrows > 0) << "observers that threw went unreported, or the reverse";
 
     const ProcessCounts after = WaitForCountsAtMost(baseline);
-    EXPECT_LE(after.nDescriptors, baseline.nDescriptors) << "file descriptors left open";
+    EXPECT_LE(after.nDescriptors, baseline.nDescriptors) << "file descriptors left open; open now:\n" << DescribeDescriptors();
     EXPECT_LE(after.nThreads, baseline.nThreads) << "threads left running";
     std::printf("descriptors %d -> %d, threads %d -> %d\n", baseline.nDescriptors, after.nDescriptors,
                 baseline.nThreads, after.nThreads);

@@ -2,6 +2,7 @@
 #include "processcounts.h"
 
 #include <dirent.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <thread>
@@ -41,4 +42,23 @@ ProcessCounts WaitForCountsAtMost(const ProcessCounts& baseline)
         counts = CountProcess();
     }
     return counts;
+}
+
+std::string DescribeDescriptors()
+{
+    std::string strText;
+    DIR* pDir = opendir("/proc/self/fd");
+    if (pDir == nullptr)
+        return strText;
+    while (const dirent* pEntry = readdir(pDir)) {
+        if (pEntry->d_name[0] == '.')
+            continue;
+        char szTarget[256] = {};
+        const std::string strLink = std::string("/proc/self/fd/") + pEntry->d_name;
+        if (readlink(strLink.c_str(), szTarget, sizeof szTarget - 1) < 0)
+            continue;
+        strText += std::string("  ") + pEntry->d_name + " -> " + szTarget + "\n";
+    }
+    closedir(pDir);
+    return strText;
 }

@@ -1,6 +1,8 @@
 // ProcessCounts: the open file descriptors and the threads of this process, as /proc lists them.
 #pragma once
 
+#include <string>
+
 struct ProcessCounts {
     int nDescriptors = 0;
     int nThreads = 0;
@@ -12,3 +14,7 @@ ProcessCounts CountProcess();
 // threads that were joined or told to end may leave /proc a moment later. Answers the
 // counts last seen.
 ProcessCounts WaitForCountsAtMost(const ProcessCounts& baseline);
+
+// What each open descriptor is (socket:[...], a path, anon_inode:...), one per line, so a
+// leak shows its kind.
+std::string DescribeDescriptors();
