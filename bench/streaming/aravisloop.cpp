@@ -113,6 +113,17 @@ uint64_t framesOf(const std::vector<std::unique_ptr<LoopStream>>& loops)
     return nFrames;
 }
 
+// Every frame id the streams have accounted for: delivered, broken or never seen.
+uint64_t sentOf(const std::vector<std::unique_ptr<LoopStream>>& loops)
+{
+    int64_t nSent = 0;
+    for (const auto& pLoop : loops) {
+        nSent += static_cast<int64_t>(pLoop->nFrames.load(std::memory_order_relaxed) + pLoop->nIncomplete.load(std::memory_order_relaxed))
+            + pLoop->nLost.load(std::memory_order_relaxed);
+    }
+    return static_cast<uint64_t>(std::max<int64_t>(nSent, 0));
+}
+
 }
 
 // Starts and stops of the first camera, after a pause in which a few frames arrive; the median stop.
@@ -149,10 +160,12 @@ RunFigures runAravisLoop(const PeerRequest& request, bool bPacketSocket)
     if (bStarted) {
         std::this_thread::sleep_for(std::chrono::duration<double>(request.dWarmUpSeconds));
         const uint64_t nFramesStart = framesOf(loops);
+        const uint64_t nSentStart = sentOf(loops);
         const double dCpuStart = processCpuSeconds();
         const double dWallStart = wallSeconds();
         std::this_thread::sleep_for(std::chrono::duration<double>(request.dSeconds));
         figures.nFrames = framesOf(loops) - nFramesStart;
+        figures.nSent = sentOf(loops) - nSentStart;
         figures.dCpuSeconds = processCpuSeconds() - dCpuStart;
         figures.dSeconds = wallSeconds() - dWallStart;
         figures.nRssKb = residentKb();

@@ -1,7 +1,7 @@
 // bench_streaming: the receiving side of GigE Vision streams, our module against its peers, on
 // simulated cameras in other processes, over loopback and over a veth link.
 //
-//   bench_streaming [--quick] [--rounds R] [--seconds S] [--links lo,veth]
+//   bench_streaming [--quick] [--rounds R] [--seconds S] [--links lo,veth] [--cameras 1,4,8]
 //
 // Each case (link, image size, number of cameras) runs every peer in a process of its own, the
 // peers alternating round by round, so each process's CPU time and resident memory are its own
@@ -42,8 +42,9 @@ extern char** environ;
 
 namespace {
 
-// module-udp is the module in a process without CAP_NET_RAW, which cannot open a packet socket.
-const char* const kPeers[] = {"aravis-udp", "aravis-packet", "gstreamer", "module-udp", "module"};
+// module-udp and gstreamer-udp run in a process without CAP_NET_RAW, which cannot open a
+// packet socket, as a host without that capability does.
+const char* const kPeers[] = {"aravis-udp", "aravis-packet", "gstreamer-udp", "gstreamer", "module-udp", "module"};
 
 struct ImageCase {
     const char* szName;
@@ -59,6 +60,7 @@ struct Options {
     double dSeconds = 1.0;
     double dWarmUpSeconds = 0.4;
     std::vector<std::string> links = {"lo", "veth"};
+    std::vector<size_t> counts; // empty: 1, 4 and 8 (1 and 4 when quick)
 };
 
 // ---- peer side
@@ -72,6 +74,9 @@ std::vector<std::string> split(const std::string& strText)
         parts.push_back(strPart);
     return parts;
 }
+
+const std::initializer_list<int> kPacketSocketCapability = {CAP_NET_RAW};
+const std::initializer_list<int> kNoCapability = {};
 
 int runPeer(int argc, char** argv)
 {
@@ -92,20 +97,17 @@ int runPeer(int argc, char** argv)
     }
     // The module writes a debug line per frame; a host that streams filters them, and so does this.
     QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
+    const bool bUdpOnly = request.strPeer == "module-udp" || request.strPeer == "gstreamer-udp";
+    // Before any thread exists, so every thread of the process goes without it.
+    const DroppedCapabilities dropped(bUdpOnly ? kPacketSocketCapability : kNoCapability);
     RunFigures figures;
-    if (request.strPeer == "module") {
+    if (bUdpOnly && !dropped.isDropped())
+        std::fprintf(stderr, "%s: %s\n", request.strPeer.c_str(), dropped.why().c_str());
+    else if (request.strPeer == "module" || request.strPeer == "module-udp")
         figures = runThroughModule(VXCAM_MODULE_PATH, request);
-    } else if (request.strPeer == "module-udp") {
-        // Before any thread exists, so every thread of the process goes without it.
-        const DroppedCapabilities dropped({CAP_NET_RAW});
-        if (dropped.isDropped())
-            figures = runThroughModule(VXCAM_MODULE_PATH, request);
-        else
-            std::fprintf(stderr, "module-udp: %s\n", dropped.why().c_str());
-    }
     else if (request.strPeer == "aravis-udp" || request.strPeer == "aravis-packet")
         figures = runAravisLoop(request, request.strPeer == "aravis-packet");
-    else if (request.strPeer == "gstreamer")
+    else if (request.strPeer == "gstreamer" || request.strPeer == "gstreamer-udp")
         figures = runGstreamer(request);
     std::printf("%s\n", figures.bValid ? figures.line().c_str() : "failed");
     return figures.bValid ? 0 : 1;
@@ -251,6 +253,11 @@ struct PeerRounds {
         return values;
     }
     double fps() const { return median(each([](const RunFigures& r) { return r.framesPerSecond(); })); }
+    double sentPerSecond() const
+    {
+        return median(each([](const RunFigures& r) { return r.dSeconds > 0.0 ? static_cast<double>(r.nSent) / r.dSeconds : 0.0; }));
+    }
+    double share() const { return median(each([](const RunFigures& r) { return r.deliveredShare(); })); }
     double cpu() const { return median(each([](const RunFigures& r) { return r.cpuMicrosecondsPerFrame(); })); }
     double rssMb() const { return median(each([](const RunFigures& r) { return static_cast<double>(r.nRssKb) / 1024.0; })); }
     double stopMs() const { return median(each([](const RunFigures& r) { return r.dStopMs; })); }
@@ -295,6 +302,14 @@ double ratio(const PeerRounds& a, const PeerRounds& b, double (*pick)(const RunF
 
 double cpuOf(const RunFigures& r) { return r.cpuMicrosecondsPerFrame(); }
 double fpsOf(const RunFigures& r) { return r.framesPerSecond(); }
+double shareOf(const RunFigures& r) { return r.deliveredShare(); }
+
+std::string fixed3(double dValue)
+{
+    char aText[32];
+    std::snprintf(aText, sizeof aText, "%.3f", dValue);
+    return aText;
+}
 
 std::string loadText()
 {
@@ -311,24 +326,34 @@ void printCase(const std::string& strLink, const ImageCase& image, size_t nCamer
 {
     std::printf("\n%s, %s, %zu camera%s at %.0f frames/s each; load before %s, after %s\n", strLink.c_str(), image.szName, nCameras,
                 nCameras == 1 ? "" : "s", dRate, strLoadBefore.c_str(), loadText().c_str());
-    std::printf("  %-14s %-15s %10s %12s %10s %6s %8s %8s\n", "peer", "receive path", "frames/s", "CPU us/frame", "incomplete",
-                "lost", "RSS MB", "stop ms");
+    std::printf("  %-14s %-15s %10s %10s %8s %12s %10s %6s %8s %8s\n", "peer", "receive path", "frames/s", "camera f/s", "share",
+                "CPU us/frame", "incomplete", "lost", "RSS MB", "stop ms");
     for (const char* szPeer : kPeers) {
         const PeerRounds& peer = peers[szPeer];
         const long long nLost = peer.lost();
-        std::printf("  %-14s %-15s %10.1f %12.2f %10lld %6s %8.1f %8.3f\n", szPeer, peer.path().c_str(), peer.fps(), peer.cpu(),
-                    peer.incomplete(), nLost < 0 ? "-" : std::to_string(nLost).c_str(), peer.rssMb(), peer.stopMs());
+        const double dSent = peer.sentPerSecond();
+        std::printf("  %-14s %-15s %10.1f %10s %8s %12.2f %10s %6s %8.1f %8.3f\n", szPeer, peer.path().c_str(), peer.fps(),
+                    dSent > 0.0 ? std::to_string(static_cast<long long>(std::lround(dSent))).c_str() : "-",
+                    dSent > 0.0 ? fixed3(peer.share()).c_str() : "-", peer.cpu(),
+                    // A peer that cannot tell lost frames (aravissrc drops broken ones unseen) cannot tell broken ones either.
+                    nLost < 0 ? "-" : std::to_string(peer.incomplete()).c_str(), nLost < 0 ? "-" : std::to_string(nLost).c_str(),
+                    peer.rssMb(), peer.stopMs());
     }
     for (const char* szModule : {"module-udp", "module"}) {
         const PeerRounds& module = peers[szModule];
         const PeerRounds& plain = peers[module.path() == "packet" ? "aravis-packet" : "aravis-udp"];
         const double dCpuPlain = ratio(module, plain, &cpuOf);
-        const double dCpuGst = ratio(module, peers["gstreamer"], &cpuOf);
-        const double dFps = ratio(module, plain, &fpsOf);
+        const bool bPacket = module.path() == "packet";
+        const double dCpuGst = ratio(module, peers[bPacket ? "gstreamer" : "gstreamer-udp"], &cpuOf);
+        // The share of the camera's frames each delivered, where both know it: frames per second
+        // of rounds the camera paced differently are not comparable.
+        const bool bShares = module.sentPerSecond() > 0.0 && plain.sentPerSecond() > 0.0;
+        const double dFps = ratio(module, plain, bShares ? &shareOf : &fpsOf);
         const double dStopGap = module.stopMs() - plain.stopMs();
-        std::printf("  %s / plain loop on %s: CPU %.3f (<= 1.05 %s), frames/s %.3f (>= 0.99 %s); / GStreamer CPU %.3f"
+        std::printf("  %s / plain loop on %s: CPU %.3f (<= 1.05 %s), %s %.3f (>= 0.99 %s); / GStreamer CPU %.3f"
                     " (<= 1 %s); loss %s; stop %+.3f ms (<= 0.5 %s)\n",
-                    szModule, module.path().c_str(), dCpuPlain, dCpuPlain <= 1.05 ? "met" : "MISSED", dFps,
+                    szModule, module.path().c_str(), dCpuPlain, dCpuPlain <= 1.05 ? "met" : "MISSED",
+                    bShares ? "frames/s of the camera's" : "frames/s", dFps,
                     dFps >= 0.99 ? "met" : "MISSED", dCpuGst, dCpuGst <= 1.0 ? "met" : "MISSED",
                     module.lost() == 0 && module.incomplete() == 0 ? "none, met" : "MISSED", dStopGap,
                     dStopGap <= 0.5 ? "met" : "MISSED");
@@ -366,11 +391,15 @@ bool readOptions(int argc, char** argv, Options& options)
             options.dSeconds = std::atof(argv[++i]);
         } else if (strKey == "--links" && i + 1 < argc) {
             options.links = split(argv[++i]);
+        } else if (strKey == "--cameras" && i + 1 < argc) {
+            for (const std::string& strCount : split(argv[++i]))
+                options.counts.push_back(static_cast<size_t>(std::max(std::atoi(strCount.c_str()), 0)));
         } else {
             return false;
         }
     }
-    return options.nRounds > 0 && options.dSeconds > 0.0;
+    const bool bCountsValid = std::all_of(options.counts.begin(), options.counts.end(), [](size_t n) { return n > 0; });
+    return options.nRounds > 0 && options.dSeconds > 0.0 && bCountsValid;
 }
 
 int runBench(const char* szSelf, const Options& options)
@@ -386,7 +415,9 @@ int runBench(const char* szSelf, const Options& options)
         : std::vector<ImageCase> {{"640x480 Mono8", 640, 480, false, 500.0},
                                   {"1920x1080 Mono8", 1920, 1080, false, 50.0},
                                   {"1920x1080 RGB8", 1920, 1080, true, 15.0}};
-    const std::vector<size_t> counts = options.bQuick ? std::vector<size_t> {1, 4} : std::vector<size_t> {1, 4, 8};
+    const std::vector<size_t> counts = !options.counts.empty() ? options.counts
+        : options.bQuick                                       ? std::vector<size_t> {1, 4}
+                                                               : std::vector<size_t> {1, 4, 8};
     std::printf("bench_streaming: %d round%s of %.1f s after %.1f s warm-up per peer and case; CPU of the receiving process,"
                 " all threads; cameras are vxfakecam processes under SCHED_FIFO\n",
                 options.nRounds, options.nRounds == 1 ? "" : "s", options.dSeconds, options.dWarmUpSeconds);
@@ -465,7 +496,7 @@ int main(int argc, char** argv)
         return runPeer(argc, argv);
     Options options;
     if (!readOptions(argc, argv, options)) {
-        std::fprintf(stderr, "usage: %s [--quick] [--rounds R] [--seconds S] [--links lo,veth]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s [--quick] [--rounds R] [--seconds S] [--links lo,veth] [--cameras 1,4,8]\n", argv[0]);
         return 2;
     }
     return runBench("/proc/self/exe", options);

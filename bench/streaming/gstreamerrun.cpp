@@ -36,7 +36,8 @@ std::string pipelineText(const PeerRequest& request, const std::string& strName)
 RunFigures runGstreamer(const PeerRequest& request)
 {
     RunFigures figures;
-    figures.strPath = "aravis-default";
+    // Without CAP_NET_RAW Aravis can only take the UDP socket.
+    figures.strPath = request.strPeer == "gstreamer-udp" ? "udp" : "aravis-default";
     figures.nIncomplete = 0;
     figures.nLost = -1;
     gst_init(nullptr, nullptr);

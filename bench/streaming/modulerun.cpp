@@ -59,6 +59,18 @@ uint64_t framesOf(const std::vector<std::unique_ptr<HostCamera>>& cameras)
     return nFrames;
 }
 
+// Every frame id the library has accounted for: delivered, broken or never seen.
+uint64_t sentOf(const std::vector<std::unique_ptr<HostCamera>>& cameras, CountersFn readCounters)
+{
+    uint64_t nSent = 0;
+    for (const auto& pHost : cameras) {
+        TIS_StreamCounters counters {};
+        if (readCounters(pHost->param.strCameraName.toStdString().c_str(), &counters) == 1)
+            nSent += counters.nCompleted + counters.nIncomplete + counters.nLost;
+    }
+    return nSent;
+}
+
 // The bench links the library's objects for its plain loop; were their calls among its dynamic
 // symbols, the module would bind to that idle copy instead of libtisgrabber_x64.so.
 bool ownCopyHidden()
@@ -137,10 +149,12 @@ RunFigures runThroughModule(const std::string& strModulePath, const PeerRequest&
         }
         std::this_thread::sleep_for(std::chrono::duration<double>(request.dWarmUpSeconds));
         const uint64_t nFramesStart = framesOf(cameras);
+        const uint64_t nSentStart = sentOf(cameras, readCounters);
         const double dCpuStart = processCpuSeconds();
         const double dWallStart = wallSeconds();
         std::this_thread::sleep_for(std::chrono::duration<double>(request.dSeconds));
         figures.nFrames = framesOf(cameras) - nFramesStart;
+        figures.nSent = sentOf(cameras, readCounters) - nSentStart;
         figures.dCpuSeconds = processCpuSeconds() - dCpuStart;
         figures.dSeconds = wallSeconds() - dWallStart;
         figures.nRssKb = residentKb();

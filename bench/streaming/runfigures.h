@@ -9,6 +9,7 @@
 struct RunFigures {
     bool bValid = false;
     uint64_t nFrames = 0;      // complete frames delivered in the window, all cameras
+    uint64_t nSent = 0;        // frames the cameras sent in the window, as their ids tell (0: not known)
     uint64_t nIncomplete = 0;  // frames that arrived broken over the whole run (-1: not known)
     int64_t nLost = 0;         // frame ids never seen over the whole run (-1: not known)
     double dSeconds = 0.0;     // wall time of the window
@@ -18,13 +19,17 @@ struct RunFigures {
     std::string strPath;       // receive path the peer used
 
     double framesPerSecond() const { return dSeconds > 0.0 ? static_cast<double>(nFrames) / dSeconds : 0.0; }
+    // The camera's pace wanders from round to round; the share of its frames that reached the
+    // host does not, so peers compare by it.
+    double deliveredShare() const { return nSent > 0 ? static_cast<double>(nFrames) / static_cast<double>(nSent) : 0.0; }
     double cpuMicrosecondsPerFrame() const { return nFrames > 0 ? dCpuSeconds * 1e6 / static_cast<double>(nFrames) : 0.0; }
 
     std::string line() const
     {
         char aLine[256];
-        std::snprintf(aLine, sizeof aLine, "figures %llu %llu %lld %.6f %.6f %llu %.4f %s",
-                      static_cast<unsigned long long>(nFrames), static_cast<unsigned long long>(nIncomplete),
+        std::snprintf(aLine, sizeof aLine, "figures %llu %llu %llu %lld %.6f %.6f %llu %.4f %s",
+                      static_cast<unsigned long long>(nFrames), static_cast<unsigned long long>(nSent),
+                      static_cast<unsigned long long>(nIncomplete),
                       static_cast<long long>(nLost), dSeconds, dCpuSeconds, static_cast<unsigned long long>(nRssKb), dStopMs,
                       strPath.empty() ? "-" : strPath.c_str());
         return aLine;
@@ -34,14 +39,16 @@ struct RunFigures {
     {
         RunFigures figures;
         unsigned long long nFrames = 0;
+        unsigned long long nSent = 0;
         unsigned long long nIncomplete = 0;
         long long nLost = 0;
         unsigned long long nRss = 0;
         char aPath[64] = {};
-        figures.bValid = std::sscanf(strLine.c_str(), "figures %llu %llu %lld %lf %lf %llu %lf %63s", &nFrames, &nIncomplete,
-                                     &nLost, &figures.dSeconds, &figures.dCpuSeconds, &nRss, &figures.dStopMs, aPath)
-            == 8;
+        figures.bValid = std::sscanf(strLine.c_str(), "figures %llu %llu %llu %lld %lf %lf %llu %lf %63s", &nFrames, &nSent,
+                                     &nIncomplete, &nLost, &figures.dSeconds, &figures.dCpuSeconds, &nRss, &figures.dStopMs, aPath)
+            == 9;
         figures.nFrames = nFrames;
+        figures.nSent = nSent;
         figures.nIncomplete = nIncomplete;
         figures.nLost = nLost;
         figures.nRssKb = nRss;
