@@ -297,12 +297,22 @@ double ratio(const PeerRounds& a, const PeerRounds& b, double (*pick)(const RunF
         if (a.rounds[i].bValid && b.rounds[i].bValid && dB > 0.0)
             ratios.push_back(pick(a.rounds[i]) / dB);
     }
-    return ratios.empty() ? 0.0 : median(ratios);
+    return ratios.empty() ? std::nan("") : median(ratios);
 }
 
 double cpuOf(const RunFigures& r) { return r.cpuMicrosecondsPerFrame(); }
 double fpsOf(const RunFigures& r) { return r.framesPerSecond(); }
 double shareOf(const RunFigures& r) { return r.deliveredShare(); }
+
+// "0.953 (<= 1.05 met)", or "n/a" where the peer compared with delivered no frame.
+std::string judged(double dValue, const char* szTarget, bool bMet)
+{
+    if (std::isnan(dValue))
+        return "n/a";
+    char aText[64];
+    std::snprintf(aText, sizeof aText, "%.3f (%s %s)", dValue, szTarget, bMet ? "met" : "MISSED");
+    return aText;
+}
 
 std::string fixed3(double dValue)
 {
@@ -350,13 +360,12 @@ void printCase(const std::string& strLink, const ImageCase& image, size_t nCamer
         const bool bShares = module.sentPerSecond() > 0.0 && plain.sentPerSecond() > 0.0;
         const double dFps = ratio(module, plain, bShares ? &shareOf : &fpsOf);
         const double dStopGap = module.stopMs() - plain.stopMs();
-        std::printf("  %s / plain loop on %s: CPU %.3f (<= 1.05 %s), %s %.3f (>= 0.99 %s); / GStreamer CPU %.3f"
-                    " (<= 1 %s); loss %s; stop %+.3f ms (<= 0.5 %s)\n",
-                    szModule, module.path().c_str(), dCpuPlain, dCpuPlain <= 1.05 ? "met" : "MISSED",
-                    bShares ? "frames/s of the camera's" : "frames/s", dFps,
-                    dFps >= 0.99 ? "met" : "MISSED", dCpuGst, dCpuGst <= 1.0 ? "met" : "MISSED",
-                    module.lost() == 0 && module.incomplete() == 0 ? "none, met" : "MISSED", dStopGap,
-                    dStopGap <= 0.5 ? "met" : "MISSED");
+        const bool bLossless = module.lost() == 0 && module.incomplete() == 0;
+        std::printf("  %s / plain loop on %s: CPU %s, %s %s; / %s CPU %s; loss %s; stop %+.3f ms\n", szModule,
+                    module.path().c_str(), judged(dCpuPlain, "<= 1.05", dCpuPlain <= 1.05).c_str(),
+                    bShares ? "share of the camera's frames" : "frames/s", judged(dFps, ">= 0.99", dFps >= 0.99).c_str(),
+                    bPacket ? "GStreamer" : "GStreamer on UDP", judged(dCpuGst, "<= 1", dCpuGst <= 1.0).c_str(),
+                    bLossless ? "none, met" : "MISSED", dStopGap);
     }
     std::fflush(stdout);
 }

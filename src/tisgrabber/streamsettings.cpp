@@ -8,7 +8,6 @@
 
 #include <arpa/inet.h>
 #include <ifaddrs.h>
-#include <linux/if_ether.h>
 #include <net/if.h>
 #include <netinet/in.h>
 #include <sys/ioctl.h>
@@ -103,12 +102,14 @@ bool answersResend(ArvCamera* pCamera)
     return (nCapabilities & kGvcpCapabilityPacketResend) != 0;
 }
 
-// The test Aravis's stream thread makes before it takes the packet socket: the same socket
-// call, by a thread of the same credentials (CAP_NET_RAW in the network namespace's user
-// namespace). Where it fails, Aravis receives through the UDP socket on its own.
+// The test Aravis's stream thread makes before it takes the packet socket: a packet socket,
+// opened by a thread of the same credentials (CAP_NET_RAW in the network namespace's user
+// namespace). Where it fails, Aravis receives through the UDP socket on its own. Protocol 0
+// takes the same permission and, unlike Aravis's ETH_P_ALL, no copy of the interface's traffic
+// while it is open.
 bool mayOpenPacketSocket()
 {
-    const int fd = socket(AF_PACKET, SOCK_RAW, htons(ETH_P_ALL));
+    const int fd = socket(AF_PACKET, SOCK_RAW, 0);
     if (fd < 0)
         return false;
     ::close(fd);
