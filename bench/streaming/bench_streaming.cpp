@@ -54,6 +54,13 @@ struct ImageCase {
     double dRate; // 0: the top of the camera's range
 };
 
+// GStreamer on Aravis's default UDP buffer delivered one frame in ten of 640 x 480 and none
+// larger, and its stop then took up to 40 s a round.
+bool runsCase(const std::string& strPeer, const ImageCase& image)
+{
+    return strPeer != "gstreamer-udp" || static_cast<long long>(image.nWidth) * image.nHeight * (image.bRgb ? 3 : 1) <= 640LL * 480;
+}
+
 struct Options {
     bool bQuick = false;
     int nRounds = 3;
@@ -340,6 +347,10 @@ void printCase(const std::string& strLink, const ImageCase& image, size_t nCamer
                 "CPU us/frame", "incomplete", "lost", "RSS MB", "stop ms");
     for (const char* szPeer : kPeers) {
         const PeerRounds& peer = peers[szPeer];
+        if (peer.rounds.empty()) {
+            std::printf("  %-14s not run: Aravis's default UDP buffer delivers almost none of these frames, and each stop takes seconds\n", szPeer);
+            continue;
+        }
         const long long nLost = peer.lost();
         const double dSent = peer.sentPerSecond();
         std::printf("  %-14s %-15s %10.1f %10s %8s %12.2f %10s %6s %8.1f %8.3f\n", szPeer, peer.path().c_str(), peer.fps(),
@@ -488,7 +499,8 @@ int runBench(const char* szSelf, const Options& options)
                 for (size_t i = 0; i < std::size(kPeers); ++i) {
                     // Each round starts with the next peer, so none always runs first.
                     const char* szPeer = kPeers[(i + static_cast<size_t>(nRound)) % std::size(kPeers)];
-                    peers[szPeer].rounds.push_back(spawnPeer(szSelf, szPeer, request));
+                    if (runsCase(szPeer, image))
+                        peers[szPeer].rounds.push_back(spawnPeer(szSelf, szPeer, request));
                 }
             }
             printCase(strLinkName, image, nCount, request.dRate, peers, strLoad);
