@@ -3,9 +3,7 @@
 
 #include <arv.h>
 
-// A failed buffer that holds not one byte of image is no frame the host could be told of.
-// Aravis's packet socket path hands such buffers back when another stream of the process
-// starts, some under ids far from the stream's own; counted, each would be a broken frame and
-// its id would make the frames around it count as lost or found. A real frame of which only
-// the leader arrived is then counted lost, once a newer id passes over it.
+// Aravis's packet socket path gives back buffers that no packet reached (frame id 0, nothing
+// received) when several streams run in a process; they are no frame, and their id would count
+// every frame before it as lost.
 bool isEmptyBuffer(ArvBuffer* pBuffer);

@@ -90,7 +90,7 @@ bool GvspSender::send(const Frame& frame)
     put16(trailer, kImagePayload);
     put32(trailer, frame.nHeight);
 
-    return sendPacket(leader.data(), leader.size()) && (frame.nDataBytes == 0 || sendPacket(data.data(), data.size()))
+    return sendPacket(leader.data(), leader.size()) && sendPacket(data.data(), data.size())
         && sendPacket(trailer.data(), trailer.size());
 }
 

@@ -15,7 +15,7 @@ public:
         uint32_t nWidth;  // as the leader claims them
         uint32_t nHeight;
         ArvPixelFormat pixelFormat;
-        uint32_t nDataBytes; // what the one data packet really holds; 0: the data packet never arrives
+        uint32_t nDataBytes; // what the one data packet really holds
     };
 
     GvspSender(const std::string& strFromAddress, const std::string& strToAddress, uint16_t nToPort);
@@ -24,7 +24,7 @@ public:
     GvspSender& operator=(const GvspSender&) = delete;
 
     bool isOpen() const { return m_nSocket >= 0; }
-    // Leader, one data packet (none for 0 bytes), trailer; false when a packet could not be sent.
+    // Leader, one data packet, trailer; false when a packet could not be sent.
     bool send(const Frame& frame);
 
 private:

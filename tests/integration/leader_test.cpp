@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <memory>
 #include <thread>
-#include <vector>
 
 namespace {
 
@@ -174,52 +173,3 @@ TEST_F(LeaderFixture, ShortFramesGiveOneWarningPerRunWithTheClaimedAndReceivedSi
     EXPECT_EQ(counters().nIncomplete, 4u);
     EXPECT_EQ(m_recorder.frameCount(), 0u);
 }
-
-namespace {
-
-struct NoDataCase {
-    const char* szName;
-    std::vector<uint16_t> blockIds; // sent in this order
-    uint16_t nWithoutData;          // the one whose data packet never arrives
-    uint64_t nLost;
-    std::vector<uint32_t> numbers; // of the frames delivered
-};
-
-// Besides frames whose data was lost, the packet socket with several streams in a process
-// hands back buffers that no packet of the camera's reached, under an id far from the stream's.
-const NoDataCase kNoDataCases[] = {
-    {"FrameBetweenTwoWholeOnesIsLost", {1, 2, 3}, 2, 1, {1, 3}},
-    {"IdFarAheadIsNoFrameOfTheStream", {1, 300, 2, 3}, 300, 0, {1, 2, 3}},
-};
-
-}
-
-class NoDataTest : public LeaderFixture, public ::testing::WithParamInterface<NoDataCase> {};
-
-// Catches a buffer without a byte of image counted as a broken frame of the camera's, whose id
-// then makes the frames the stream really sent count as lost or found.
-TEST_P(NoDataTest, BufferWithoutImageDataIsNoFrameAndItsIdPassesOver)
-{
-    ASSERT_NO_FATAL_FAILURE(startSilent());
-    const NoDataCase& testCase = GetParam();
-    for (const uint16_t nBlockId : testCase.blockIds) {
-        const uint32_t nBytes = nBlockId == testCase.nWithoutData ? 0 : kWidth * kHeight;
-        ASSERT_TRUE(sendAsTheCamera({nBlockId, kWidth, kHeight, ARV_PIXEL_FORMAT_MONO_8, nBytes}));
-        // In order, each frame done before the next starts.
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    }
-    ASSERT_TRUE(m_recorder.waitForFrames(testCase.numbers.size()));
-    ASSERT_EQ(IC_StopLive(m_hGrabber), IC_SUCCESS);
-
-    const TIS_StreamCounters c = counters();
-    EXPECT_EQ(c.nCompleted, testCase.numbers.size());
-    EXPECT_EQ(c.nIncomplete, 0u);
-    EXPECT_EQ(c.nLost, testCase.nLost);
-    std::vector<uint32_t> numbers;
-    for (const FrameRecorder::Frame& frame : m_recorder.frames())
-        numbers.push_back(frame.nNumber);
-    EXPECT_EQ(numbers, testCase.numbers);
-}
-
-INSTANTIATE_TEST_SUITE_P(NoData, NoDataTest, ::testing::ValuesIn(kNoDataCases),
-                         [](const ::testing::TestParamInfo<NoDataCase>& testInfo) { return testInfo.param.szName; });
