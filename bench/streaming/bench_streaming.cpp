@@ -311,21 +311,19 @@ double cpuOf(const RunFigures& r) { return r.cpuMicrosecondsPerFrame(); }
 double fpsOf(const RunFigures& r) { return r.framesPerSecond(); }
 double shareOf(const RunFigures& r) { return r.deliveredShare(); }
 
-// "0.953 (<= 1.05 met)", or "n/a" where the peer compared with delivered no frame.
-std::string judged(double dValue, const char* szTarget, bool bMet)
-{
-    if (std::isnan(dValue))
-        return "n/a";
-    char aText[64];
-    std::snprintf(aText, sizeof aText, "%.3f (%s %s)", dValue, szTarget, bMet ? "met" : "MISSED");
-    return aText;
-}
-
 std::string fixed3(double dValue)
 {
     char aText[32];
     std::snprintf(aText, sizeof aText, "%.3f", dValue);
     return aText;
+}
+
+// "0.953 (<= 1.05 met)", or "n/a" where the peer compared with delivered no frame.
+std::string judged(double dValue, const char* szTarget, bool bMet)
+{
+    if (std::isnan(dValue))
+        return "n/a";
+    return fixed3(dValue) + " (" + szTarget + (bMet ? " met)" : " MISSED)");
 }
 
 std::string loadText()
@@ -362,9 +360,9 @@ void printCase(const std::string& strLink, const ImageCase& image, size_t nCamer
     }
     for (const char* szModule : {"module-udp", "module"}) {
         const PeerRounds& module = peers[szModule];
-        const PeerRounds& plain = peers[module.path() == "packet" ? "aravis-packet" : "aravis-udp"];
-        const double dCpuPlain = ratio(module, plain, &cpuOf);
         const bool bPacket = module.path() == "packet";
+        const PeerRounds& plain = peers[bPacket ? "aravis-packet" : "aravis-udp"];
+        const double dCpuPlain = ratio(module, plain, &cpuOf);
         const double dCpuGst = ratio(module, peers[bPacket ? "gstreamer" : "gstreamer-udp"], &cpuOf);
         // The share of the camera's frames each delivered, where both know it: frames per second
         // of rounds the camera paced differently are not comparable.
