@@ -1,7 +1,7 @@
 // The plain peer: an Aravis stream callback per camera that takes each buffer, touches it and gives it back.
 #include "aravisloop.h"
 
-#include "emptybuffer.h"
+#include "cameraframefilter.h"
 #include "framenumber.h"
 #include "logging.h"
 #include "streamcounters.h"
@@ -23,7 +23,8 @@ constexpr guint kBuffers = 16;
 struct LoopStream {
     ArvCamera* pCamera = nullptr;
     ArvStream* pStream = nullptr;
-    // Stream thread only.
+    // Stream thread only, once acquisition started.
+    CameraFrameFilter filter {false};
     FrameNumbering numbering;
     // Written by the stream thread, read by the main thread.
     std::atomic<uint64_t> nFrames {0};
@@ -42,8 +43,8 @@ void onStreamEvent(void* pUserData, ArvStreamCallbackType type, ArvBuffer*)
     if (pBuffer == nullptr)
         return;
     const ArvBufferStatus status = arv_buffer_get_status(pBuffer);
-    // As the library: buffers that no packet reached are no frame.
-    if (status != ARV_BUFFER_STATUS_ABORTED && !isEmptyBuffer(pBuffer)) {
+    // As the library: only buffers that stand for a frame of the camera's are counted.
+    if (pLoop->filter.standsForAFrame(pBuffer)) {
         const FrameNumbering::Step step = pLoop->numbering.next(arv_buffer_get_frame_id(pBuffer));
         pLoop->nLost.fetch_add(static_cast<int64_t>(step.nLost) - static_cast<int64_t>(step.nFound), std::memory_order_relaxed);
         if (step.bCounted && status == ARV_BUFFER_STATUS_SUCCESS) {
@@ -69,6 +70,7 @@ bool start(LoopStream& loop, const std::string& strName, bool bPacketSocket)
         return false;
     StreamSettings settings = StreamSettings::choose(loop.pCamera);
     settings.bPacketSocket = bPacketSocket;
+    loop.filter = CameraFrameFilter(bPacketSocket);
     settings.applyToDevice(loop.pCamera);
     loop.pStream = arv_camera_create_stream(loop.pCamera, &onStreamEvent, &loop, &error);
     if (failed(error, "creating the stream") || loop.pStream == nullptr)

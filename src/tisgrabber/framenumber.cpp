@@ -36,9 +36,11 @@ FrameNumbering::Step FrameNumbering::next(uint64_t nFrameId)
         return start(nFrameId);
     if (nFrameId > kNarrowIdMax)
         m_bWide = true;
-    if (const uint64_t nAhead = distance(m_nNewestId, nFrameId))
+    if (const uint64_t nAhead = distance(m_nNewestId, nFrameId)) {
+        m_bStray = false;
         return advance(nFrameId, nAhead);
-    return placeBehind(distance(nFrameId, m_nNewestId));
+    }
+    return placeBehind(nFrameId, distance(nFrameId, m_nNewestId));
 }
 
 // Unknown buffers that came before the first known id were the run's first frames.
@@ -76,13 +78,13 @@ FrameNumbering::Step FrameNumbering::advance(uint64_t nFrameId, uint64_t nAhead)
 
 // A frame that completed after newer ones, or a repeat; 0 behind is the newest itself, and
 // so is an id more than half the 16-bit range away, which cannot be placed.
-FrameNumbering::Step FrameNumbering::placeBehind(uint64_t nBehind)
+FrameNumbering::Step FrameNumbering::placeBehind(uint64_t nFrameId, uint64_t nBehind)
 {
+    if (nBehind >= kWindow)
+        return placeFarBehind(nFrameId);
+    m_bStray = false;
     if (nBehind == 0)
         return {m_nNewestNumber, false, 0, 0};
-    // So old that whether it was counted cannot be told: it was, as lost, when passed over.
-    if (nBehind >= kWindow)
-        return {0, false, 0, 0};
     // Before the run's first frame: never passed over, and no number left for it.
     if (nBehind >= m_nNewestNumber)
         return {0, true, 0, 0};
@@ -98,6 +100,25 @@ FrameNumbering::Step FrameNumbering::placeBehind(uint64_t nBehind)
         return {nNumber, true, 0, 0};
     }
     return {nNumber, true, 0, 1};
+}
+
+// Alone, so old that whether it was counted cannot be told: it was, as lost, when passed over.
+// Shortly after another such id, the newest was no id of the camera's: the run goes on from
+// here, with the ids in between and the stray itself lost.
+FrameNumbering::Step FrameNumbering::placeFarBehind(uint64_t nFrameId)
+{
+    const uint64_t nAfterStray = m_bStray ? distance(m_nStrayId, nFrameId) : 0;
+    m_bStray = true;
+    m_nStrayId = nFrameId;
+    if (nAfterStray == 0 || nAfterStray >= kWindow)
+        return {0, false, 0, 0};
+    m_bStray = false;
+    m_nNewestId = nFrameId;
+    m_nNewestNumber += nAfterStray + 1;
+    m_nArrived = 1;
+    m_nTaken = 0;
+    m_nUnplaced = 0;
+    return {m_nNewestNumber, true, nAfterStray, 0};
 }
 
 FrameNumbering::Step FrameNumbering::placeUnknown()

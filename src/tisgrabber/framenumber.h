@@ -13,6 +13,10 @@
 // id is unknown (its leader never arrived) stands for a frame next to the newest, and takes
 // the place of the first id passed over after it. A frame older than the run's first known id
 // is counted but has no number left, so it is not delivered.
+//
+// Ids that lie too far behind the newest to be placed, arriving in order, mean the newest was
+// not the camera's (another stream's packets) or the camera counts anew: the numbering follows
+// them from the second on, and counts the first lost, rather than wait for them to catch up.
 class FrameNumbering {
 public:
     // The id of a buffer whose leader never arrived; no camera id is this large.
@@ -33,7 +37,8 @@ private:
 
     Step start(uint64_t nFrameId);
     Step advance(uint64_t nFrameId, uint64_t nAhead);
-    Step placeBehind(uint64_t nBehind);
+    Step placeBehind(uint64_t nFrameId, uint64_t nBehind);
+    Step placeFarBehind(uint64_t nFrameId);
     Step placeUnknown();
     uint64_t distance(uint64_t nFrom, uint64_t nTo) const;
 
@@ -47,4 +52,7 @@ private:
     uint64_t m_nTaken = 0;
     // Unknown buffers not yet given an id: frames after the newest.
     uint64_t m_nUnplaced = 0;
+    // The last id too far behind to be placed, while no placeable id has come since.
+    bool m_bStray = false;
+    uint64_t m_nStrayId = 0;
 };

@@ -4,7 +4,6 @@
 #include "callbackscope.h"
 #include "deliverygate.h"
 #include "descriptionslot.h"
-#include "emptybuffer.h"
 #include "logging.h"
 #include "streamcounters.h"
 
@@ -40,9 +39,10 @@ bool carriesImage(ArvBuffer* pBuffer)
 
 }
 
-LiveStream::LiveStream(ArvCamera* pCamera, const StreamSink& sink)
+LiveStream::LiveStream(ArvCamera* pCamera, const StreamSink& sink, bool bPacketSocket)
     : m_pCamera(static_cast<ArvCamera*>(g_object_ref(pCamera)))
     , m_sink(sink)
+    , m_filter(bPacketSocket)
 {
 }
 
@@ -53,7 +53,7 @@ std::unique_ptr<LiveStream> LiveStream::create(ArvCamera* pCamera, const StreamS
     if (failed(error, "reading the payload size") || nPayload == 0)
         return nullptr;
 
-    std::unique_ptr<LiveStream> pLive(new LiveStream(pCamera, sink));
+    std::unique_ptr<LiveStream> pLive(new LiveStream(pCamera, sink, settings.bPacketSocket));
     ArvStream* pStream = arv_camera_create_stream(pCamera, &LiveStream::onStreamEvent, pLive.get(), &error);
     if (failed(error, "creating the stream") || pStream == nullptr)
         return nullptr;
@@ -108,11 +108,8 @@ void LiveStream::onBufferDone()
     ArvBuffer* pBuffer = arv_stream_try_pop_buffer(pStream);
     if (pBuffer == nullptr)
         return;
-
-    const ArvBufferStatus status = arv_buffer_get_status(pBuffer);
-    // Aborted buffers are the frames in flight when the stream is released: a stop, not a fault.
-    if (status != ARV_BUFFER_STATUS_ABORTED && !isEmptyBuffer(pBuffer))
-        account(pBuffer, status);
+    if (m_filter.standsForAFrame(pBuffer))
+        account(pBuffer, arv_buffer_get_status(pBuffer));
     recycle(pStream, pBuffer);
 }
 

@@ -1,6 +1,7 @@
 // LiveStream: one run of a device's stream, from creation to release, and its frame path.
 #pragma once
 
+#include "cameraframefilter.h"
 #include "framenumber.h"
 #include "streamsettings.h"
 #include "tisgrabber.h"
@@ -43,7 +44,7 @@ public:
     void stopReceiving();
 
 private:
-    LiveStream(ArvCamera* pCamera, const StreamSink& sink);
+    LiveStream(ArvCamera* pCamera, const StreamSink& sink, bool bPacketSocket);
 
     // Stream thread.
     static void onStreamEvent(void* pUserData, ArvStreamCallbackType type, ArvBuffer* pBuffer);
@@ -63,6 +64,7 @@ private:
     // restarts, and joins again, never reaches the frame path or the sink.
     std::atomic<bool> m_bReceiving {true};
     // Stream thread only.
+    CameraFrameFilter m_filter;
     FrameNumbering m_numbering;
     bool m_bDescribed = false;
     // Frames held back for the image they lack are told once a run, not once a frame.

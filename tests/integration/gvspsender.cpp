@@ -91,7 +91,7 @@ bool GvspSender::send(const Frame& frame)
     put32(trailer, frame.nHeight);
 
     return sendPacket(leader.data(), leader.size()) && sendPacket(data.data(), data.size())
-        && sendPacket(trailer.data(), trailer.size());
+        && (!frame.bTrailer || sendPacket(trailer.data(), trailer.size()));
 }
 
 bool GvspSender::sendPacket(const uint8_t* pPacket, size_t nSize)

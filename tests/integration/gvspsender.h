@@ -16,6 +16,7 @@ public:
         uint32_t nHeight;
         ArvPixelFormat pixelFormat;
         uint32_t nDataBytes; // what the one data packet really holds
+        bool bTrailer = true; // without it the frame never completes
     };
 
     GvspSender(const std::string& strFromAddress, const std::string& strToAddress, uint16_t nToPort);
@@ -24,7 +25,7 @@ public:
     GvspSender& operator=(const GvspSender&) = delete;
 
     bool isOpen() const { return m_nSocket >= 0; }
-    // Leader, one data packet, trailer; false when a packet could not be sent.
+    // Leader, one data packet, trailer if asked; false when a packet could not be sent.
     bool send(const Frame& frame);
 
 private:

@@ -1,0 +1,225 @@
+// A stream started on the packet socket while another stream's packets pass on the same interface.
+#include "fakecamera.h"
+#include "framerecorder.h"
+#include "gvspsender.h"
+#include "loopbackaddress.h"
+#include "tisgrabber.h"
+#include "tisgrabberstats.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr const char* kAddress = "127.0.0.35";
+constexpr const char* kSerial = "VXLIB35";
+constexpr const char* kOtherAddress = "127.0.0.36";
+constexpr uint32_t kWidth = 64;
+constexpr uint32_t kHeight = 64;
+constexpr uint64_t kFramesSent = 300;
+// The camera's ids start at 65401; the other stream's lie 300 ahead, past the wrap, where the
+// camera's own would not catch up within the run.
+constexpr uint16_t kOtherFirstId = 166;
+// Frames that may go missing on a busy machine; a run that waits for the camera's ids to catch
+// up with the other stream's delivers none of them.
+constexpr uint64_t kMayMiss = 10;
+
+struct ForeignCase {
+    const char* szName;
+    bool bWhole; // the other stream's frames complete, or are cut short of their trailer
+};
+
+const ForeignCase kForeignCases[] = {
+    {"CutShort", false},
+    {"Whole", true},
+};
+
+// The other stream's frames claim the camera's geometry but hold a quarter of it, so none
+// reaches the host as a frame.
+constexpr uint32_t kOtherDataBytes = kWidth * kHeight / 4;
+
+// What the host saw of one delivered frame, checked inside the callback while it is valid.
+struct SeenFrame {
+    uint32_t nNumber;
+    bool bCamerasFrame;
+};
+
+// A UDP port that takes the other stream's packets and is never read, so they cross the loopback
+// as a camera's would and the sender hears of no closed port.
+class UnreadPort {
+public:
+    explicit UnreadPort(const char* szAddress)
+        : m_nSocket(socket(AF_INET, SOCK_DGRAM, 0))
+    {
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        inet_pton(AF_INET, szAddress, &address.sin_addr);
+        socklen_t nLength = sizeof(address);
+        if (m_nSocket < 0 || bind(m_nSocket, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0
+            || getsockname(m_nSocket, reinterpret_cast<sockaddr*>(&address), &nLength) != 0)
+            return;
+        m_nPort = ntohs(address.sin_port);
+    }
+    ~UnreadPort()
+    {
+        if (m_nSocket >= 0)
+            close(m_nSocket);
+    }
+    UnreadPort(const UnreadPort&) = delete;
+    UnreadPort& operator=(const UnreadPort&) = delete;
+
+    uint16_t port() const { return m_nPort; }
+
+private:
+    int m_nSocket;
+    uint16_t m_nPort = 0;
+};
+
+}
+
+class ForeignPacketsTest : public ::testing::TestWithParam<ForeignCase> {
+protected:
+    void SetUp() override
+    {
+        std::string strWhy;
+        ASSERT_TRUE(ensureLoopbackAddress(kOtherAddress, strWhy)) << strWhy;
+        m_pCamera = std::make_unique<FakeCamera>(kAddress, kSerial);
+        ASSERT_TRUE(m_pCamera->isRunning()) << m_pCamera->why();
+        m_pCamera->writeRegister(ARV_FAKE_CAMERA_REGISTER_WIDTH, kWidth);
+        m_pCamera->writeRegister(ARV_FAKE_CAMERA_REGISTER_HEIGHT, kHeight);
+        ASSERT_EQ(IC_InitLibrary(nullptr), IC_SUCCESS);
+        m_hGrabber = IC_CreateGrabber();
+        ASSERT_NE(m_hGrabber, nullptr);
+    }
+
+    void TearDown() override
+    {
+        stopOtherStream();
+        IC_CloseLibrary();
+        m_pCamera.reset();
+    }
+
+    // The other stream runs from before the start until the camera has sent a few frames, so
+    // its packets pass while the new stream's packet socket opens.
+    void streamBesideOtherPackets()
+    {
+        m_pCamera->setFramePeriodMicroseconds(2000);
+        m_pCamera->markFrames(kFramesSent);
+        ASSERT_EQ(IC_OpenDevByUniqueName(m_hGrabber, m_pCamera->name().c_str()), IC_SUCCESS);
+        ASSERT_EQ(m_recorder.attach(m_hGrabber), IC_SUCCESS);
+        ASSERT_EQ(IC_SetFormat(m_hGrabber, IC_COLORFORMAT_Y800), IC_SUCCESS);
+        ASSERT_EQ(IC_EnableTrigger(m_hGrabber, 0), IC_SUCCESS);
+        m_recorder.setHook([this](const FrameRecorder::Frame& frame) { inspect(frame); });
+        ASSERT_NO_FATAL_FAILURE(startOtherStream());
+        ASSERT_EQ(IC_StartLive(m_hGrabber, 0), IC_SUCCESS);
+        ASSERT_TRUE(waitUntil([this] { return m_pCamera->framesSent() >= 20; })) << "the camera stalled";
+        stopOtherStream();
+        ASSERT_TRUE(waitUntil([this] { return m_pCamera->framesSent() == kFramesSent; })) << "the camera stalled";
+        // Its last frames arrive, or time out in Aravis, soon after it stopped.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        m_counters = counters();
+        ASSERT_EQ(IC_StopLive(m_hGrabber), IC_SUCCESS);
+    }
+
+    void startOtherStream()
+    {
+        m_pPort = std::make_unique<UnreadPort>(kOtherAddress);
+        ASSERT_NE(m_pPort->port(), 0u);
+        m_pSender = std::make_unique<GvspSender>(kOtherAddress, kOtherAddress, m_pPort->port());
+        ASSERT_TRUE(m_pSender->isOpen());
+        const bool bWhole = GetParam().bWhole;
+        m_other = std::thread([this, bWhole] {
+            for (uint16_t nId = kOtherFirstId; !m_bStopOther.load(); ++nId)
+                m_pSender->send({nId, kWidth, kHeight, ARV_PIXEL_FORMAT_MONO_8, kOtherDataBytes, bWhole});
+        });
+    }
+
+    void stopOtherStream()
+    {
+        m_bStopOther.store(true);
+        if (m_other.joinable())
+            m_other.join();
+    }
+
+    // The library's thread, inside the frame callback.
+    void inspect(const FrameRecorder::Frame& frame)
+    {
+        uint64_t nSerial = 0;
+        const bool bCamerasFrame = FakeCamera::isWholeMarkedFrame(frame.pData, size_t {kWidth} * kHeight, nSerial);
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_seen.push_back({frame.nNumber, bCamerasFrame});
+    }
+
+    TIS_StreamCounters counters() const
+    {
+        TIS_StreamCounters counters {};
+        TIS_GetStreamCounters(m_pCamera->name().c_str(), &counters);
+        return counters;
+    }
+
+    // The limit only bounds a hang.
+    template <typename Condition>
+    static bool waitUntil(Condition condition)
+    {
+        for (int i = 0; i < 2000; ++i) {
+            if (condition())
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+
+    std::vector<SeenFrame> seen() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_seen;
+    }
+
+    std::unique_ptr<FakeCamera> m_pCamera;
+    HGRABBER m_hGrabber = nullptr;
+    FrameRecorder m_recorder;
+    TIS_StreamCounters m_counters {};
+    std::unique_ptr<UnreadPort> m_pPort;
+    std::unique_ptr<GvspSender> m_pSender;
+    std::atomic<bool> m_bStopOther {false};
+    std::thread m_other;
+    // Guards m_seen; the library's thread adds, the test's reads after the stop.
+    mutable std::mutex m_mutex;
+    std::vector<SeenFrame> m_seen;
+};
+
+// Catches a run whose numbering starts at another stream's frame id, which delivers nothing until
+// the camera's ids catch up with it, and the other stream's broken frames counted as the camera's.
+TEST_P(ForeignPacketsTest, CamerasFramesReachTheHostFromTheStart)
+{
+    ASSERT_NO_FATAL_FAILURE(streamBesideOtherPackets());
+    ASSERT_EQ(m_counters.nReceivePath, static_cast<uint32_t>(TIS_RECEIVE_PATH_PACKET));
+    const std::vector<SeenFrame> frames = seen();
+    uint64_t nCamerasFrames = 0;
+    for (size_t i = 0; i < frames.size(); ++i) {
+        nCamerasFrames += frames[i].bCamerasFrame ? 1 : 0;
+        if (i > 0) {
+            EXPECT_GT(frames[i].nNumber, frames[i - 1].nNumber) << "delivered frame " << i;
+        }
+    }
+    EXPECT_GE(nCamerasFrames, kFramesSent - kMayMiss) << "of " << frames.size() << " delivered";
+    EXPECT_EQ(nCamerasFrames, frames.size()) << "frames not the camera's reached the host";
+    // Whole, the other stream's frames count as the camera's broken ones: nothing tells them apart.
+    if (!GetParam().bWhole) {
+        EXPECT_LE(m_counters.nCompleted + m_counters.nIncomplete + m_counters.nLost, kFramesSent)
+            << "completed " << m_counters.nCompleted << ", incomplete " << m_counters.nIncomplete << ", lost " << m_counters.nLost;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(OtherStream, ForeignPacketsTest, ::testing::ValuesIn(kForeignCases),
+                         [](const ::testing::TestParamInfo<ForeignCase>& testInfo) { return testInfo.param.szName; });
