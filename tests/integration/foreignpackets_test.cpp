@@ -3,8 +3,9 @@
 #include "framerecorder.h"
 #include "gvspsender.h"
 #include "loopbackaddress.h"
+#include "markedframelog.h"
+#include "streamwait.h"
 #include "tisgrabber.h"
-#include "tisgrabberstats.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,6 @@
 
 #include <atomic>
 #include <memory>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -47,12 +47,6 @@ const ForeignCase kForeignCases[] = {
 // The other stream's frames claim the camera's geometry but hold a quarter of it, so none
 // reaches the host as a frame.
 constexpr uint32_t kOtherDataBytes = kWidth * kHeight / 4;
-
-// What the host saw of one delivered frame, checked inside the callback while it is valid.
-struct SeenFrame {
-    uint32_t nNumber;
-    bool bCamerasFrame;
-};
 
 // A UDP port that takes the other stream's packets and is never read, so they cross the loopback
 // as a camera's would and the sender hears of no closed port.
@@ -119,7 +113,7 @@ protected:
         ASSERT_EQ(m_recorder.attach(m_hGrabber), IC_SUCCESS);
         ASSERT_EQ(IC_SetFormat(m_hGrabber, IC_COLORFORMAT_Y800), IC_SUCCESS);
         ASSERT_EQ(IC_EnableTrigger(m_hGrabber, 0), IC_SUCCESS);
-        m_recorder.setHook([this](const FrameRecorder::Frame& frame) { inspect(frame); });
+        m_recorder.setHook([this](const FrameRecorder::Frame& frame) { m_log.record(frame, size_t {kWidth} * kHeight); });
         ASSERT_NO_FATAL_FAILURE(startOtherStream());
         ASSERT_EQ(IC_StartLive(m_hGrabber, 0), IC_SUCCESS);
         ASSERT_TRUE(waitUntil([this] { return m_pCamera->framesSent() >= 20; })) << "the camera stalled";
@@ -127,7 +121,7 @@ protected:
         ASSERT_TRUE(waitUntil([this] { return m_pCamera->framesSent() == kFramesSent; })) << "the camera stalled";
         // Its last frames arrive, or time out in Aravis, soon after it stopped.
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        m_counters = counters();
+        m_counters = countersOf(m_pCamera->name());
         ASSERT_EQ(IC_StopLive(m_hGrabber), IC_SUCCESS);
     }
 
@@ -151,40 +145,6 @@ protected:
             m_other.join();
     }
 
-    // The library's thread, inside the frame callback.
-    void inspect(const FrameRecorder::Frame& frame)
-    {
-        uint64_t nSerial = 0;
-        const bool bCamerasFrame = FakeCamera::isWholeMarkedFrame(frame.pData, size_t {kWidth} * kHeight, nSerial);
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_seen.push_back({frame.nNumber, bCamerasFrame});
-    }
-
-    TIS_StreamCounters counters() const
-    {
-        TIS_StreamCounters counters {};
-        TIS_GetStreamCounters(m_pCamera->name().c_str(), &counters);
-        return counters;
-    }
-
-    // The limit only bounds a hang.
-    template <typename Condition>
-    static bool waitUntil(Condition condition)
-    {
-        for (int i = 0; i < 2000; ++i) {
-            if (condition())
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return false;
-    }
-
-    std::vector<SeenFrame> seen() const
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_seen;
-    }
-
     std::unique_ptr<FakeCamera> m_pCamera;
     HGRABBER m_hGrabber = nullptr;
     FrameRecorder m_recorder;
@@ -193,9 +153,7 @@ protected:
     std::unique_ptr<GvspSender> m_pSender;
     std::atomic<bool> m_bStopOther {false};
     std::thread m_other;
-    // Guards m_seen; the library's thread adds, the test's reads after the stop.
-    mutable std::mutex m_mutex;
-    std::vector<SeenFrame> m_seen;
+    MarkedFrameLog m_log;
 };
 
 // Catches a run whose numbering starts at another stream's frame id, which delivers nothing until
@@ -204,10 +162,10 @@ TEST_P(ForeignPacketsTest, CamerasFramesReachTheHostFromTheStart)
 {
     ASSERT_NO_FATAL_FAILURE(streamBesideOtherPackets());
     ASSERT_EQ(m_counters.nReceivePath, static_cast<uint32_t>(TIS_RECEIVE_PATH_PACKET));
-    const std::vector<SeenFrame> frames = seen();
+    const std::vector<MarkedFrameLog::Seen> frames = m_log.seen();
     uint64_t nCamerasFrames = 0;
     for (size_t i = 0; i < frames.size(); ++i) {
-        nCamerasFrames += frames[i].bCamerasFrame ? 1 : 0;
+        nCamerasFrames += frames[i].bWhole ? 1 : 0;
         if (i > 0) {
             EXPECT_GT(frames[i].nNumber, frames[i - 1].nNumber) << "delivered frame " << i;
         }
@@ -216,7 +174,7 @@ TEST_P(ForeignPacketsTest, CamerasFramesReachTheHostFromTheStart)
     EXPECT_EQ(nCamerasFrames, frames.size()) << "frames not the camera's reached the host";
     // Whole, the other stream's frames count as the camera's broken ones: nothing tells them apart.
     if (!GetParam().bWhole) {
-        EXPECT_LE(m_counters.nCompleted + m_counters.nIncomplete + m_counters.nLost, kFramesSent)
+        EXPECT_LE(framesCounted(m_counters), kFramesSent)
             << "completed " << m_counters.nCompleted << ", incomplete " << m_counters.nIncomplete << ", lost " << m_counters.nLost;
     }
 }

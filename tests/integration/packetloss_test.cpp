@@ -2,15 +2,14 @@
 #include "droppedcapabilities.h"
 #include "fakecamera.h"
 #include "framerecorder.h"
+#include "markedframelog.h"
+#include "streamwait.h"
 #include "tisgrabber.h"
-#include "tisgrabberstats.h"
 
 #include <gtest/gtest.h>
 #include <linux/capability.h>
 
 #include <memory>
-#include <mutex>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -29,13 +28,6 @@ struct LossCase {
 const LossCase kLossCases[] = {
     {"OnePercent", 10.0},
     {"FivePercent", 50.0},
-};
-
-// What the host saw of one delivered frame, checked inside the callback while it is valid.
-struct SeenFrame {
-    uint32_t nNumber;
-    uint64_t nSerial;
-    bool bWhole;
 };
 
 }
@@ -74,56 +66,15 @@ protected:
         ASSERT_EQ(m_recorder.attach(m_hGrabber), IC_SUCCESS);
         ASSERT_EQ(IC_SetFormat(m_hGrabber, IC_COLORFORMAT_Y800), IC_SUCCESS);
         ASSERT_EQ(IC_EnableTrigger(m_hGrabber, 0), IC_SUCCESS);
-        m_recorder.setHook([this](const FrameRecorder::Frame& frame) { inspect(frame); });
+        m_recorder.setHook([this](const FrameRecorder::Frame& frame) { m_log.record(frame, m_nPayload); });
         ASSERT_EQ(IC_StartLive(m_hGrabber, 0), IC_SUCCESS);
         ASSERT_TRUE(waitUntil([this] { return m_pCamera->framesSent() == kFramesSent; })) << "the camera stalled";
-        ASSERT_TRUE(waitUntil([this] { return total(counters()) >= kFramesSent; }))
-            << "counted " << total(counters()) << " of " << kFramesSent;
-        m_counters = counters();
+        // The camera's last frames arrive, or time out in Aravis, soon after it stopped; a
+        // library that counts some frames twice gets there early.
+        ASSERT_TRUE(waitUntil([this] { return framesCounted(countersOf(m_pCamera->name())) >= kFramesSent; }))
+            << "counted " << framesCounted(countersOf(m_pCamera->name())) << " of " << kFramesSent;
+        m_counters = countersOf(m_pCamera->name());
         ASSERT_EQ(IC_StopLive(m_hGrabber), IC_SUCCESS);
-    }
-
-    // The library's thread, inside the frame callback.
-    void inspect(const FrameRecorder::Frame& frame)
-    {
-        int32_t nWidth = 0, nHeight = 0, nBits = 0, nFormat = 0;
-        const bool bDescribed = IC_GetImageDescription(frame.hGrabber, &nWidth, &nHeight, &nBits, &nFormat) == IC_SUCCESS;
-        const size_t nSize = bDescribed ? size_t(nWidth) * size_t(nHeight) * size_t(nBits) / 8 : 0;
-        SeenFrame seen {frame.nNumber, 0, false};
-        seen.bWhole = nSize == m_nPayload && FakeCamera::isWholeMarkedFrame(frame.pData, nSize, seen.nSerial);
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_seen.push_back(seen);
-    }
-
-    TIS_StreamCounters counters() const
-    {
-        TIS_StreamCounters counters {};
-        TIS_GetStreamCounters(m_pCamera->name().c_str(), &counters);
-        return counters;
-    }
-
-    static uint64_t total(const TIS_StreamCounters& counters)
-    {
-        return counters.nCompleted + counters.nIncomplete + counters.nLost;
-    }
-
-    // The camera's last frames arrive, or time out in Aravis, soon after it stopped; a
-    // library that counts some frames twice gets there early. The limit only bounds a hang.
-    template <typename Condition>
-    static bool waitUntil(Condition condition)
-    {
-        for (int i = 0; i < 2000; ++i) {
-            if (condition())
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return false;
-    }
-
-    std::vector<SeenFrame> seen() const
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_seen;
     }
 
     std::unique_ptr<FakeCamera> m_pCamera;
@@ -131,9 +82,7 @@ protected:
     TIS_StreamCounters m_counters {};
     HGRABBER m_hGrabber = nullptr;
     FrameRecorder m_recorder;
-    // Guards m_seen; the library's thread adds, the test's reads after the stop.
-    mutable std::mutex m_mutex;
-    std::vector<SeenFrame> m_seen;
+    MarkedFrameLog m_log;
 };
 
 // Catches frames counted twice (as lost when passed over, then as incomplete when their
@@ -154,7 +103,7 @@ TEST_P(PacketLossTest, CountersAddUpToTheFramesTheCameraSent)
 TEST_P(PacketLossTest, EveryDeliveredFrameIsWholeAndNumberedInTheCamerasOrder)
 {
     ASSERT_NO_FATAL_FAILURE(streamWithLoss());
-    const std::vector<SeenFrame> frames = seen();
+    const std::vector<MarkedFrameLog::Seen> frames = m_log.seen();
     ASSERT_GT(frames.size(), 0u);
     ASSERT_LT(frames.size(), kFramesSent) << "the camera's loss spoilt no frame";
     for (size_t i = 0; i < frames.size(); ++i) {
