@@ -107,12 +107,12 @@ double stop(LoopStream& loop)
     return dMs;
 }
 
-uint64_t framesOf(const std::vector<std::unique_ptr<LoopStream>>& loops)
+std::vector<uint64_t> framesOfEach(const std::vector<std::unique_ptr<LoopStream>>& loops)
 {
-    uint64_t nFrames = 0;
+    std::vector<uint64_t> frames;
     for (const auto& pLoop : loops)
-        nFrames += pLoop->nFrames.load(std::memory_order_relaxed);
-    return nFrames;
+        frames.push_back(pLoop->nFrames.load(std::memory_order_relaxed));
+    return frames;
 }
 
 // Every frame id the streams have accounted for: delivered, broken or never seen.
@@ -161,12 +161,15 @@ RunFigures runAravisLoop(const PeerRequest& request, bool bPacketSocket)
     }
     if (bStarted) {
         std::this_thread::sleep_for(std::chrono::duration<double>(request.dWarmUpSeconds));
-        const uint64_t nFramesStart = framesOf(loops);
+        const std::vector<uint64_t> framesStart = framesOfEach(loops);
         const uint64_t nSentStart = sentOf(loops);
         const double dCpuStart = processCpuSeconds();
         const double dWallStart = wallSeconds();
         std::this_thread::sleep_for(std::chrono::duration<double>(request.dSeconds));
-        figures.nFrames = framesOf(loops) - nFramesStart;
+        const std::vector<uint64_t> framesEnd = framesOfEach(loops);
+        figures.nFrames = sumOf(framesEnd) - sumOf(framesStart);
+        figures.nCameras = static_cast<uint32_t>(loops.size());
+        figures.nSlowest = slowestGain(framesStart, framesEnd);
         figures.nSent = sentOf(loops) - nSentStart;
         figures.dCpuSeconds = processCpuSeconds() - dCpuStart;
         figures.dSeconds = wallSeconds() - dWallStart;

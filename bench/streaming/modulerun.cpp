@@ -51,12 +51,12 @@ struct HostCamera {
     ICameraObject* pCamera = nullptr;
 };
 
-uint64_t framesOf(const std::vector<std::unique_ptr<HostCamera>>& cameras)
+std::vector<uint64_t> framesOfEach(const std::vector<std::unique_ptr<HostCamera>>& cameras)
 {
-    uint64_t nFrames = 0;
+    std::vector<uint64_t> frames;
     for (const auto& pHost : cameras)
-        nFrames += pHost->pObserver->frames();
-    return nFrames;
+        frames.push_back(pHost->pObserver->frames());
+    return frames;
 }
 
 // Every frame id the library has accounted for: delivered, broken or never seen.
@@ -148,12 +148,15 @@ RunFigures runThroughModule(const std::string& strModulePath, const PeerRequest&
             pHost->pCamera->IStartCamera();
         }
         std::this_thread::sleep_for(std::chrono::duration<double>(request.dWarmUpSeconds));
-        const uint64_t nFramesStart = framesOf(cameras);
+        const std::vector<uint64_t> framesStart = framesOfEach(cameras);
         const uint64_t nSentStart = sentOf(cameras, readCounters);
         const double dCpuStart = processCpuSeconds();
         const double dWallStart = wallSeconds();
         std::this_thread::sleep_for(std::chrono::duration<double>(request.dSeconds));
-        figures.nFrames = framesOf(cameras) - nFramesStart;
+        const std::vector<uint64_t> framesEnd = framesOfEach(cameras);
+        figures.nFrames = sumOf(framesEnd) - sumOf(framesStart);
+        figures.nCameras = static_cast<uint32_t>(cameras.size());
+        figures.nSlowest = slowestGain(framesStart, framesEnd);
         figures.nSent = sentOf(cameras, readCounters) - nSentStart;
         figures.dCpuSeconds = processCpuSeconds() - dCpuStart;
         figures.dSeconds = wallSeconds() - dWallStart;

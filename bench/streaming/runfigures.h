@@ -1,15 +1,20 @@
 // RunFigures: what one peer measured in one round, as the peer's process prints it and the bench reads it.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <string>
+#include <vector>
 
 struct RunFigures {
     bool bValid = false;
     uint64_t nFrames = 0;      // complete frames delivered in the window, all cameras
     uint64_t nSent = 0;        // frames the cameras sent in the window, as their ids tell (0: not known)
+    uint32_t nCameras = 0;     // cameras whose frames the peer tells apart (0: not known)
+    uint64_t nSlowest = 0;     // complete frames delivered in the window by the camera that delivered fewest
     uint64_t nIncomplete = 0;  // frames that arrived broken over the whole run (-1: not known)
     int64_t nLost = 0;         // frame ids never seen over the whole run (-1: not known)
     double dSeconds = 0.0;     // wall time of the window
@@ -22,13 +27,22 @@ struct RunFigures {
     // The camera's pace wanders from round to round; the share of its frames that reached the
     // host does not, so peers compare by it.
     double deliveredShare() const { return nSent > 0 ? static_cast<double>(nFrames) / static_cast<double>(nSent) : 0.0; }
+    // A stream that stalls while the others deliver shows here, not in the share: it counts
+    // nothing either. 1 when every camera delivered as many frames; NaN when not known.
+    double slowestShare() const
+    {
+        if (nCameras == 0 || nFrames == 0)
+            return std::nan("");
+        return static_cast<double>(nSlowest) * nCameras / static_cast<double>(nFrames);
+    }
     double cpuMicrosecondsPerFrame() const { return nFrames > 0 ? dCpuSeconds * 1e6 / static_cast<double>(nFrames) : 0.0; }
 
     std::string line() const
     {
         char aLine[256];
-        std::snprintf(aLine, sizeof aLine, "figures %llu %llu %llu %lld %.6f %.6f %llu %.4f %s",
-                      static_cast<unsigned long long>(nFrames), static_cast<unsigned long long>(nSent),
+        std::snprintf(aLine, sizeof aLine, "figures %llu %llu %u %llu %llu %lld %.6f %.6f %llu %.4f %s",
+                      static_cast<unsigned long long>(nFrames), static_cast<unsigned long long>(nSent), nCameras,
+                      static_cast<unsigned long long>(nSlowest),
                       static_cast<unsigned long long>(nIncomplete),
                       static_cast<long long>(nLost), dSeconds, dCpuSeconds, static_cast<unsigned long long>(nRssKb), dStopMs,
                       strPath.empty() ? "-" : strPath.c_str());
@@ -40,15 +54,18 @@ struct RunFigures {
         RunFigures figures;
         unsigned long long nFrames = 0;
         unsigned long long nSent = 0;
+        unsigned long long nSlowest = 0;
         unsigned long long nIncomplete = 0;
         long long nLost = 0;
         unsigned long long nRss = 0;
         char aPath[64] = {};
-        figures.bValid = std::sscanf(strLine.c_str(), "figures %llu %llu %llu %lld %lf %lf %llu %lf %63s", &nFrames, &nSent,
-                                     &nIncomplete, &nLost, &figures.dSeconds, &figures.dCpuSeconds, &nRss, &figures.dStopMs, aPath)
-            == 9;
+        figures.bValid = std::sscanf(strLine.c_str(), "figures %llu %llu %u %llu %llu %lld %lf %lf %llu %lf %63s", &nFrames, &nSent,
+                                     &figures.nCameras, &nSlowest, &nIncomplete, &nLost, &figures.dSeconds, &figures.dCpuSeconds,
+                                     &nRss, &figures.dStopMs, aPath)
+            == 11;
         figures.nFrames = nFrames;
         figures.nSent = nSent;
+        figures.nSlowest = nSlowest;
         figures.nIncomplete = nIncomplete;
         figures.nLost = nLost;
         figures.nRssKb = nRss;
@@ -56,6 +73,23 @@ struct RunFigures {
         return figures;
     }
 };
+
+inline uint64_t sumOf(const std::vector<uint64_t>& counts)
+{
+    uint64_t nSum = 0;
+    for (uint64_t n : counts)
+        nSum += n;
+    return nSum;
+}
+
+// The fewest frames any camera delivered between two readings of every camera's count.
+inline uint64_t slowestGain(const std::vector<uint64_t>& before, const std::vector<uint64_t>& after)
+{
+    uint64_t nSlowest = UINT64_MAX;
+    for (size_t i = 0; i < before.size() && i < after.size(); ++i)
+        nSlowest = std::min(nSlowest, after[i] - before[i]);
+    return nSlowest == UINT64_MAX ? 0 : nSlowest;
+}
 
 inline double processCpuSeconds()
 {
