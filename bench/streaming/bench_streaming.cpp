@@ -268,11 +268,11 @@ struct PeerRounds {
     // The worst round: one stalled stream is the fault to see.
     double slowest() const
     {
+        // fmin passes over a NaN: rounds that cannot tell leave the worst as it is.
         double dWorst = std::nan("");
         for (const RunFigures& round : rounds) {
-            const double dShare = round.bValid ? round.slowestShare() : std::nan("");
-            if (!std::isnan(dShare) && !(dWorst <= dShare))
-                dWorst = dShare;
+            if (round.bValid)
+                dWorst = std::fmin(dWorst, round.slowestShare());
         }
         return dWorst;
     }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -76,10 +77,7 @@ struct RunFigures {
 
 inline uint64_t sumOf(const std::vector<uint64_t>& counts)
 {
-    uint64_t nSum = 0;
-    for (uint64_t n : counts)
-        nSum += n;
-    return nSum;
+    return std::accumulate(counts.begin(), counts.end(), uint64_t {0});
 }
 
 // The fewest frames any camera delivered between two readings of every camera's count.

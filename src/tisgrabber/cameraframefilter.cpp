@@ -41,9 +41,7 @@ bool CameraFrameFilter::standsForAFrame(ArvBuffer* pBuffer)
 bool CameraFrameFilter::startHasPassed()
 {
     const auto now = std::chrono::steady_clock::now();
-    if (!m_bFirstFailureSeen) {
-        m_bFirstFailureSeen = true;
+    if (!m_firstFailure)
         m_firstFailure = now;
-    }
-    return now - m_firstFailure >= kStartLimit;
+    return now - *m_firstFailure >= kStartLimit;
 }

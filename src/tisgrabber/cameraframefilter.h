@@ -4,6 +4,7 @@
 #include <arv.h>
 
 #include <chrono>
+#include <optional>
 
 // Two kinds of buffer stand for no frame of the camera's. With several streams in a process,
 // Aravis gives back buffers that no packet reached (frame id 0, nothing received). And its packet
@@ -24,6 +25,5 @@ private:
     bool startHasPassed();
 
     bool m_bStarting;
-    bool m_bFirstFailureSeen = false;
-    std::chrono::steady_clock::time_point m_firstFailure;
+    std::optional<std::chrono::steady_clock::time_point> m_firstFailure;
 };
