@@ -3,14 +3,13 @@
 #include "framerecorder.h"
 #include "gvspsender.h"
 #include "logcapture.h"
+#include "streamwait.h"
 #include "tisgrabber.h"
-#include "tisgrabberstats.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <memory>
-#include <thread>
 
 namespace {
 
@@ -73,12 +72,7 @@ protected:
         ASSERT_NE(m_pCamera->streamPort(), 0u);
     }
 
-    TIS_StreamCounters counters() const
-    {
-        TIS_StreamCounters counters {};
-        TIS_GetStreamCounters(m_pCamera->name().c_str(), &counters);
-        return counters;
-    }
+    TIS_StreamCounters counters() const { return countersOf(m_pCamera->name()); }
 
     // As the camera, to the stream of the current run.
     bool sendAsTheCamera(const GvspSender::Frame& frame) const
@@ -87,16 +81,9 @@ protected:
         return sender.isOpen() && sender.send(frame);
     }
 
-    // The limit only bounds a hang.
     bool waitUntilCounted(uint64_t nFrames = 1) const
     {
-        for (int i = 0; i < 2000; ++i) {
-            const TIS_StreamCounters c = counters();
-            if (c.nCompleted + c.nIncomplete + c.nLost >= nFrames)
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return false;
+        return waitUntil([&] { return framesCounted(counters()) >= nFrames; });
     }
 
     std::unique_ptr<FakeCamera> m_pCamera;
