@@ -424,19 +424,29 @@ void Grabber::watchReceivePath()
 {
     if (!m_settings.bPacketSocket)
         return;
-    if (!m_watch.start(findStreamSocket(ARV_GV_STREAM(m_pLive->stream())), m_pCounters.get(), [this] { restartOnUdp(); }))
+    PacketSocketWatch::Actions actions {[this] { return discardedPackets(); }, [this] { return restartStream(false); },
+                                        [this] { restartStream(true); }};
+    if (!m_watch.start(findStreamSocket(ARV_GV_STREAM(m_pLive->stream())), m_pCounters.get(), std::move(actions)))
         qCDebug(lcGrabber, "start live: the packet socket of the previous run is still watched; this run is not");
+}
+
+// Watch thread.
+uint64_t Grabber::discardedPackets() const
+{
+    std::lock_guard<std::mutex> lock(m_opMutex);
+    return m_pLive != nullptr ? m_pLive->discardedPackets() : 0;
 }
 
 // Watch thread. Never holds the operation lock while it joins the old stream's thread, whose
 // frame callback may call into this grabber; gives up wherever a stop came in between.
-void Grabber::restartOnUdp()
+int Grabber::restartStream(bool bOnUdp)
 {
+    const char* szOperation = bOnUdp ? "receiving through the UDP socket" : "starting a fresh stream";
     std::unique_ptr<LiveStream> pOld;
     {
         std::lock_guard<std::mutex> lock(m_opMutex);
-        if (m_watch.stopRequested() || !isLive() || usableCamera("receiving through the UDP socket") == nullptr)
-            return;
+        if (m_watch.stopRequested() || !isLive() || usableCamera(szOperation) == nullptr)
+            return -1;
         GError* error = nullptr;
         arv_camera_stop_acquisition(m_pCamera, &error);
         failed(error, "stopping acquisition");
@@ -445,16 +455,22 @@ void Grabber::restartOnUdp()
     pOld.reset();
 
     std::lock_guard<std::mutex> lock(m_opMutex);
-    if (m_watch.stopRequested() || m_pLive != nullptr || !m_gate.isOpen() || usableCamera("receiving through the UDP socket") == nullptr)
-        return;
-    m_settings.fallBackToUdp(m_pCamera);
-    m_pCounters->nPacketSocketFallbacks.fetch_add(1, std::memory_order_relaxed);
+    if (m_watch.stopRequested() || m_pLive != nullptr || !m_gate.isOpen() || usableCamera(szOperation) == nullptr)
+        return -1;
+    if (bOnUdp) {
+        m_settings.fallBackToUdp(m_pCamera);
+        m_pCounters->nPacketSocketFallbacks.fetch_add(1, std::memory_order_relaxed);
+    } else {
+        m_pCounters->nFreshStreams.fetch_add(1, std::memory_order_relaxed);
+    }
     m_pLive = LiveStream::create(m_pCamera, m_settings, {m_hGrabber, &m_gate, m_pCounters.get(), &m_description});
     if (m_pLive == nullptr)
-        return;
+        return -1;
     GError* error = nullptr;
     arv_camera_start_acquisition(m_pCamera, &error);
-    failed(error, "restarting acquisition");
+    if (failed(error, "restarting acquisition"))
+        return -1;
+    return findStreamSocket(ARV_GV_STREAM(m_pLive->stream()));
 }
 
 int32_t Grabber::stopLive()

@@ -77,8 +77,12 @@ private:
     bool writeTrigger(bool bOn);
     void describeFromCamera();
     bool isLive() const;
-    // Watch thread: the packet socket delivered nothing; the stream starts again on the UDP socket.
-    void restartOnUdp();
+    // Watch thread: Aravis's count of the packets it discarded on the current stream.
+    uint64_t discardedPackets() const;
+    // Watch thread: the packet socket delivered nothing; the stream starts again, on a fresh
+    // packet socket or, with bOnUdp, on the UDP socket. The new stream's UDP socket, -1 when
+    // none started.
+    int restartStream(bool bOnUdp);
     void watchReceivePath();
 
     const HGRABBER m_hGrabber;

@@ -77,6 +77,12 @@ LiveStream::~LiveStream()
     g_object_unref(m_pCamera);
 }
 
+uint64_t LiveStream::discardedPackets() const
+{
+    ArvStream* pStream = stream();
+    return pStream != nullptr ? arv_stream_get_info_uint64_by_name(pStream, "n_ignored_packets") : 0;
+}
+
 void LiveStream::stopReceiving()
 {
     ArvStream* pStream = m_pStream.load(std::memory_order_acquire);

@@ -37,6 +37,8 @@ public:
     LiveStream& operator=(const LiveStream&) = delete;
 
     ArvStream* stream() const { return m_pStream.load(std::memory_order_acquire); }
+    // Packets Aravis's thread has set aside so far: late, or for a frame it had no buffer for.
+    uint64_t discardedPackets() const;
 
     // Joins the stream thread without a word to the device, so no frame path runs once it
     // returns and the release that follows touches neither the sink nor a grabber; from host

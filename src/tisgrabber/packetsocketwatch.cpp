@@ -1,4 +1,4 @@
-// PacketSocketWatch: notices a packet socket that delivers no frame while packets reach the stream's UDP port.
+// PacketSocketWatch: notices a packet socket that delivers no frame while the camera's packets reach the stream.
 #include "packetsocketwatch.h"
 
 #include "logging.h"
@@ -10,11 +10,17 @@
 
 #include <cerrno>
 #include <cstring>
+#include <limits>
 
 namespace {
 
 // The first frame normally follows its first packet within milliseconds; the watch ends then.
 constexpr int kSliceMs = 20;
+
+uint64_t framesCompleted(const StreamCounters* pCounters)
+{
+    return pCounters->nCompleted.load(std::memory_order_relaxed);
+}
 
 uint64_t framesSeen(const StreamCounters* pCounters)
 {
@@ -28,7 +34,7 @@ PacketSocketWatch::~PacketSocketWatch()
     stop();
 }
 
-bool PacketSocketWatch::start(int fdUdp, const StreamCounters* pCounters, std::function<void()> fallBack)
+bool PacketSocketWatch::start(int fdUdp, const StreamCounters* pCounters, Actions actions)
 {
     if (m_thread.joinable())
         return false;
@@ -40,7 +46,7 @@ bool PacketSocketWatch::start(int fdUdp, const StreamCounters* pCounters, std::f
         return true;
     }
     m_bStop = false;
-    m_thread = std::thread([this, fdUdp, pCounters, fallBack = std::move(fallBack)] { watch(fdUdp, pCounters, fallBack); });
+    m_thread = std::thread([this, fdUdp, pCounters, actions = std::move(actions)] { watch(fdUdp, pCounters, actions); });
     return true;
 }
 
@@ -75,18 +81,53 @@ bool PacketSocketWatch::waitForStop(int fdUdp, int nTimeoutMs) const
     return nReady < 0 || (aPoll[0].revents & POLLIN) != 0 || m_bStop.load();
 }
 
-// Watch thread. The stream's UDP socket is never read while the packet socket receives, so
-// it stays readable from its first packet on.
-void PacketSocketWatch::watch(int fdUdp, const StreamCounters* pCounters, const std::function<void()>& fallBack)
+// Watch thread. Each fresh stream gets the whole timeout again.
+void PacketSocketWatch::watch(int fdUdp, const StreamCounters* pCounters, const Actions& actions)
 {
-    const uint64_t nFramesAtStart = framesSeen(pCounters);
-    if (waitForStop(fdUdp, -1) || framesSeen(pCounters) != nFramesAtStart)
-        return;
-    for (int nWaitedMs = 0; nWaitedMs < kFirstFrameTimeoutMs; nWaitedMs += kSliceMs) {
-        if (waitForStop(-1, kSliceMs) || framesSeen(pCounters) != nFramesAtStart)
+    for (int nFresh = 0;; ++nFresh) {
+        switch (watchStream(fdUdp, pCounters, actions, nFresh < kFreshStreams)) {
+        case Verdict::Done:
             return;
+        case Verdict::Discarding:
+            qCWarning(lcGrabber, "Aravis discarded the camera's packets before its first frame, as older than another"
+                                 " stream's taken before the packet socket's filter; starting a fresh stream");
+            fdUdp = actions.restartFresh();
+            if (fdUdp < 0)
+                return;
+            break;
+        case Verdict::Silent:
+            qCWarning(lcGrabber, "the packet socket delivered no frame within %d ms while packets reached the UDP port;"
+                                 " receiving through the UDP socket", kFirstFrameTimeoutMs);
+            actions.fallBack();
+            return;
+        }
     }
-    qCWarning(lcGrabber, "the packet socket delivered no frame within %d ms while packets reached the UDP port;"
-                         " receiving through the UDP socket", kFirstFrameTimeoutMs);
-    fallBack();
+}
+
+// Watch thread. The stream's UDP socket is never read while the packet socket receives, so
+// it stays readable from the camera's first packet on. A broken frame shows that the socket
+// receives; only a complete one, that Aravis keeps the camera's packets.
+PacketSocketWatch::Verdict PacketSocketWatch::watchStream(int fdUdp, const StreamCounters* pCounters, const Actions& actions,
+                                                          bool bMayRestart) const
+{
+    const uint64_t nCompletedAtStart = framesCompleted(pCounters);
+    const uint64_t nSeenAtStart = framesSeen(pCounters);
+    if (waitForStop(fdUdp, -1))
+        return Verdict::Done;
+    uint64_t nDiscardedSettled = std::numeric_limits<uint64_t>::max();
+    for (int nWaitedMs = 0; nWaitedMs < kFirstFrameTimeoutMs; nWaitedMs += kSliceMs) {
+        const bool bSeen = framesSeen(pCounters) != nSeenAtStart;
+        if (framesCompleted(pCounters) != nCompletedAtStart || (bSeen && !bMayRestart))
+            return Verdict::Done;
+        if (waitForStop(-1, kSliceMs))
+            return Verdict::Done;
+        if (!bMayRestart || nWaitedMs < kSettleMs)
+            continue;
+        const uint64_t nDiscarded = actions.discardedPackets();
+        if (nDiscardedSettled == std::numeric_limits<uint64_t>::max())
+            nDiscardedSettled = nDiscarded;
+        else if (nDiscarded > nDiscardedSettled)
+            return Verdict::Discarding;
+    }
+    return framesSeen(pCounters) != nSeenAtStart ? Verdict::Done : Verdict::Silent;
 }

@@ -1,4 +1,4 @@
-// PacketSocketWatch: notices a packet socket that delivers no frame while packets reach the stream's UDP port.
+// PacketSocketWatch: notices a packet socket that delivers no frame while the camera's packets reach the stream.
 #pragma once
 
 #include <atomic>
@@ -10,24 +10,41 @@ struct StreamCounters;
 
 // A packet socket can open and still see nothing of the camera's traffic (bound to another
 // interface than the packets arrive on, a ring the kernel refused); the UDP socket, which
-// nobody reads then, still fills. Runs on a thread of its own from the start of acquisition
-// until the stream's first frame, or until the fallback it calls.
+// nobody reads then, still fills. Or it sees the camera's packets and Aravis discards them:
+// until its filter is on, the packet socket takes every stream on the interface, and a frame
+// id of another camera's that lies up to 100 ahead of this camera's makes Aravis drop this
+// camera's frames as late until its own ids pass it. Runs on a thread of its own from the
+// start of acquisition until the stream's first frame, or until the fallback it calls.
 class PacketSocketWatch {
 public:
-    // How long the stream may take for its first frame once packets reach the UDP port. With
-    // eight full HD cameras in one loaded process a working packet socket took over 1 s for
-    // its first frame (a 1 s limit fell back eight times in one benchmark run); a broken one
-    // costs this once per open.
+    // How long the stream may take for its first frame once packets reach the UDP port,
+    // while Aravis discards none of them. A broken packet socket costs this once per open.
     static constexpr int kFirstFrameTimeoutMs = 3000;
+    // How long after the camera's first packet Aravis may still be working through what the
+    // socket took before its filter; packets it discards after that are the camera's.
+    static constexpr int kSettleMs = 100;
+    // Fresh streams tried on the packet socket before the timeout above decides: a fresh
+    // stream opens while the other streams still send, and can take their ids again.
+    static constexpr int kFreshStreams = 2;
+
+    struct Actions {
+        // Packets the current stream's Aravis thread has discarded so far.
+        std::function<uint64_t()> discardedPackets;
+        // Releases the stream and starts a new one on the packet socket; its UDP socket, or
+        // -1 when there is none to watch.
+        std::function<int()> restartFresh;
+        // Releases the stream and starts a new one on the UDP socket.
+        std::function<void()> fallBack;
+    };
 
     PacketSocketWatch() = default;
     ~PacketSocketWatch();
     PacketSocketWatch(const PacketSocketWatch&) = delete;
     PacketSocketWatch& operator=(const PacketSocketWatch&) = delete;
 
-    // Watches the stream's UDP socket fd and its counters; fallBack runs on the watch thread.
+    // Watches the stream's UDP socket fd and its counters; the actions run on the watch thread.
     // False when a previous watch was asked to stop but not joined yet.
-    bool start(int fdUdp, const StreamCounters* pCounters, std::function<void()> fallBack);
+    bool start(int fdUdp, const StreamCounters* pCounters, Actions actions);
     // Any thread, the watch thread included; returns at once.
     void requestStop();
     // Never from the watch thread: requests the stop and joins.
@@ -35,7 +52,11 @@ public:
     bool stopRequested() const { return m_bStop.load(); }
 
 private:
-    void watch(int fdUdp, const StreamCounters* pCounters, const std::function<void()>& fallBack);
+    // Done: a frame came, or a stop.
+    enum class Verdict { Done, Discarding, Silent };
+
+    void watch(int fdUdp, const StreamCounters* pCounters, const Actions& actions);
+    Verdict watchStream(int fdUdp, const StreamCounters* pCounters, const Actions& actions, bool bMayRestart) const;
     bool waitForStop(int fdUdp, int nTimeoutMs) const;
 
     std::thread m_thread;

@@ -12,6 +12,7 @@ struct StreamCounters {
     std::atomic<uint64_t> nLost {0};       // never reached a buffer: gaps in the frame ids
     std::atomic<uint32_t> nReceivePath {0}; // TIS_RECEIVE_PATH_* of the latest stream
     std::atomic<uint32_t> nPacketSocketFallbacks {0};
+    std::atomic<uint32_t> nFreshStreams {0};
     std::atomic<uint64_t> nSocketBufferAsked {0};
     std::atomic<uint64_t> nSocketBufferGranted {0};
     // Set by the first stream of an open that got less buffer than asked, so it warns once.

@@ -177,6 +177,8 @@ int32_t TIS_GetStreamCounters(const char* szUniqueName, TIS_StreamCounters* pCou
         pCounters->nPacketSocketFallbacks = pOpen->nPacketSocketFallbacks.load(std::memory_order_relaxed);
         pCounters->nSocketBufferAsked = pOpen->nSocketBufferAsked.load(std::memory_order_relaxed);
         pCounters->nSocketBufferGranted = pOpen->nSocketBufferGranted.load(std::memory_order_relaxed);
+        pCounters->nFreshStreams = pOpen->nFreshStreams.load(std::memory_order_relaxed);
+        pCounters->nPadding = 0;
         return 1;
     });
 }

@@ -26,22 +26,27 @@ constexpr const char* kSerial = "VXLIB35";
 constexpr const char* kOtherAddress = "127.0.0.36";
 constexpr uint32_t kWidth = 64;
 constexpr uint32_t kHeight = 64;
-constexpr uint64_t kFramesSent = 300;
-// The camera's ids start at 65401; the other stream's lie 300 ahead, past the wrap, where the
-// camera's own would not catch up within the run.
-constexpr uint16_t kOtherFirstId = 166;
-// Frames that may go missing on a busy machine; a run that waits for the camera's ids to catch
-// up with the other stream's delivers none of them.
-constexpr uint64_t kMayMiss = 10;
+// The camera's ids start at 65401.
+constexpr uint16_t kCamerasFirstId = 65401;
 
 struct ForeignCase {
     const char* szName;
-    bool bWhole; // the other stream's frames complete, or are cut short of their trailer
+    bool bWhole;           // the other stream's frames complete, or are cut short of their trailer
+    uint16_t nOtherFirstId;
+    bool bOtherIdsAdvance; // or the other stream repeats its first id
+    uint32_t nFramePeriodUs;
+    uint64_t nFramesSent;
+    // Frames that may go missing on a busy machine, or while a fresh stream starts.
+    uint64_t nMayMiss;
 };
 
+// 300 ahead, past the wrap, the other stream's ids lie where the camera's would not catch up
+// within the run. Just ahead, they make Aravis drop the camera's frames as late until its ids
+// pass them: 95 frames, almost two seconds at this pace.
 const ForeignCase kForeignCases[] = {
-    {"CutShort", false},
-    {"Whole", true},
+    {"CutShort", false, 166, true, 2000, 300, 10},
+    {"Whole", true, 166, true, 2000, 300, 10},
+    {"WholeJustAhead", true, kCamerasFirstId + 95, false, 20000, 150, 50},
 };
 
 // The other stream's frames claim the camera's geometry but hold a quarter of it, so none
@@ -107,8 +112,9 @@ protected:
     // its packets pass while the new stream's packet socket opens.
     void streamBesideOtherPackets()
     {
-        m_pCamera->setFramePeriodMicroseconds(2000);
-        m_pCamera->markFrames(kFramesSent);
+        const ForeignCase& foreign = GetParam();
+        m_pCamera->setFramePeriodMicroseconds(foreign.nFramePeriodUs);
+        m_pCamera->markFrames(foreign.nFramesSent);
         ASSERT_EQ(IC_OpenDevByUniqueName(m_hGrabber, m_pCamera->name().c_str()), IC_SUCCESS);
         ASSERT_EQ(m_recorder.attach(m_hGrabber), IC_SUCCESS);
         ASSERT_EQ(IC_SetFormat(m_hGrabber, IC_COLORFORMAT_Y800), IC_SUCCESS);
@@ -116,9 +122,12 @@ protected:
         m_recorder.setHook([this](const FrameRecorder::Frame& frame) { m_log.record(frame, size_t {kWidth} * kHeight); });
         ASSERT_NO_FATAL_FAILURE(startOtherStream());
         ASSERT_EQ(IC_StartLive(m_hGrabber, 0), IC_SUCCESS);
-        ASSERT_TRUE(waitUntil([this] { return m_pCamera->framesSent() >= 20; })) << "the camera stalled";
+        // A fresh stream opens as the other stream ends, as a camera's frames would arrive once
+        // its ids caught up.
+        ASSERT_TRUE(waitUntil([this] { return m_pCamera->framesSent() >= 20 || countersOf(m_pCamera->name()).nFreshStreams > 0; }))
+            << "the camera stalled";
         stopOtherStream();
-        ASSERT_TRUE(waitUntil([this] { return m_pCamera->framesSent() == kFramesSent; })) << "the camera stalled";
+        ASSERT_TRUE(waitUntil([this, &foreign] { return m_pCamera->framesSent() == foreign.nFramesSent; })) << "the camera stalled";
         // Its last frames arrive, or time out in Aravis, soon after it stopped.
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         m_counters = countersOf(m_pCamera->name());
@@ -131,10 +140,9 @@ protected:
         ASSERT_NE(m_pPort->port(), 0u);
         m_pSender = std::make_unique<GvspSender>(kOtherAddress, kOtherAddress, m_pPort->port());
         ASSERT_TRUE(m_pSender->isOpen());
-        const bool bWhole = GetParam().bWhole;
-        m_other = std::thread([this, bWhole] {
-            for (uint16_t nId = kOtherFirstId; !m_bStopOther.load(); ++nId)
-                m_pSender->send({nId, kWidth, kHeight, ARV_PIXEL_FORMAT_MONO_8, kOtherDataBytes, bWhole});
+        m_other = std::thread([this, foreign = GetParam()] {
+            for (uint16_t nId = foreign.nOtherFirstId; !m_bStopOther.load(); nId += foreign.bOtherIdsAdvance ? 1 : 0)
+                m_pSender->send({nId, kWidth, kHeight, ARV_PIXEL_FORMAT_MONO_8, kOtherDataBytes, foreign.bWhole});
         });
     }
 
@@ -156,12 +164,15 @@ protected:
     MarkedFrameLog m_log;
 };
 
-// Catches a run whose numbering starts at another stream's frame id, which delivers nothing until
-// the camera's ids catch up with it, and the other stream's broken frames counted as the camera's.
+// Catches a run whose numbering starts at another stream's frame id, or whose Aravis thread
+// drops the camera's frames as older than it, either of which delivers nothing until the
+// camera's ids catch up with it; and the other stream's broken frames counted as the camera's.
 TEST_P(ForeignPacketsTest, CamerasFramesReachTheHostFromTheStart)
 {
+    const ForeignCase& foreign = GetParam();
     ASSERT_NO_FATAL_FAILURE(streamBesideOtherPackets());
-    ASSERT_EQ(m_counters.nReceivePath, static_cast<uint32_t>(TIS_RECEIVE_PATH_PACKET));
+    EXPECT_EQ(m_counters.nReceivePath, static_cast<uint32_t>(TIS_RECEIVE_PATH_PACKET));
+    EXPECT_EQ(m_counters.nPacketSocketFallbacks, 0u);
     const std::vector<MarkedFrameLog::Seen> frames = m_log.seen();
     uint64_t nCamerasFrames = 0;
     for (size_t i = 0; i < frames.size(); ++i) {
@@ -170,11 +181,12 @@ TEST_P(ForeignPacketsTest, CamerasFramesReachTheHostFromTheStart)
             EXPECT_GT(frames[i].nNumber, frames[i - 1].nNumber) << "delivered frame " << i;
         }
     }
-    EXPECT_GE(nCamerasFrames, kFramesSent - kMayMiss) << "of " << frames.size() << " delivered";
+    EXPECT_GE(nCamerasFrames, foreign.nFramesSent - foreign.nMayMiss)
+        << "of " << frames.size() << " delivered, " << m_counters.nFreshStreams << " fresh streams";
     EXPECT_EQ(nCamerasFrames, frames.size()) << "frames not the camera's reached the host";
     // Whole, the other stream's frames count as the camera's broken ones: nothing tells them apart.
-    if (!GetParam().bWhole) {
-        EXPECT_LE(framesCounted(m_counters), kFramesSent)
+    if (!foreign.bWhole) {
+        EXPECT_LE(framesCounted(m_counters), foreign.nFramesSent)
             << "completed " << m_counters.nCompleted << ", incomplete " << m_counters.nIncomplete << ", lost " << m_counters.nLost;
     }
 }

@@ -25,6 +25,9 @@ typedef struct TIS_StreamCounters {
     uint64_t nSocketBufferAsked;   // receive buffer asked for the UDP socket, bytes
     uint64_t nSocketBufferGranted; // what the kernel set, bytes, at most net.core.rmem_max without
                                    // CAP_NET_ADMIN (0: the socket was not found)
+    uint32_t nFreshStreams;        // streams started again on a new packet socket, as Aravis
+                                   // discarded the camera's packets before the first frame
+    uint32_t nPadding;             // 0
 } TIS_StreamCounters;
 
 // Counters of the stream of the device with this unique name, open in any grabber of this process.

@@ -72,8 +72,7 @@ QStringList CRunReport::summaryLines(const CAcquisitionRun::Result& result, int3
                      .arg(pCounters->nLost)
               << QStringLiteral("  receive path       %1%2, socket buffer %3")
                      .arg(CStreamCounters::receivePathText(pCounters->nReceivePath),
-                          pCounters->nPacketSocketFallbacks > 0 ? QStringLiteral(" (after the packet socket delivered nothing)")
-                                                               : QString(),
+                          CStreamCounters::receivePathNote(*pCounters),
                           CStreamCounters::socketBufferText(*pCounters));
     if (pOutages != nullptr)
         lines << QStringLiteral("  outages            %1, %2 s without frames")

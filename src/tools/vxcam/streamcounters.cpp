@@ -28,6 +28,17 @@ QString CStreamCounters::receivePathText(uint32_t nReceivePath)
     }
 }
 
+QString CStreamCounters::receivePathNote(const Counters& counters)
+{
+    if (counters.nPacketSocketFallbacks > 0)
+        return QStringLiteral(" (after the packet socket delivered nothing)");
+    if (counters.nFreshStreams > 0)
+        return QStringLiteral(" (%1 fresh stream%2 after Aravis discarded the camera's packets)")
+            .arg(counters.nFreshStreams)
+            .arg(counters.nFreshStreams == 1 ? "" : "s");
+    return QString();
+}
+
 QString CStreamCounters::socketBufferText(const Counters& counters)
 {
     QString text = QStringLiteral("%1 bytes").arg(counters.nSocketBufferGranted);

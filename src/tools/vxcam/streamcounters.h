@@ -22,6 +22,8 @@ public:
 
     // "packet socket", "UDP socket", or "none" before a stream started.
     static QString receivePathText(uint32_t nReceivePath);
+    // Why the path is what it is, when the library had to change course; empty otherwise.
+    static QString receivePathNote(const Counters& counters);
     // The summary's words on the socket buffer: granted, and what was asked when that is less.
     static QString socketBufferText(const Counters& counters);
 
