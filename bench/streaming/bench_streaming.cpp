@@ -279,6 +279,13 @@ struct PeerRounds {
     double cpu() const { return median(each([](const RunFigures& r) { return r.cpuMicrosecondsPerFrame(); })); }
     double rssMb() const { return median(each([](const RunFigures& r) { return static_cast<double>(r.nRssKb) / 1024.0; })); }
     double stopMs() const { return median(each([](const RunFigures& r) { return r.dStopMs; })); }
+    long long freshStreams() const
+    {
+        long long n = 0;
+        for (const RunFigures& round : rounds)
+            n += round.nFreshStreams;
+        return n;
+    }
     long long incomplete() const
     {
         long long n = 0;
@@ -352,8 +359,8 @@ void printCase(const std::string& strLink, const ImageCase& image, size_t nCamer
 {
     std::printf("\n%s, %s, %zu camera%s at %.0f frames/s each; load before %s, after %s\n", strLink.c_str(), image.szName, nCameras,
                 nCameras == 1 ? "" : "s", dRate, strLoadBefore.c_str(), loadText().c_str());
-    std::printf("  %-14s %-15s %10s %10s %8s %8s %12s %10s %6s %8s %8s\n", "peer", "receive path", "frames/s", "camera f/s", "share",
-                "slowest", "CPU us/frame", "incomplete", "lost", "RSS MB", "stop ms");
+    std::printf("  %-14s %-15s %10s %10s %8s %8s %12s %10s %6s %8s %8s %6s\n", "peer", "receive path", "frames/s", "camera f/s", "share",
+                "slowest", "CPU us/frame", "incomplete", "lost", "RSS MB", "stop ms", "fresh");
     for (const char* szPeer : kPeers) {
         const PeerRounds& peer = peers[szPeer];
         if (peer.rounds.empty()) {
@@ -363,12 +370,13 @@ void printCase(const std::string& strLink, const ImageCase& image, size_t nCamer
         const long long nLost = peer.lost();
         const double dSent = peer.sentPerSecond();
         const double dSlowest = peer.slowest();
-        std::printf("  %-14s %-15s %10.1f %10s %8s %8s %12.2f %10s %6s %8.1f %8.3f\n", szPeer, peer.path().c_str(), peer.fps(),
+        const bool bModule = std::strncmp(szPeer, "module", 6) == 0;
+        std::printf("  %-14s %-15s %10.1f %10s %8s %8s %12.2f %10s %6s %8.1f %8.3f %6s\n", szPeer, peer.path().c_str(), peer.fps(),
                     dSent > 0.0 ? std::to_string(static_cast<long long>(std::lround(dSent))).c_str() : "-",
                     dSent > 0.0 ? fixed3(peer.share()).c_str() : "-", std::isnan(dSlowest) ? "-" : fixed3(dSlowest).c_str(), peer.cpu(),
                     // A peer that cannot tell lost frames (aravissrc drops broken ones unseen) cannot tell broken ones either.
                     nLost < 0 ? "-" : std::to_string(peer.incomplete()).c_str(), nLost < 0 ? "-" : std::to_string(nLost).c_str(),
-                    peer.rssMb(), peer.stopMs());
+                    peer.rssMb(), peer.stopMs(), bModule ? std::to_string(peer.freshStreams()).c_str() : "-");
     }
     for (const char* szModule : {"module-udp", "module"}) {
         const PeerRounds& module = peers[szModule];

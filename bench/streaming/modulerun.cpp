@@ -177,6 +177,7 @@ RunFigures runThroughModule(const std::string& strModulePath, const PeerRequest&
                 figures.strPath = pathName(counters.nReceivePath);
             figures.nIncomplete += counters.nIncomplete;
             figures.nLost += static_cast<int64_t>(counters.nLost);
+            figures.nFreshStreams += counters.nFreshStreams;
         }
         pHost->pCamera->ICloseCamera();
         destroy(pHost->pCamera);

@@ -23,6 +23,7 @@ struct RunFigures {
     uint64_t nRssKb = 0;       // resident memory of the peer's process at the end of the window
     double dStopMs = 0.0;      // the slowest camera's stop, after the window
     std::string strPath;       // receive path the peer used
+    uint32_t nFreshStreams = 0; // streams the library started again on a fresh packet socket
 
     double framesPerSecond() const { return dSeconds > 0.0 ? static_cast<double>(nFrames) / dSeconds : 0.0; }
     // The camera's pace wanders from round to round; the share of its frames that reached the
@@ -41,12 +42,12 @@ struct RunFigures {
     std::string line() const
     {
         char aLine[256];
-        std::snprintf(aLine, sizeof aLine, "figures %llu %llu %u %llu %llu %lld %.6f %.6f %llu %.4f %s",
+        std::snprintf(aLine, sizeof aLine, "figures %llu %llu %u %llu %llu %lld %.6f %.6f %llu %.4f %u %s",
                       static_cast<unsigned long long>(nFrames), static_cast<unsigned long long>(nSent), nCameras,
                       static_cast<unsigned long long>(nSlowest),
                       static_cast<unsigned long long>(nIncomplete),
                       static_cast<long long>(nLost), dSeconds, dCpuSeconds, static_cast<unsigned long long>(nRssKb), dStopMs,
-                      strPath.empty() ? "-" : strPath.c_str());
+                      nFreshStreams, strPath.empty() ? "-" : strPath.c_str());
         return aLine;
     }
 
@@ -60,10 +61,10 @@ struct RunFigures {
         long long nLost = 0;
         unsigned long long nRss = 0;
         char aPath[64] = {};
-        figures.bValid = std::sscanf(strLine.c_str(), "figures %llu %llu %u %llu %llu %lld %lf %lf %llu %lf %63s", &nFrames, &nSent,
+        figures.bValid = std::sscanf(strLine.c_str(), "figures %llu %llu %u %llu %llu %lld %lf %lf %llu %lf %u %63s", &nFrames, &nSent,
                                      &figures.nCameras, &nSlowest, &nIncomplete, &nLost, &figures.dSeconds, &figures.dCpuSeconds,
-                                     &nRss, &figures.dStopMs, aPath)
-            == 11;
+                                     &nRss, &figures.dStopMs, &figures.nFreshStreams, aPath)
+            == 12;
         figures.nFrames = nFrames;
         figures.nSent = nSent;
         figures.nSlowest = nSlowest;

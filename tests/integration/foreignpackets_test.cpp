@@ -182,7 +182,8 @@ TEST_P(ForeignPacketsTest, CamerasFramesReachTheHostFromTheStart)
         }
     }
     EXPECT_GE(nCamerasFrames, foreign.nFramesSent - foreign.nMayMiss)
-        << "of " << frames.size() << " delivered, " << m_counters.nFreshStreams << " fresh streams";
+        << "of " << frames.size() << " delivered; counted " << m_counters.nCompleted << " complete, " << m_counters.nIncomplete
+        << " incomplete, " << m_counters.nLost << " lost; " << m_counters.nFreshStreams << " fresh streams";
     EXPECT_EQ(nCamerasFrames, frames.size()) << "frames not the camera's reached the host";
     // Whole, the other stream's frames count as the camera's broken ones: nothing tells them apart.
     if (!foreign.bWhole) {
