@@ -17,16 +17,12 @@ namespace {
 // The first frame normally follows its first packet within milliseconds; the watch ends then.
 constexpr int kSliceMs = 20;
 
-uint64_t framesCompleted(const StreamCounters* pCounters)
-{
-    return pCounters->nCompleted.load(std::memory_order_relaxed);
 }
 
-uint64_t framesSeen(const StreamCounters* pCounters)
+PacketSocketWatch::Frames PacketSocketWatch::framesOf(const StreamCounters* pCounters)
 {
-    return pCounters->nCompleted.load(std::memory_order_relaxed) + pCounters->nIncomplete.load(std::memory_order_relaxed);
-}
-
+    const uint64_t nCompleted = pCounters->nCompleted.load(std::memory_order_relaxed);
+    return {nCompleted, nCompleted + pCounters->nIncomplete.load(std::memory_order_relaxed)};
 }
 
 PacketSocketWatch::~PacketSocketWatch()
@@ -46,7 +42,8 @@ bool PacketSocketWatch::start(int fdUdp, const StreamCounters* pCounters, Action
         return true;
     }
     m_bStop = false;
-    m_thread = std::thread([this, fdUdp, pCounters, actions = std::move(actions)] { watch(fdUdp, pCounters, actions); });
+    const Frames atStart = framesOf(pCounters);
+    m_thread = std::thread([this, fdUdp, pCounters, atStart, actions = std::move(actions)] { watch(fdUdp, pCounters, atStart, actions); });
     return true;
 }
 
@@ -81,16 +78,18 @@ bool PacketSocketWatch::waitForStop(int fdUdp, int nTimeoutMs) const
     return nReady < 0 || (aPoll[0].revents & POLLIN) != 0 || m_bStop.load();
 }
 
-// Watch thread. Each fresh stream gets the whole timeout again.
-void PacketSocketWatch::watch(int fdUdp, const StreamCounters* pCounters, const Actions& actions)
+// Watch thread. Each fresh stream gets the whole timeout again; its frames count from before
+// it starts, as the first may come before the watch looks.
+void PacketSocketWatch::watch(int fdUdp, const StreamCounters* pCounters, Frames atStart, const Actions& actions)
 {
     for (int nFresh = 0;; ++nFresh) {
-        switch (watchStream(fdUdp, pCounters, actions, nFresh < kFreshStreams)) {
+        switch (watchStream(fdUdp, pCounters, atStart, actions, nFresh < kFreshStreams)) {
         case Verdict::Done:
             return;
         case Verdict::Discarding:
             qCWarning(lcGrabber, "Aravis discarded the camera's packets before its first frame, as older than another"
                                  " stream's taken before the packet socket's filter; starting a fresh stream");
+            atStart = framesOf(pCounters);
             fdUdp = actions.restartFresh();
             if (fdUdp < 0)
                 return;
@@ -107,17 +106,15 @@ void PacketSocketWatch::watch(int fdUdp, const StreamCounters* pCounters, const 
 // Watch thread. The stream's UDP socket is never read while the packet socket receives, so
 // it stays readable from the camera's first packet on. A broken frame shows that the socket
 // receives; only a complete one, that Aravis keeps the camera's packets.
-PacketSocketWatch::Verdict PacketSocketWatch::watchStream(int fdUdp, const StreamCounters* pCounters, const Actions& actions,
-                                                          bool bMayRestart) const
+PacketSocketWatch::Verdict PacketSocketWatch::watchStream(int fdUdp, const StreamCounters* pCounters, Frames atStart,
+                                                          const Actions& actions, bool bMayRestart) const
 {
-    const uint64_t nCompletedAtStart = framesCompleted(pCounters);
-    const uint64_t nSeenAtStart = framesSeen(pCounters);
     if (waitForStop(fdUdp, -1))
         return Verdict::Done;
     uint64_t nDiscardedSettled = std::numeric_limits<uint64_t>::max();
     for (int nWaitedMs = 0; nWaitedMs < kFirstFrameTimeoutMs; nWaitedMs += kSliceMs) {
-        const bool bSeen = framesSeen(pCounters) != nSeenAtStart;
-        if (framesCompleted(pCounters) != nCompletedAtStart || (bSeen && !bMayRestart))
+        const Frames now = framesOf(pCounters);
+        if (now.nCompleted != atStart.nCompleted || (now.nSeen != atStart.nSeen && !bMayRestart))
             return Verdict::Done;
         if (waitForStop(-1, kSliceMs))
             return Verdict::Done;
@@ -129,5 +126,5 @@ PacketSocketWatch::Verdict PacketSocketWatch::watchStream(int fdUdp, const Strea
         else if (nDiscarded > nDiscardedSettled)
             return Verdict::Discarding;
     }
-    return framesSeen(pCounters) != nSeenAtStart ? Verdict::Done : Verdict::Silent;
+    return framesOf(pCounters).nSeen != atStart.nSeen ? Verdict::Done : Verdict::Silent;
 }

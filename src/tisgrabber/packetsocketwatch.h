@@ -55,8 +55,14 @@ private:
     // Done: a frame came, or a stop.
     enum class Verdict { Done, Discarding, Silent };
 
-    void watch(int fdUdp, const StreamCounters* pCounters, const Actions& actions);
-    Verdict watchStream(int fdUdp, const StreamCounters* pCounters, const Actions& actions, bool bMayRestart) const;
+    struct Frames {
+        uint64_t nCompleted = 0;
+        uint64_t nSeen = 0; // completed and broken
+    };
+    static Frames framesOf(const StreamCounters* pCounters);
+
+    void watch(int fdUdp, const StreamCounters* pCounters, Frames atStart, const Actions& actions);
+    Verdict watchStream(int fdUdp, const StreamCounters* pCounters, Frames atStart, const Actions& actions, bool bMayRestart) const;
     bool waitForStop(int fdUdp, int nTimeoutMs) const;
 
     std::thread m_thread;
