@@ -123,7 +123,7 @@ PacketSocketWatch::Verdict PacketSocketWatch::watchStream(int fdUdp, const Strea
         const uint64_t nDiscarded = actions.discardedPackets();
         if (nDiscardedSettled == std::numeric_limits<uint64_t>::max())
             nDiscardedSettled = nDiscarded;
-        else if (nDiscarded > nDiscardedSettled)
+        else if (nDiscarded > nDiscardedSettled && nWaitedMs >= kLateForLongMs)
             return Verdict::Discarding;
     }
     return framesOf(pCounters).nSeen != atStart.nSeen ? Verdict::Done : Verdict::Silent;

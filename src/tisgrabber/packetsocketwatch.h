@@ -23,6 +23,9 @@ public:
     // How long after the camera's first packet Aravis may still be working through what the
     // socket took before its filter; packets it discards after that are the camera's.
     static constexpr int kSettleMs = 100;
+    // Aravis drops at most 100 frames as late: a camera that sends them within this time is
+    // better off waiting them out than with a fresh stream, which took 40-250 ms to set up.
+    static constexpr int kLateForLongMs = 300;
     // Fresh streams tried on the packet socket before the timeout above decides: a fresh
     // stream opens while the other streams still send, and can take their ids again.
     static constexpr int kFreshStreams = 2;

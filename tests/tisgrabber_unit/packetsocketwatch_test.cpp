@@ -80,9 +80,10 @@ TEST_P(PacketSocketWatchTest, ChoosesTheStreamByWhatAravisDoesWithThePackets)
 {
     PacketSocketWatch watch;
     ASSERT_TRUE(watch.start(m_packets.fd(), &m_counters, actions()));
-    // Past the last moment any verdict can come: every fresh stream's settling, then the timeout.
+    // Past the last moment any verdict can come: every fresh stream's wait, then the timeout,
+    // with time to spare for a loaded machine.
     std::this_thread::sleep_for(std::chrono::milliseconds(PacketSocketWatch::kFirstFrameTimeoutMs
-                                                          + (PacketSocketWatch::kFreshStreams + 1) * 2 * PacketSocketWatch::kSettleMs));
+                                                          + PacketSocketWatch::kFreshStreams * PacketSocketWatch::kLateForLongMs + 1000));
     watch.stop();
     EXPECT_EQ(m_nFresh.load(), GetParam().nFreshStreams);
     EXPECT_EQ(m_nFallBacks.load(), GetParam().nFallBacks);
