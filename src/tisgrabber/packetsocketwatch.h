@@ -14,7 +14,7 @@ struct StreamCounters;
 // until its filter is on, the packet socket takes every stream on the interface, and a frame
 // id of another camera's that lies up to 100 ahead of this camera's makes Aravis drop this
 // camera's frames as late until its own ids pass it. Runs on a thread of its own from the
-// start of acquisition until the stream's first frame, or until the fallback it calls.
+// start of acquisition until the stream's first complete frame, or until the fallback it calls.
 class PacketSocketWatch {
 public:
     // How long the stream may take for its first frame once packets reach the UDP port,
@@ -24,7 +24,8 @@ public:
     // socket took before its filter; packets it discards after that are the camera's.
     static constexpr int kSettleMs = 100;
     // Aravis drops at most 100 frames as late: a camera that sends them within this time is
-    // better off waiting them out than with a fresh stream, which took 40-250 ms to set up.
+    // better off waiting them out than with a fresh stream, which costs its set-up: 40 ms for a
+    // lone stream on the loopback, up to 170 ms for the ring alone beside seven others.
     static constexpr int kLateForLongMs = 300;
     // Fresh streams tried on the packet socket before the timeout above decides: a fresh
     // stream opens while the other streams still send, and can take their ids again.
