@@ -101,11 +101,14 @@ protected:
     }
 
     // The test's display has no session bus, and says so: Qt left to look for one has libdbus
-    // try to start one, which leaks its buffer (a leak report under AddressSanitizer).
+    // try to start one, which leaks its buffer (a leak report under AddressSanitizer). The
+    // window draws without OpenGL: Qt's GLX integration loads Mesa's driver and unloads it at
+    // exit, and what the driver still held then is reported as a leak (Mesa 22.3.6 of Debian 12).
     QStringList environment() const
     {
         return {QStringLiteral("DISPLAY=") + s_pDisplay->name(),
-                QStringLiteral("DBUS_SESSION_BUS_ADDRESS=unix:path=") + outputPath(QStringLiteral("no-session-bus"))};
+                QStringLiteral("DBUS_SESSION_BUS_ADDRESS=unix:path=") + outputPath(QStringLiteral("no-session-bus")),
+                QStringLiteral("QT_XCB_GL_INTEGRATION=none")};
     }
 
     static std::unique_ptr<CVirtualDisplay> s_pDisplay;
