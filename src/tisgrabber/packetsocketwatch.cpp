@@ -87,8 +87,9 @@ void PacketSocketWatch::watch(int fdUdp, const StreamCounters* pCounters, Frames
         case Verdict::Done:
             return;
         case Verdict::Discarding:
-            qCWarning(lcGrabber, "Aravis discarded the camera's packets before its first frame, as older than another"
-                                 " stream's taken before the packet socket's filter; starting a fresh stream");
+            // The library mends this itself: a line for the record, not a warning.
+            qCInfo(lcGrabber, "Aravis discarded the camera's packets before its first frame, as older than another"
+                              " stream's taken before the packet socket's filter; starting a fresh stream");
             atStart = framesOf(pCounters);
             fdUdp = actions.restartFresh();
             if (fdUdp < 0)
