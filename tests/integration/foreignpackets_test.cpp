@@ -1,6 +1,7 @@
 // A stream started on the packet socket while another stream's packets pass on the same interface.
 #include "fakecamera.h"
 #include "framerecorder.h"
+#include "grabberfixture.h"
 #include "gvspsender.h"
 #include "loopbackaddress.h"
 #include "markedframelog.h"
@@ -92,13 +93,7 @@ protected:
     {
         std::string strWhy;
         ASSERT_TRUE(ensureLoopbackAddress(kOtherAddress, strWhy)) << strWhy;
-        m_pCamera = std::make_unique<FakeCamera>(kAddress, kSerial);
-        ASSERT_TRUE(m_pCamera->isRunning()) << m_pCamera->why();
-        m_pCamera->writeRegister(ARV_FAKE_CAMERA_REGISTER_WIDTH, kWidth);
-        m_pCamera->writeRegister(ARV_FAKE_CAMERA_REGISTER_HEIGHT, kHeight);
-        ASSERT_EQ(IC_InitLibrary(nullptr), IC_SUCCESS);
-        m_hGrabber = IC_CreateGrabber();
-        ASSERT_NE(m_hGrabber, nullptr);
+        ASSERT_NO_FATAL_FAILURE(startCameraAndGrabber(kAddress, kSerial, kWidth, kHeight, m_pCamera, m_hGrabber));
     }
 
     void TearDown() override

@@ -1,5 +1,17 @@
-// GrabberTest: a fixture with the library initialised, one fake camera and one grabber on it.
+// GrabberTest: a fixture with the library initialised, one fake camera and one grabber on it; and that set-up for fixtures of their own.
 #include "grabberfixture.h"
+
+void startCameraAndGrabber(const char* szAddress, const char* szSerial, uint32_t nWidth, uint32_t nHeight,
+                           std::unique_ptr<FakeCamera>& pCamera, HGRABBER& hGrabber)
+{
+    pCamera = std::make_unique<FakeCamera>(szAddress, szSerial);
+    ASSERT_TRUE(pCamera->isRunning()) << pCamera->why();
+    pCamera->writeRegister(ARV_FAKE_CAMERA_REGISTER_WIDTH, nWidth);
+    pCamera->writeRegister(ARV_FAKE_CAMERA_REGISTER_HEIGHT, nHeight);
+    ASSERT_EQ(IC_InitLibrary(nullptr), IC_SUCCESS);
+    hGrabber = IC_CreateGrabber();
+    ASSERT_NE(hGrabber, nullptr);
+}
 
 void GrabberTest::SetUp()
 {

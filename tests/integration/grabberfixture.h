@@ -1,4 +1,4 @@
-// GrabberTest: a fixture with the library initialised, one fake camera and one grabber on it.
+// GrabberTest: a fixture with the library initialised, one fake camera and one grabber on it; and that set-up for fixtures of their own.
 #pragma once
 
 #include "fakecamera.h"
@@ -7,7 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
+
+// For a fixture with its own camera address: starts the camera with the given image size,
+// initialises the library and makes a grabber; a fatal failure where any of it fails.
+void startCameraAndGrabber(const char* szAddress, const char* szSerial, uint32_t nWidth, uint32_t nHeight,
+                           std::unique_ptr<FakeCamera>& pCamera, HGRABBER& hGrabber);
 
 // Every test of a binary runs in a process of its own, and tests that share an address are
 // locked against each other in ctest; the fixture's camera is the first of the addresses.

@@ -1,6 +1,7 @@
 // Frames whose leader claims more image than their data holds, sent as the camera by a stand-in.
 #include "fakecamera.h"
 #include "framerecorder.h"
+#include "grabberfixture.h"
 #include "gvspsender.h"
 #include "logcapture.h"
 #include "streamwait.h"
@@ -45,13 +46,7 @@ class LeaderFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_pCamera = std::make_unique<FakeCamera>(kAddress, kSerial);
-        ASSERT_TRUE(m_pCamera->isRunning()) << m_pCamera->why();
-        m_pCamera->writeRegister(ARV_FAKE_CAMERA_REGISTER_WIDTH, kWidth);
-        m_pCamera->writeRegister(ARV_FAKE_CAMERA_REGISTER_HEIGHT, kHeight);
-        ASSERT_EQ(IC_InitLibrary(nullptr), IC_SUCCESS);
-        m_hGrabber = IC_CreateGrabber();
-        ASSERT_NE(m_hGrabber, nullptr);
+        ASSERT_NO_FATAL_FAILURE(startCameraAndGrabber(kAddress, kSerial, kWidth, kHeight, m_pCamera, m_hGrabber));
     }
 
     void TearDown() override
