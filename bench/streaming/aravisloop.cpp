@@ -160,21 +160,8 @@ RunFigures runAravisLoop(const PeerRequest& request, bool bPacketSocket)
         bStarted = start(*loops.back(), strName, bPacketSocket) && bStarted;
     }
     if (bStarted) {
-        std::this_thread::sleep_for(std::chrono::duration<double>(request.dWarmUpSeconds));
-        const std::vector<uint64_t> framesStart = framesOfEach(loops);
-        const uint64_t nSentStart = sentOf(loops);
-        const double dCpuStart = processCpuSeconds();
-        const double dWallStart = wallSeconds();
-        std::this_thread::sleep_for(std::chrono::duration<double>(request.dSeconds));
-        const std::vector<uint64_t> framesEnd = framesOfEach(loops);
-        figures.nFrames = sumOf(framesEnd) - sumOf(framesStart);
-        figures.nCameras = static_cast<uint32_t>(loops.size());
-        figures.nSlowest = slowestGain(framesStart, framesEnd);
-        figures.nSent = sentOf(loops) - nSentStart;
-        figures.dCpuSeconds = processCpuSeconds() - dCpuStart;
-        figures.dSeconds = wallSeconds() - dWallStart;
-        figures.nRssKb = residentKb();
-        figures.bValid = true;
+        measureWindow(request.dWarmUpSeconds, request.dSeconds, [&loops] { return framesOfEach(loops); },
+                      [&loops] { return sentOf(loops); }, figures);
     }
     for (auto& pLoop : loops) {
         figures.dStopMs = std::max(figures.dStopMs, stop(*pLoop));

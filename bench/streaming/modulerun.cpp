@@ -147,21 +147,8 @@ RunFigures runThroughModule(const std::string& strModulePath, const PeerRequest&
             pHost->pCamera->m_nTriggerMode = TriggerMode_FreeRun;
             pHost->pCamera->IStartCamera();
         }
-        std::this_thread::sleep_for(std::chrono::duration<double>(request.dWarmUpSeconds));
-        const std::vector<uint64_t> framesStart = framesOfEach(cameras);
-        const uint64_t nSentStart = sentOf(cameras, readCounters);
-        const double dCpuStart = processCpuSeconds();
-        const double dWallStart = wallSeconds();
-        std::this_thread::sleep_for(std::chrono::duration<double>(request.dSeconds));
-        const std::vector<uint64_t> framesEnd = framesOfEach(cameras);
-        figures.nFrames = sumOf(framesEnd) - sumOf(framesStart);
-        figures.nCameras = static_cast<uint32_t>(cameras.size());
-        figures.nSlowest = slowestGain(framesStart, framesEnd);
-        figures.nSent = sentOf(cameras, readCounters) - nSentStart;
-        figures.dCpuSeconds = processCpuSeconds() - dCpuStart;
-        figures.dSeconds = wallSeconds() - dWallStart;
-        figures.nRssKb = residentKb();
-        figures.bValid = true;
+        measureWindow(request.dWarmUpSeconds, request.dSeconds, [&cameras] { return framesOfEach(cameras); },
+                      [&cameras, readCounters] { return sentOf(cameras, readCounters); }, figures);
         for (auto& pHost : cameras) {
             const double dStart = wallSeconds();
             pHost->pCamera->IStopCamera();

@@ -2,12 +2,14 @@
 #pragma once
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <numeric>
 #include <string>
+#include <thread>
 #include <vector>
 
 struct RunFigures {
@@ -117,4 +119,26 @@ inline uint64_t residentKb()
     }
     std::fclose(pFile);
     return nKb;
+}
+
+// The window of a peer that tells its cameras apart, after the warm-up: framesOfEach gives the
+// frames each camera delivered so far, sentOf every frame id the streams accounted for.
+template <typename FramesOfEach, typename SentOf>
+void measureWindow(double dWarmUpSeconds, double dSeconds, FramesOfEach framesOfEach, SentOf sentOf, RunFigures& figures)
+{
+    std::this_thread::sleep_for(std::chrono::duration<double>(dWarmUpSeconds));
+    const std::vector<uint64_t> framesStart = framesOfEach();
+    const uint64_t nSentStart = sentOf();
+    const double dCpuStart = processCpuSeconds();
+    const double dWallStart = wallSeconds();
+    std::this_thread::sleep_for(std::chrono::duration<double>(dSeconds));
+    const std::vector<uint64_t> framesEnd = framesOfEach();
+    figures.nFrames = sumOf(framesEnd) - sumOf(framesStart);
+    figures.nCameras = static_cast<uint32_t>(framesEnd.size());
+    figures.nSlowest = slowestGain(framesStart, framesEnd);
+    figures.nSent = sentOf() - nSentStart;
+    figures.dCpuSeconds = processCpuSeconds() - dCpuStart;
+    figures.dSeconds = wallSeconds() - dWallStart;
+    figures.nRssKb = residentKb();
+    figures.bValid = true;
 }
