@@ -1,13 +1,16 @@
 // bench_streaming: the receiving side of GigE Vision streams, our module against its peers, on
 // simulated cameras in other processes, over loopback and over a veth link.
 //
-//   bench_streaming [--quick] [--rounds R] [--seconds S] [--links lo,veth] [--cameras 1,4,8]
+//   bench_streaming [--quick] [--instructions] [--rounds R] [--seconds S] [--links lo,veth] [--cameras 1,4,8]
 //
 // Each case (link, image size, number of cameras) runs every peer in a process of its own, the
 // peers alternating round by round, so each process's CPU time and resident memory are its own
 // and a drift of the machine's load meets every peer alike. Figures are medians over the
-// rounds; ratios are medians of the per-round ratios.
+// rounds; ratios are medians of the per-round ratios. With --instructions the plain loop and the
+// module run under callgrind instead, at rates the instrumented receiver keeps, and the bench
+// compares the instructions they spend per frame.
 #include "aravisloop.h"
+#include "callgrinddump.h"
 #include "droppedcapabilities.h"
 #include "fakecameraprocess.h"
 #include "gstreamerrun.h"
@@ -28,10 +31,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -63,6 +68,7 @@ bool runsCase(const std::string& strPeer, const ImageCase& image)
 
 struct Options {
     bool bQuick = false;
+    bool bInstructions = false;
     int nRounds = 3;
     double dSeconds = 1.0;
     double dWarmUpSeconds = 0.4;
@@ -130,17 +136,23 @@ std::string joined(const std::vector<std::string>& parts)
     return strText;
 }
 
-char* arg(std::vector<std::string>& storage, const std::string& strText)
+// A deque keeps each text where it is as more are added.
+char* arg(std::deque<std::string>& storage, const std::string& strText)
 {
     storage.push_back(strText);
     return storage.back().data();
 }
 
-RunFigures spawnPeer(const char* szSelf, const std::string& strPeer, const PeerRequest& request)
+// The peer's process runs szSelf, or the wrapper's command with szSelf and the peer's arguments
+// after it.
+RunFigures spawnPeer(const char* szSelf, const std::string& strPeer, const PeerRequest& request,
+                     const std::vector<std::string>& wrapper = {})
 {
-    std::vector<std::string> texts;
-    texts.reserve(32);
-    std::vector<char*> args = {arg(texts, szSelf), arg(texts, "--peer"), arg(texts, strPeer), arg(texts, "--cameras"),
+    std::deque<std::string> texts;
+    std::vector<char*> args;
+    for (const std::string& strWord : wrapper)
+        args.push_back(arg(texts, strWord));
+    const std::vector<char*> peerArgs = {arg(texts, szSelf), arg(texts, "--peer"), arg(texts, strPeer), arg(texts, "--cameras"),
                                arg(texts, joined(request.cameras)), arg(texts, "--width"), arg(texts, std::to_string(request.nWidth)),
                                arg(texts, "--height"), arg(texts, std::to_string(request.nHeight)), arg(texts, "--rgb"),
                                arg(texts, request.bRgb ? "1" : "0"), arg(texts, "--rate"), arg(texts, std::to_string(request.dRate)),
@@ -148,6 +160,7 @@ RunFigures spawnPeer(const char* szSelf, const std::string& strPeer, const PeerR
                                arg(texts, std::to_string(request.dWarmUpSeconds)), arg(texts, "--seconds"),
                                arg(texts, std::to_string(request.dSeconds)), arg(texts, "--stop-cycles"),
                                arg(texts, std::to_string(request.nStopCycles)), nullptr};
+    args.insert(args.end(), peerArgs.begin(), peerArgs.end());
     int aPipe[2];
     if (pipe(aPipe) != 0)
         return {};
@@ -156,7 +169,7 @@ RunFigures spawnPeer(const char* szSelf, const std::string& strPeer, const PeerR
     posix_spawn_file_actions_adddup2(&actions, aPipe[1], STDOUT_FILENO);
     posix_spawn_file_actions_addclose(&actions, aPipe[0]);
     pid_t pid = -1;
-    const int nError = posix_spawn(&pid, szSelf, &actions, nullptr, args.data(), environ);
+    const int nError = posix_spawnp(&pid, args.front(), &actions, nullptr, args.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     ::close(aPipe[1]);
     std::string strOutput;
@@ -313,16 +326,23 @@ struct PeerRounds {
     }
 };
 
-// Median over rounds of a / b of the same round.
-double ratio(const PeerRounds& a, const PeerRounds& b, double (*pick)(const RunFigures&))
+// Median over rounds of a / b of the same round; pick gives NaN for a round that failed.
+template <typename Round, typename Pick>
+double medianRatio(const std::vector<Round>& a, const std::vector<Round>& b, Pick pick)
 {
     std::vector<double> ratios;
-    for (size_t i = 0; i < a.rounds.size() && i < b.rounds.size(); ++i) {
-        const double dB = pick(b.rounds[i]);
-        if (a.rounds[i].bValid && b.rounds[i].bValid && dB > 0.0)
-            ratios.push_back(pick(a.rounds[i]) / dB);
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
+        const double dA = pick(a[i]);
+        const double dB = pick(b[i]);
+        if (!std::isnan(dA) && !std::isnan(dB) && dB > 0.0)
+            ratios.push_back(dA / dB);
     }
     return ratios.empty() ? std::nan("") : median(ratios);
+}
+
+double ratio(const PeerRounds& a, const PeerRounds& b, double (*pick)(const RunFigures&))
+{
+    return medianRatio(a.rounds, b.rounds, [pick](const RunFigures& round) { return round.bValid ? pick(round) : std::nan(""); });
 }
 
 double cpuOf(const RunFigures& r) { return r.cpuMicrosecondsPerFrame(); }
@@ -414,8 +434,142 @@ void printStops(const std::string& strLink, std::map<std::string, PeerRounds>& p
     std::fflush(stdout);
 }
 
+// ---- instructions under callgrind
+
+// Callgrind runs a process's threads one at a time, some fifty times slower, and counts every
+// byte a frame copy moves: the rate for the instrumented receiver keeps its stream threads below
+// one core, so no packet is lost and no frame resent.
+constexpr double kInstrumentedBytesPerSecond = 6.5e6;
+constexpr double kInstrumentedFrames = 24.0;
+const char* const kInstrumentedPeers[] = {"aravis-udp", "module-udp", "aravis-packet", "module"};
+
+double instrumentedRate(const ImageCase& image, size_t nCameras)
+{
+    const double dFrameBytes = static_cast<double>(image.nWidth) * image.nHeight * (image.bRgb ? 3 : 1);
+    return std::min(image.dRate, std::floor(kInstrumentedBytesPerSecond / (dFrameBytes * static_cast<double>(nCameras))));
+}
+
+struct InstrumentedRound {
+    RunFigures figures;
+    InstructionCounts counts;
+
+    bool isValid() const { return figures.bValid && counts.bValid && figures.nFrames > 0; }
+    double perFrame() const { return static_cast<double>(counts.nAll) / static_cast<double>(figures.nFrames); }
+    double outsideCopiesPerFrame() const { return static_cast<double>(counts.nAll - counts.nCopies) / static_cast<double>(figures.nFrames); }
+    double callbackPerFrame() const { return static_cast<double>(counts.nCallback) / static_cast<double>(figures.nFrames); }
+};
+
+using InstrumentedPeers = std::map<std::string, std::vector<InstrumentedRound>>;
+
+InstrumentedRound spawnInstrumented(const char* szSelf, const std::string& strPeer, const PeerRequest& request,
+                                    const std::string& strDumpPath)
+{
+    InstrumentedRound round;
+    round.figures = spawnPeer(szSelf, strPeer, request,
+                              {"valgrind", "--tool=callgrind", "--quiet", "--callgrind-out-file=" + strDumpPath});
+    // The window's dump is the first the process writes; its exit writes the rest of its life.
+    round.counts = readCallgrindDump(strDumpPath + ".1");
+    std::remove((strDumpPath + ".1").c_str());
+    std::remove(strDumpPath.c_str());
+    return round;
+}
+
+double medianOver(const std::vector<InstrumentedRound>& rounds, double (InstrumentedRound::*pick)() const)
+{
+    std::vector<double> values;
+    for (const InstrumentedRound& round : rounds) {
+        if (round.isValid())
+            values.push_back((round.*pick)());
+    }
+    return median(values);
+}
+
+double instrumentedRatio(const std::vector<InstrumentedRound>& a, const std::vector<InstrumentedRound>& b,
+                         double (InstrumentedRound::*pick)() const)
+{
+    return medianRatio(a, b, [pick](const InstrumentedRound& round) { return round.isValid() ? (round.*pick)() : std::nan(""); });
+}
+
+long long lossOf(const std::vector<InstrumentedRound>& rounds)
+{
+    long long n = 0;
+    for (const InstrumentedRound& round : rounds)
+        n += static_cast<long long>(round.figures.nIncomplete) + std::max<long long>(round.figures.nLost, 0);
+    return n;
+}
+
+void printInstrumentedCase(const std::string& strLink, const ImageCase& image, size_t nCameras, double dRate,
+                           InstrumentedPeers& peers, const std::string& strLoadBefore)
+{
+    std::printf("\n%s, %s, %zu camera%s at %.0f frames/s each, under callgrind; load before %s, after %s\n", strLink.c_str(),
+                image.szName, nCameras, nCameras == 1 ? "" : "s", dRate, strLoadBefore.c_str(), loadText().c_str());
+    std::printf("  %-14s %-15s %8s %14s %21s %15s %12s\n", "peer", "receive path", "frames", "instr./frame", "outside copies/frame",
+                "callback/frame", "broken+lost");
+    for (const char* szPeer : kInstrumentedPeers) {
+        const std::vector<InstrumentedRound>& rounds = peers[szPeer];
+        const std::string strPath = rounds.empty() || !rounds.front().figures.bValid ? "failed" : rounds.front().figures.strPath;
+        std::printf("  %-14s %-15s %8llu %14.0f %21.0f %15.0f %12lld\n", szPeer, strPath.c_str(),
+                    rounds.empty() ? 0ULL : static_cast<unsigned long long>(rounds.front().figures.nFrames),
+                    medianOver(rounds, &InstrumentedRound::perFrame), medianOver(rounds, &InstrumentedRound::outsideCopiesPerFrame),
+                    medianOver(rounds, &InstrumentedRound::callbackPerFrame), lossOf(rounds));
+    }
+    for (const auto& [szModule, szPlain] : {std::pair {"module-udp", "aravis-udp"}, std::pair {"module", "aravis-packet"}}) {
+        const double dAll = instrumentedRatio(peers[szModule], peers[szPlain], &InstrumentedRound::perFrame);
+        const double dOutside = instrumentedRatio(peers[szModule], peers[szPlain], &InstrumentedRound::outsideCopiesPerFrame);
+        // The two differ in their callback alone; the rest is Aravis's receiving, whose count
+        // moves with the wake-ups the scheduler gives the stream thread.
+        const double dAdded = medianOver(peers[szModule], &InstrumentedRound::callbackPerFrame)
+            - medianOver(peers[szPlain], &InstrumentedRound::callbackPerFrame);
+        // Against the plain loop's count outside copies, where a byte copied weighs no more than in time.
+        const double dPlain = medianOver(peers[szPlain], &InstrumentedRound::outsideCopiesPerFrame);
+        const bool bLossless = lossOf(peers[szModule]) == 0 && lossOf(peers[szPlain]) == 0;
+        std::printf("  %s / %s: instructions per frame %s, outside copies %s; the callback adds %+.0f per frame, %.2f %% of %s's outside copies; %s\n",
+                    szModule, szPlain, judged(dAll, "<= 1.05", dAll <= 1.05).c_str(), judged(dOutside, "<= 1.05", dOutside <= 1.05).c_str(),
+                    dAdded, dPlain > 0.0 ? 100.0 * dAdded / dPlain : std::nan(""), szPlain,
+                    bLossless ? "no loss" : "LOSS: the instrumented receivers did not keep the rate");
+    }
+    std::fflush(stdout);
+}
+
+bool runInstrumentedCase(const char* szSelf, const Options& options, const std::string& strLink, const ImageCase& image,
+                         CameraSet& cameras, const std::string& strDumpDir)
+{
+    const size_t nCount = cameras.names().size();
+    ImageCase instrumented = image;
+    instrumented.dRate = instrumentedRate(image, nCount);
+    if (instrumented.dRate < 1.0) {
+        std::printf("\n%s, %s, %zu cameras: not run under callgrind (under 1 frame/s each keeps the instrumented receiver)\n",
+                    strLink.c_str(), image.szName, nCount);
+        return true;
+    }
+    PeerRequest request;
+    request.cameras = cameras.names();
+    request.nWidth = image.nWidth;
+    request.nHeight = image.nHeight;
+    request.bRgb = image.bRgb;
+    request.dRate = cameras.configure(instrumented, request.nPacketSize);
+    if (request.dRate <= 0.0)
+        return false;
+    const double dFramesPerSecond = request.dRate * static_cast<double>(nCount);
+    request.dWarmUpSeconds = std::max(options.dWarmUpSeconds, 3.0 / request.dRate);
+    request.dSeconds = std::max(options.dSeconds, kInstrumentedFrames / dFramesPerSecond);
+    const std::string strLoad = loadText();
+    InstrumentedPeers peers;
+    for (int nRound = 0; nRound < options.nRounds; ++nRound) {
+        for (size_t i = 0; i < std::size(kInstrumentedPeers); ++i) {
+            const char* szPeer = kInstrumentedPeers[(i + static_cast<size_t>(nRound)) % std::size(kInstrumentedPeers)];
+            peers[szPeer].push_back(spawnInstrumented(szSelf, szPeer, request, strDumpDir + "/" + szPeer));
+        }
+    }
+    printInstrumentedCase(strLink, instrumented, nCount, request.dRate, peers, strLoad);
+    return true;
+}
+
+// ---- the run
+
 bool readOptions(int argc, char** argv, Options& options)
 {
+    bool bRoundsGiven = false;
     for (int i = 1; i < argc; ++i) {
         const std::string strKey = argv[i];
         if (strKey == "--quick") {
@@ -423,8 +577,11 @@ bool readOptions(int argc, char** argv, Options& options)
             options.nRounds = 1;
             options.dSeconds = 1.0;
             options.dWarmUpSeconds = 0.5;
+        } else if (strKey == "--instructions") {
+            options.bInstructions = true;
         } else if (strKey == "--rounds" && i + 1 < argc) {
             options.nRounds = std::atoi(argv[++i]);
+            bRoundsGiven = true;
         } else if (strKey == "--seconds" && i + 1 < argc) {
             options.dSeconds = std::atof(argv[++i]);
         } else if (strKey == "--links" && i + 1 < argc) {
@@ -436,18 +593,58 @@ bool readOptions(int argc, char** argv, Options& options)
             return false;
         }
     }
+    // Instruction counts of one round are what the next round counts again, give or take the
+    // poll loop's wake-ups.
+    if (options.bInstructions && !bRoundsGiven)
+        options.nRounds = 1;
     const bool bCountsValid = std::all_of(options.counts.begin(), options.counts.end(), [](size_t n) { return n > 0; });
     return options.nRounds > 0 && options.dSeconds > 0.0 && bCountsValid;
 }
 
-int runBench(const char* szSelf, const Options& options)
+bool runStops(const char* szSelf, const Options& options, const std::string& strLink, const std::string& strLinkName, VethLink* pLink)
 {
-    QString strProblem;
-    if (!CPrivateNetwork::enter({}, &strProblem)) {
-        std::fprintf(stderr, "bench_streaming: no private network: %s\n", qPrintable(strProblem));
-        return 1;
+    CameraSet stopCamera(strLink, pLink, 1);
+    PeerRequest request;
+    request.cameras = stopCamera.names();
+    request.dRate = stopCamera.configure(ImageCase {"640x480 Mono8", 640, 480, false, 20.0}, request.nPacketSize);
+    request.nStopCycles = options.bQuick ? 5 : 15;
+    if (!stopCamera.why().empty() || request.dRate <= 0.0)
+        return false;
+    std::map<std::string, PeerRounds> peers;
+    for (const char* szPeer : {"aravis-udp", "aravis-packet", "module-udp", "module"})
+        peers[szPeer].rounds.push_back(spawnPeer(szSelf, szPeer, request));
+    printStops(strLinkName, peers, request.nStopCycles);
+    return true;
+}
+
+bool runCase(const char* szSelf, const Options& options, const std::string& strLinkName, const ImageCase& image, CameraSet& cameras)
+{
+    PeerRequest request;
+    request.cameras = cameras.names();
+    request.nWidth = image.nWidth;
+    request.nHeight = image.nHeight;
+    request.bRgb = image.bRgb;
+    request.dRate = cameras.configure(image, request.nPacketSize);
+    request.dWarmUpSeconds = options.dWarmUpSeconds;
+    request.dSeconds = options.dSeconds;
+    if (request.dRate <= 0.0)
+        return false;
+    const std::string strLoad = loadText();
+    std::map<std::string, PeerRounds> peers;
+    for (int nRound = 0; nRound < options.nRounds; ++nRound) {
+        for (size_t i = 0; i < std::size(kPeers); ++i) {
+            // Each round starts with the next peer, so none always runs first.
+            const char* szPeer = kPeers[(i + static_cast<size_t>(nRound)) % std::size(kPeers)];
+            if (runsCase(szPeer, image))
+                peers[szPeer].rounds.push_back(spawnPeer(szSelf, szPeer, request));
+        }
     }
-    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
+    printCase(strLinkName, image, cameras.names().size(), request.dRate, peers, strLoad);
+    return true;
+}
+
+std::vector<std::pair<ImageCase, size_t>> casesOf(const Options& options, bool bVeth)
+{
     const std::vector<ImageCase> images = options.bQuick
         ? std::vector<ImageCase> {{"640x480 Mono8", 640, 480, false, 500.0}}
         : std::vector<ImageCase> {{"640x480 Mono8", 640, 480, false, 500.0},
@@ -456,77 +653,88 @@ int runBench(const char* szSelf, const Options& options)
     const std::vector<size_t> counts = !options.counts.empty() ? options.counts
         : options.bQuick                                       ? std::vector<size_t> {1, 4}
                                                                : std::vector<size_t> {1, 4, 8};
-    std::printf("bench_streaming: %d round%s of %.1f s after %.1f s warm-up per peer and case; CPU of the receiving process,"
-                " all threads; cameras are vxfakecam processes under SCHED_FIFO\n",
-                options.nRounds, options.nRounds == 1 ? "" : "s", options.dSeconds, options.dWarmUpSeconds);
-    for (const std::string& strLink : options.links) {
-        std::unique_ptr<VethLink> pLink;
-        if (strLink == "veth") {
-            pLink = std::make_unique<VethLink>(1500);
-            if (!pLink->isUp()) {
-                std::fprintf(stderr, "bench_streaming: %s\n", pLink->why().c_str());
-                return 1;
-            }
-        }
-        const std::string strLinkName = pLink != nullptr ? "veth MTU 1500" : "loopback";
-        std::vector<std::pair<ImageCase, size_t>> cases;
-        for (const ImageCase& image : images) {
-            for (size_t nCount : counts)
-                cases.emplace_back(image, nCount);
-        }
-        if (pLink != nullptr)
-            cases.emplace_back(ImageCase {"1920x1080 Mono8 top rate", 1920, 1080, false, 0.0}, 1);
-        {
-            CameraSet stopCamera(strLink, pLink.get(), 1);
-            PeerRequest request;
-            request.cameras = stopCamera.names();
-            request.dRate = stopCamera.configure(ImageCase {"640x480 Mono8", 640, 480, false, 20.0}, request.nPacketSize);
-            request.nStopCycles = options.bQuick ? 5 : 15;
-            if (!stopCamera.why().empty() || request.dRate <= 0.0)
-                return 1;
-            std::map<std::string, PeerRounds> peers;
-            for (const char* szPeer : {"aravis-udp", "aravis-packet", "module-udp", "module"})
-                peers[szPeer].rounds.push_back(spawnPeer(szSelf, szPeer, request));
-            printStops(strLinkName, peers, request.nStopCycles);
-        }
-        size_t nCameras = 0;
-        std::unique_ptr<CameraSet> pCameras;
-        for (const auto& [image, nCount] : cases) {
-            if (nCount != nCameras) {
-                pCameras.reset();
-                pCameras = std::make_unique<CameraSet>(strLink, pLink.get(), static_cast<int>(nCount));
-                nCameras = nCount;
-                if (!pCameras->why().empty()) {
-                    std::fprintf(stderr, "bench_streaming: %s\n", pCameras->why().c_str());
-                    return 1;
-                }
-            }
-            PeerRequest request;
-            request.cameras = pCameras->names();
-            request.nWidth = image.nWidth;
-            request.nHeight = image.nHeight;
-            request.bRgb = image.bRgb;
-            request.dRate = pCameras->configure(image, request.nPacketSize);
-            request.dWarmUpSeconds = options.dWarmUpSeconds;
-            request.dSeconds = options.dSeconds;
-            if (request.dRate <= 0.0)
-                return 1;
-            const std::string strLoad = loadText();
-            std::map<std::string, PeerRounds> peers;
-            for (int nRound = 0; nRound < options.nRounds; ++nRound) {
-                for (size_t i = 0; i < std::size(kPeers); ++i) {
-                    // Each round starts with the next peer, so none always runs first.
-                    const char* szPeer = kPeers[(i + static_cast<size_t>(nRound)) % std::size(kPeers)];
-                    if (runsCase(szPeer, image))
-                        peers[szPeer].rounds.push_back(spawnPeer(szSelf, szPeer, request));
-                }
-            }
-            printCase(strLinkName, image, nCount, request.dRate, peers, strLoad);
-        }
+    std::vector<std::pair<ImageCase, size_t>> cases;
+    for (const ImageCase& image : images) {
+        for (size_t nCount : counts)
+            cases.emplace_back(image, nCount);
     }
-    return 0;
+    // Under callgrind the top rate is a rate the instrumented receiver keeps: the case above.
+    if (bVeth && !options.bInstructions)
+        cases.emplace_back(ImageCase {"1920x1080 Mono8 top rate", 1920, 1080, false, 0.0}, 1);
+    return cases;
 }
 
+bool runLink(const char* szSelf, const Options& options, const std::string& strLink, const std::string& strDumpDir)
+{
+    std::unique_ptr<VethLink> pLink;
+    if (strLink == "veth") {
+        pLink = std::make_unique<VethLink>(1500);
+        if (!pLink->isUp()) {
+            std::fprintf(stderr, "bench_streaming: %s\n", pLink->why().c_str());
+            return false;
+        }
+    }
+    const std::string strLinkName = pLink != nullptr ? "veth MTU 1500" : "loopback";
+    if (!options.bInstructions && !runStops(szSelf, options, strLink, strLinkName, pLink.get()))
+        return false;
+    size_t nCameras = 0;
+    std::unique_ptr<CameraSet> pCameras;
+    for (const auto& [image, nCount] : casesOf(options, pLink != nullptr)) {
+        if (nCount != nCameras) {
+            pCameras.reset();
+            pCameras = std::make_unique<CameraSet>(strLink, pLink.get(), static_cast<int>(nCount));
+            nCameras = nCount;
+            if (!pCameras->why().empty()) {
+                std::fprintf(stderr, "bench_streaming: %s\n", pCameras->why().c_str());
+                return false;
+            }
+        }
+        const bool bRan = options.bInstructions ? runInstrumentedCase(szSelf, options, strLinkName, image, *pCameras, strDumpDir)
+                                                : runCase(szSelf, options, strLinkName, image, *pCameras);
+        if (!bRan)
+            return false;
+    }
+    return true;
+}
+
+// Callgrind starts the peer from a path of its own; /proc/self/exe would name valgrind there.
+std::string selfPath()
+{
+    char aPath[4096];
+    const ssize_t nLength = readlink("/proc/self/exe", aPath, sizeof aPath - 1);
+    return nLength > 0 ? std::string(aPath, static_cast<size_t>(nLength)) : std::string("/proc/self/exe");
+}
+
+int runBench(const Options& options)
+{
+    QString strProblem;
+    if (!CPrivateNetwork::enter({}, &strProblem)) {
+        std::fprintf(stderr, "bench_streaming: no private network: %s\n", qPrintable(strProblem));
+        return 1;
+    }
+    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
+    if (options.bInstructions) {
+        std::printf("bench_streaming --instructions: %d round%s per peer and case; instructions of the receiving process,"
+                    " all threads, counted by callgrind in the window; cameras are vxfakecam processes under SCHED_FIFO\n",
+                    options.nRounds, options.nRounds == 1 ? "" : "s");
+    } else {
+        std::printf("bench_streaming: %d round%s of %.1f s after %.1f s warm-up per peer and case; CPU of the receiving process,"
+                    " all threads; cameras are vxfakecam processes under SCHED_FIFO\n",
+                    options.nRounds, options.nRounds == 1 ? "" : "s", options.dSeconds, options.dWarmUpSeconds);
+    }
+    const std::string strSelf = selfPath();
+    char aDumpDir[] = "/tmp/bench_streaming.XXXXXX";
+    if (options.bInstructions && mkdtemp(aDumpDir) == nullptr) {
+        std::fprintf(stderr, "bench_streaming: no folder for callgrind's dumps: %s\n", std::strerror(errno));
+        return 1;
+    }
+    bool bRan = true;
+    for (size_t i = 0; i < options.links.size() && bRan; ++i)
+        bRan = runLink(strSelf.c_str(), options, options.links[i], aDumpDir);
+    if (options.bInstructions)
+        rmdir(aDumpDir);
+    return bRan ? 0 : 1;
+}
 }
 
 int main(int argc, char** argv)
@@ -535,8 +743,9 @@ int main(int argc, char** argv)
         return runPeer(argc, argv);
     Options options;
     if (!readOptions(argc, argv, options)) {
-        std::fprintf(stderr, "usage: %s [--quick] [--rounds R] [--seconds S] [--links lo,veth] [--cameras 1,4,8]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s [--quick] [--instructions] [--rounds R] [--seconds S] [--links lo,veth] [--cameras 1,4,8]\n",
+                     argv[0]);
         return 2;
     }
-    return runBench("/proc/self/exe", options);
+    return runBench(options);
 }

@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include <valgrind/callgrind.h>
+
 struct RunFigures {
     bool bValid = false;
     uint64_t nFrames = 0;      // complete frames delivered in the window, all cameras
@@ -122,16 +124,20 @@ inline uint64_t residentKb()
 }
 
 // The window of a peer that tells its cameras apart, after the warm-up: framesOfEach gives the
-// frames each camera delivered so far, sentOf every frame id the streams accounted for.
+// frames each camera delivered so far, sentOf every frame id the streams accounted for. Under
+// callgrind the window's instructions go to a dump of their own; elsewhere the requests are a few
+// no-op instructions.
 template <typename FramesOfEach, typename SentOf>
 void measureWindow(double dWarmUpSeconds, double dSeconds, FramesOfEach framesOfEach, SentOf sentOf, RunFigures& figures)
 {
     std::this_thread::sleep_for(std::chrono::duration<double>(dWarmUpSeconds));
     const std::vector<uint64_t> framesStart = framesOfEach();
     const uint64_t nSentStart = sentOf();
+    CALLGRIND_ZERO_STATS;
     const double dCpuStart = processCpuSeconds();
     const double dWallStart = wallSeconds();
     std::this_thread::sleep_for(std::chrono::duration<double>(dSeconds));
+    CALLGRIND_DUMP_STATS_AT("window");
     const std::vector<uint64_t> framesEnd = framesOfEach();
     figures.nFrames = sumOf(framesEnd) - sumOf(framesStart);
     figures.nCameras = static_cast<uint32_t>(framesEnd.size());
