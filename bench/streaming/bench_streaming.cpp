@@ -434,6 +434,18 @@ void printStops(const std::string& strLink, std::map<std::string, PeerRounds>& p
     std::fflush(stdout);
 }
 
+// A case's request, its cameras set to the image at its rate; dRate 0 when they refused.
+PeerRequest requestFor(const ImageCase& image, CameraSet& cameras)
+{
+    PeerRequest request;
+    request.cameras = cameras.names();
+    request.nWidth = image.nWidth;
+    request.nHeight = image.nHeight;
+    request.bRgb = image.bRgb;
+    request.dRate = cameras.configure(image, request.nPacketSize);
+    return request;
+}
+
 // ---- instructions under callgrind
 
 // Callgrind runs a process's threads one at a time, some fifty times slower, and counts every
@@ -498,6 +510,12 @@ long long lossOf(const std::vector<InstrumentedRound>& rounds)
     return n;
 }
 
+// NaN where the plain loop measured nothing.
+double percentOf(double dPart, double dWhole)
+{
+    return dWhole > 0.0 ? 100.0 * dPart / dWhole : std::nan("");
+}
+
 void printInstrumentedCase(const std::string& strLink, const ImageCase& image, size_t nCameras, double dRate,
                            InstrumentedPeers& peers, const std::string& strLoadBefore)
 {
@@ -516,16 +534,18 @@ void printInstrumentedCase(const std::string& strLink, const ImageCase& image, s
     for (const auto& [szModule, szPlain] : {std::pair {"module-udp", "aravis-udp"}, std::pair {"module", "aravis-packet"}}) {
         const double dAll = instrumentedRatio(peers[szModule], peers[szPlain], &InstrumentedRound::perFrame);
         const double dOutside = instrumentedRatio(peers[szModule], peers[szPlain], &InstrumentedRound::outsideCopiesPerFrame);
-        // The two differ in their callback alone; the rest is Aravis's receiving, whose count
-        // moves with the wake-ups the scheduler gives the stream thread.
+        // The two differ in their callback alone; the rest is the same Aravis code. Its share
+        // of all instructions weighs the copy by its bytes, its share outside copies weighs the
+        // copy and the kernel's work as nothing: CPU time lies between.
         const double dAdded = medianOver(peers[szModule], &InstrumentedRound::callbackPerFrame)
             - medianOver(peers[szPlain], &InstrumentedRound::callbackPerFrame);
-        // Against the plain loop's count outside copies, where a byte copied weighs no more than in time.
-        const double dPlain = medianOver(peers[szPlain], &InstrumentedRound::outsideCopiesPerFrame);
+        const double dPlainAll = medianOver(peers[szPlain], &InstrumentedRound::perFrame);
+        const double dPlainOutside = medianOver(peers[szPlain], &InstrumentedRound::outsideCopiesPerFrame);
         const bool bLossless = lossOf(peers[szModule]) == 0 && lossOf(peers[szPlain]) == 0;
-        std::printf("  %s / %s: instructions per frame %s, outside copies %s; the callback adds %+.0f per frame, %.2f %% of %s's outside copies; %s\n",
-                    szModule, szPlain, judged(dAll, "<= 1.05", dAll <= 1.05).c_str(), judged(dOutside, "<= 1.05", dOutside <= 1.05).c_str(),
-                    dAdded, dPlain > 0.0 ? 100.0 * dAdded / dPlain : std::nan(""), szPlain,
+        std::printf("  %s / %s: instructions per frame %s, outside copies %s; the callback adds %+.0f per frame, %.2f %% of %s's"
+                    " instructions, %.2f %% of those outside copies; %s\n",
+                    szModule, szPlain, judged(dAll, "<= 1.05", dAll <= 1.05).c_str(), fixed3(dOutside).c_str(), dAdded,
+                    percentOf(dAdded, dPlainAll), szPlain, percentOf(dAdded, dPlainOutside),
                     bLossless ? "no loss" : "LOSS: the instrumented receivers did not keep the rate");
     }
     std::fflush(stdout);
@@ -542,12 +562,7 @@ bool runInstrumentedCase(const char* szSelf, const Options& options, const std::
                     strLink.c_str(), image.szName, nCount);
         return true;
     }
-    PeerRequest request;
-    request.cameras = cameras.names();
-    request.nWidth = image.nWidth;
-    request.nHeight = image.nHeight;
-    request.bRgb = image.bRgb;
-    request.dRate = cameras.configure(instrumented, request.nPacketSize);
+    PeerRequest request = requestFor(instrumented, cameras);
     if (request.dRate <= 0.0)
         return false;
     const double dFramesPerSecond = request.dRate * static_cast<double>(nCount);
@@ -619,16 +634,11 @@ bool runStops(const char* szSelf, const Options& options, const std::string& str
 
 bool runCase(const char* szSelf, const Options& options, const std::string& strLinkName, const ImageCase& image, CameraSet& cameras)
 {
-    PeerRequest request;
-    request.cameras = cameras.names();
-    request.nWidth = image.nWidth;
-    request.nHeight = image.nHeight;
-    request.bRgb = image.bRgb;
-    request.dRate = cameras.configure(image, request.nPacketSize);
-    request.dWarmUpSeconds = options.dWarmUpSeconds;
-    request.dSeconds = options.dSeconds;
+    PeerRequest request = requestFor(image, cameras);
     if (request.dRate <= 0.0)
         return false;
+    request.dWarmUpSeconds = options.dWarmUpSeconds;
+    request.dSeconds = options.dSeconds;
     const std::string strLoad = loadText();
     std::map<std::string, PeerRounds> peers;
     for (int nRound = 0; nRound < options.nRounds; ++nRound) {
