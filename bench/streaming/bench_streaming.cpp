@@ -451,8 +451,9 @@ PeerRequest requestFor(const ImageCase& image, CameraSet& cameras)
 // Callgrind runs a process's threads one at a time, some fifty times slower, and counts every
 // byte a frame copy moves: the rate for the instrumented receiver keeps its stream threads below
 // one core, so no packet is lost and no frame resent.
-constexpr double kInstrumentedBytesPerSecond = 6.5e6;
+constexpr double kInstrumentedBytesPerSecond = 17e6;
 constexpr double kInstrumentedFrames = 24.0;
+constexpr double kInstrumentedWarmUpSeconds = 4.0;
 const char* const kInstrumentedPeers[] = {"aravis-udp", "module-udp", "aravis-packet", "module"};
 
 double instrumentedRate(const ImageCase& image, size_t nCameras)
@@ -566,7 +567,9 @@ bool runInstrumentedCase(const char* szSelf, const Options& options, const std::
     if (request.dRate <= 0.0)
         return false;
     const double dFramesPerSecond = request.dRate * static_cast<double>(nCount);
-    request.dWarmUpSeconds = std::max(options.dWarmUpSeconds, 3.0 / request.dRate);
+    // Past the library's first-frame watch, whose fresh stream or fall-back would land in the
+    // window: the instrumented streams take longer to their first frame.
+    request.dWarmUpSeconds = std::max({options.dWarmUpSeconds, kInstrumentedWarmUpSeconds, 3.0 / request.dRate});
     request.dSeconds = std::max(options.dSeconds, kInstrumentedFrames / dFramesPerSecond);
     const std::string strLoad = loadText();
     InstrumentedPeers peers;

@@ -125,26 +125,27 @@ inline uint64_t residentKb()
 
 // The window of a peer that tells its cameras apart, after the warm-up: framesOfEach gives the
 // frames each camera delivered so far, sentOf every frame id the streams accounted for. Under
-// callgrind the window's instructions go to a dump of their own; elsewhere the requests are a few
-// no-op instructions.
+// callgrind the window's instructions go to a dump of their own, the frame counts inside it, so
+// the frames that go on while callgrind zeroes and writes its counts stay out; elsewhere the two
+// requests are a few no-op instructions.
 template <typename FramesOfEach, typename SentOf>
 void measureWindow(double dWarmUpSeconds, double dSeconds, FramesOfEach framesOfEach, SentOf sentOf, RunFigures& figures)
 {
     std::this_thread::sleep_for(std::chrono::duration<double>(dWarmUpSeconds));
+    CALLGRIND_ZERO_STATS;
     const std::vector<uint64_t> framesStart = framesOfEach();
     const uint64_t nSentStart = sentOf();
-    CALLGRIND_ZERO_STATS;
     const double dCpuStart = processCpuSeconds();
     const double dWallStart = wallSeconds();
     std::this_thread::sleep_for(std::chrono::duration<double>(dSeconds));
-    CALLGRIND_DUMP_STATS_AT("window");
     const std::vector<uint64_t> framesEnd = framesOfEach();
-    figures.nFrames = sumOf(framesEnd) - sumOf(framesStart);
-    figures.nCameras = static_cast<uint32_t>(framesEnd.size());
-    figures.nSlowest = slowestGain(framesStart, framesEnd);
     figures.nSent = sentOf() - nSentStart;
     figures.dCpuSeconds = processCpuSeconds() - dCpuStart;
     figures.dSeconds = wallSeconds() - dWallStart;
+    CALLGRIND_DUMP_STATS_AT("window");
+    figures.nFrames = sumOf(framesEnd) - sumOf(framesStart);
+    figures.nCameras = static_cast<uint32_t>(framesEnd.size());
+    figures.nSlowest = slowestGain(framesStart, framesEnd);
     figures.nRssKb = residentKb();
     figures.bValid = true;
 }
