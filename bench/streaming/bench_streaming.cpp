@@ -452,7 +452,10 @@ PeerRequest requestFor(const ImageCase& image, CameraSet& cameras)
 // byte a frame copy moves: the rate for the instrumented receiver keeps its stream threads below
 // one core, so no packet is lost and no frame resent.
 constexpr double kInstrumentedBytesPerSecond = 17e6;
-constexpr double kInstrumentedFrames = 24.0;
+// A frame in flight at either end of the window is counted or not, for each camera: 40 frames a
+// camera keep that within a few percent.
+constexpr double kInstrumentedFramesPerCamera = 40.0;
+constexpr double kInstrumentedLongestWindowSeconds = 30.0;
 constexpr double kInstrumentedWarmUpSeconds = 4.0;
 const char* const kInstrumentedPeers[] = {"aravis-udp", "module-udp", "aravis-packet", "module"};
 
@@ -566,11 +569,10 @@ bool runInstrumentedCase(const char* szSelf, const Options& options, const std::
     PeerRequest request = requestFor(instrumented, cameras);
     if (request.dRate <= 0.0)
         return false;
-    const double dFramesPerSecond = request.dRate * static_cast<double>(nCount);
     // Past the library's first-frame watch, whose fresh stream or fall-back would land in the
     // window: the instrumented streams take longer to their first frame.
     request.dWarmUpSeconds = std::max({options.dWarmUpSeconds, kInstrumentedWarmUpSeconds, 3.0 / request.dRate});
-    request.dSeconds = std::max(options.dSeconds, kInstrumentedFrames / dFramesPerSecond);
+    request.dSeconds = std::max(options.dSeconds, std::min(kInstrumentedFramesPerCamera / request.dRate, kInstrumentedLongestWindowSeconds));
     const std::string strLoad = loadText();
     InstrumentedPeers peers;
     for (int nRound = 0; nRound < options.nRounds; ++nRound) {
