@@ -613,8 +613,8 @@ bool readOptions(int argc, char** argv, Options& options)
             return false;
         }
     }
-    // Instruction counts of one round are what the next round counts again, give or take the
-    // poll loop's wake-ups.
+    // Instruction counts of one round are what the next round counts again, give or take a
+    // frame in flight at the window's ends.
     if (options.bInstructions && !bRoundsGiven)
         options.nRounds = 1;
     const bool bCountsValid = std::all_of(options.counts.begin(), options.counts.end(), [](size_t n) { return n > 0; });
