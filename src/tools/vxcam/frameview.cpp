@@ -11,6 +11,7 @@ const QColor Background(32, 32, 32);
 
 CFrameView::CFrameView(QWidget* pParent)
     : QWidget(pParent)
+    , m_strPlaceholder(tr("waiting for the first frame"))
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMinimumSize(160, 120);
@@ -20,6 +21,12 @@ CFrameView::CFrameView(QWidget* pParent)
 void CFrameView::setImage(const QImage& image)
 {
     m_image = image;
+    update();
+}
+
+void CFrameView::setPlaceholder(const QString& note)
+{
+    m_strPlaceholder = note;
     update();
 }
 
@@ -42,7 +49,7 @@ void CFrameView::paintEvent(QPaintEvent*)
     painter.fillRect(rect(), Background);
     if (m_image.isNull()) {
         painter.setPen(Qt::lightGray);
-        painter.drawText(rect(), Qt::AlignCenter, tr("waiting for the first frame"));
+        painter.drawText(rect(), Qt::AlignCenter | Qt::TextWordWrap, m_strPlaceholder);
         return;
     }
     painter.setRenderHint(QPainter::SmoothPixmapTransform);

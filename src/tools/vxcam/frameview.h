@@ -4,12 +4,14 @@
 #include <QtGui/QImage>
 #include <QtWidgets/QWidget>
 
-// GUI thread only. Until the first frame it paints a dark field with a note.
+// GUI thread only. Until the first frame it paints a dark field with a note (by default that
+// it waits for one).
 class CFrameView : public QWidget {
 public:
     explicit CFrameView(QWidget* pParent = nullptr);
 
     void setImage(const QImage& image); // schedules a repaint
+    void setPlaceholder(const QString& note);
     // Where the frame is painted, in this widget's coordinates; empty before the first frame.
     QRect imageRect() const;
     QSize sizeHint() const override;
@@ -19,4 +21,5 @@ protected:
 
 private:
     QImage m_image;
+    QString m_strPlaceholder;
 };

@@ -46,6 +46,20 @@ bool CHostCamera::snap()
     return m_pCamera->ISnapCamera(VxTriggerDirection_Default) == 1;
 }
 
+void CHostCamera::updateExposure(int32_t nUs)
+{
+    CameraParamChange change;
+    change.nType = VxParamChange_Exposure;
+    change.nValue = nUs;
+    m_pCamera->IUpdateParam(&change);
+}
+
+void CHostCamera::updateGain(int32_t nValue)
+{
+    m_param.nGain = nValue;
+    m_pCamera->IUpdateParam(nullptr);
+}
+
 void CHostCamera::stop()
 {
     if (!m_bRunning)

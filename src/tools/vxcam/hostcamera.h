@@ -31,6 +31,10 @@ public:
     // The host writes the mode and the limit into the camera object before the start.
     bool start(int32_t nMode, uint32_t nFrameLimit, QString* pError);
     bool snap();
+    // While open, as a host changes them: the exposure as the host's change record, the gain
+    // through the record, which the module reads again on an update that comes without one.
+    void updateExposure(int32_t nUs);
+    void updateGain(int32_t nValue);
     void stop();
     void close();
     void release(); // Camera_Delete

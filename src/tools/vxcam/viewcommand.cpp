@@ -4,6 +4,7 @@
 #include "cameramodule.h"
 #include "console.h"
 #include "exitcode.h"
+#include "framewriter.h"
 #include "hostcamera.h"
 #include "privatenetwork.h"
 #include "runreport.h"
@@ -21,6 +22,28 @@ const QString DemoSerial = QStringLiteral("VXVIEW1");
 // Snaps answer within a few milliseconds instead of the fake camera's 40.
 constexpr double DemoTriggerFrequencyHz = 200.0;
 
+// What entering the private network came to, before Qt was up to say it.
+struct DemoNetwork {
+    bool bTried = false;
+    bool bEntered = false;
+    QString strError;
+};
+
+DemoNetwork& demoNetwork()
+{
+    static DemoNetwork network;
+    return network;
+}
+
+bool isDemo(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (qstrcmp(argv[i], "--demo") == 0)
+            return true;
+    }
+    return false;
+}
+
 bool hasDisplay()
 {
     return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
@@ -31,6 +54,11 @@ bool hasDisplay()
 
 std::unique_ptr<QCoreApplication> CViewCommand::createApplication(int& argc, char** argv)
 {
+    if (isDemo(argc, argv)) {
+        DemoNetwork& network = demoNetwork();
+        network.bTried = true;
+        network.bEntered = CPrivateNetwork::enter({DemoAddress}, &network.strError);
+    }
     if (hasDisplay())
         return std::make_unique<QApplication>(argc, argv);
     return std::make_unique<QCoreApplication>(argc, argv);
@@ -57,30 +85,37 @@ int CViewCommand::run(const QString& modulePath)
         return ReportFailure(QStringLiteral("view needs a display, and DISPLAY is not set"));
     if (!QDir(m_options.strSaveDir).exists())
         return ReportFailure(QStringLiteral("--save-dir %1: no such directory").arg(m_options.strSaveDir));
+    const QString error = m_options.strScreenshotPath.isEmpty() ? QString()
+                                                                : CFrameWriter::checkWritable(m_options.strScreenshotPath);
+    if (!error.isEmpty())
+        return ReportFailure(error);
     std::unique_ptr<CSimulatedCamera> pDemoCamera;
     if (m_options.bDemo && !startDemoCamera(&pDemoCamera))
         return Exit_Failure;
     CCameraModule module;
-    QString error;
-    if (!module.load(modulePath, &error))
-        return ReportFailure(error);
+    QString loadError;
+    if (!module.load(modulePath, &loadError))
+        return ReportFailure(loadError);
     return show(module);
 }
 
-// The window's threads already run, so the private network takes the road that needs no
-// single-threaded process: it is there for root, and elsewhere the demo camera serves on
-// the machine's loopback, as `vxcam demo` does without a namespace.
+// The network was entered before Qt came up. Where the system refused it, the camera serves
+// on the machine's loopback, as `vxcam demo` does without a namespace, and a camera that
+// finds no address there says what would give it one.
 bool CViewCommand::startDemoCamera(std::unique_ptr<CSimulatedCamera>* ppCamera)
 {
-    QString error;
-    if (CPrivateNetwork::enter({DemoAddress}, &error))
+    const DemoNetwork& network = demoNetwork();
+    if (network.bEntered)
         CConsole::line(QStringLiteral("private loopback network with %1").arg(DemoAddress));
     else
-        CConsole::line(QStringLiteral("no private network (%1); using the machine's loopback").arg(error));
+        CConsole::line(QStringLiteral("no private network (%1); using the machine's loopback")
+                           .arg(network.bTried ? network.strError : QStringLiteral("not entered")));
     *ppCamera = std::make_unique<CSimulatedCamera>(DemoAddress, DemoSerial);
     CSimulatedCamera& camera = **ppCamera;
     if (!camera.isRunning()) {
-        CConsole::error(QStringLiteral("the simulated camera on %1 did not start").arg(DemoAddress));
+        CConsole::error(QStringLiteral("the simulated camera on %1 did not start: no interface carries that address "
+                                       "(as root: ip addr add %1/8 dev lo)")
+                            .arg(DemoAddress));
         return false;
     }
     camera.setTriggerFrequency(DemoTriggerFrequencyHz);
@@ -105,14 +140,24 @@ int CViewCommand::show(CCameraModule& module)
                        .arg(camera.deviceName(), CRunReport::modeText(m_options.nMode, m_options.nFrameLimit)));
     bool bScriptFailed = false;
     {
-        CViewWindow window(camera, module.path(), m_options.nMode, m_options.nFrameLimit, m_options.strSaveDir);
+        CViewWindow::Setup setup;
+        setup.strModulePath = module.path();
+        setup.nMode = m_options.nMode;
+        setup.nFrameLimit = m_options.nFrameLimit;
+        setup.strSaveDir = m_options.strSaveDir;
+        setup.nImageFormat = m_options.camera.nImageFormat;
+        setup.nExposure = m_options.camera.nExposure;
+        setup.nGain = m_options.camera.nGain;
+        CViewWindow window(camera, setup);
         CViewScript::Steps steps;
         steps.nSnapClicks = m_options.nSnapClicks;
         steps.strScreenshotPath = m_options.strScreenshotPath;
         steps.nScreenshotFrames = m_options.nScreenshotFrames;
         steps.bClickSave = m_options.bClickSave;
+        steps.nTypedExposure = m_options.nTypedExposure;
+        steps.nTypedGain = m_options.nTypedGain;
         CViewScript script(window, steps);
-        window.resize(800, 660);
+        window.resize(m_options.windowSize);
         window.show();
         QApplication::exec();
         CConsole::line(QStringLiteral("closed the window: %1").arg(window.statusText()));

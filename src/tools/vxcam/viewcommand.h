@@ -18,7 +18,10 @@ class CViewCommand : public CSubCommand {
 public:
     static QString commandName() { return QStringLiteral("view"); }
     // A QApplication where a display is named; without one a QCoreApplication, and the
-    // command then says that it needs a display instead of Qt ending the process.
+    // command then says that it needs a display instead of Qt ending the process. With
+    // --demo the process first moves into its private network: without root that takes a
+    // user namespace, which the kernel grants a single-threaded process only, and Qt's
+    // window system starts threads.
     static std::unique_ptr<QCoreApplication> createApplication(int& argc, char** argv);
 
     QString name() const override { return commandName(); }

@@ -16,6 +16,14 @@ const QString OptionScreenshot = QStringLiteral("screenshot");
 const QString OptionFrames = QStringLiteral("frames");
 const QString OptionClickSnap = QStringLiteral("click-snap");
 const QString OptionClickSave = QStringLiteral("click-save");
+const QString OptionTypeExposure = QStringLiteral("type-exposure");
+const QString OptionTypeGain = QStringLiteral("type-gain");
+const QString OptionWindowSize = QStringLiteral("window-size");
+
+// Below this the controls and the picture no longer fit.
+constexpr int MinWindowWidth = 320;
+constexpr int MinWindowHeight = 240;
+constexpr int MaxWindowSide = 16384;
 
 constexpr qint64 Int32Max = std::numeric_limits<int32_t>::max();
 
@@ -37,6 +45,12 @@ void CViewOptions::declare(QCommandLineParser& parser)
         {OptionClickSnap, QStringLiteral("Mode 1: click Snap k times, each once the frame before has come."),
          QStringLiteral("k")},
         {OptionClickSave, QStringLiteral("With --screenshot: click Save just before the picture is taken.")},
+        {OptionTypeExposure, QStringLiteral("Type this exposure (us) into its box once the window shows; 0 ticks \"auto\"."),
+         QStringLiteral("us")},
+        {OptionTypeGain, QStringLiteral("Type this gain into its box once the window shows; 0 ticks \"auto\"."),
+         QStringLiteral("v")},
+        {OptionWindowSize, QStringLiteral("The window's size (default %1x%2).").arg(DefaultWidth).arg(DefaultHeight),
+         QStringLiteral("wxh")},
     });
 }
 
@@ -51,7 +65,7 @@ bool CViewOptions::read(const QCommandLineParser& parser, QString* pError)
         return false;
     nMode = run.nMode;
     nFrameLimit = run.nFrameLimit;
-    if (!readNumbers(parser, pError))
+    if (!readNumbers(parser, pError) || !readWindowSize(parser, pError))
         return false;
     return checkCombination(parser, pError);
 }
@@ -59,10 +73,31 @@ bool CViewOptions::read(const QCommandLineParser& parser, QString* pError)
 bool CViewOptions::readNumbers(const QCommandLineParser& parser, QString* pError)
 {
     const bool bOk = OptionValue::readInteger(parser, OptionClickSnap, 1, Int32Max, &nSnapClicks, pError)
-        && OptionValue::readInteger(parser, OptionFrames, 1, Int32Max, &nScreenshotFrames, pError);
+        && OptionValue::readInteger(parser, OptionFrames, 1, Int32Max, &nScreenshotFrames, pError)
+        && OptionValue::readInteger(parser, OptionTypeExposure, 0, Int32Max, &nTypedExposure, pError)
+        && OptionValue::readInteger(parser, OptionTypeGain, 0, Int32Max, &nTypedGain, pError);
     if (nMode == TriggerMode_Software && !parser.isSet(OptionFrames))
         nScreenshotFrames = nSnapClicks;
     return bOk;
+}
+
+bool CViewOptions::readWindowSize(const QCommandLineParser& parser, QString* pError)
+{
+    if (!parser.isSet(OptionWindowSize))
+        return true;
+    const QStringList sides = parser.value(OptionWindowSize).split(QLatin1Char('x'));
+    bool bWidth = false;
+    bool bHeight = false;
+    if (sides.size() == 2)
+        windowSize = QSize(sides.at(0).toInt(&bWidth), sides.at(1).toInt(&bHeight));
+    if (bWidth && bHeight && windowSize.width() >= MinWindowWidth && windowSize.height() >= MinWindowHeight
+        && windowSize.width() <= MaxWindowSide && windowSize.height() <= MaxWindowSide)
+        return true;
+    *pError = QStringLiteral("--window-size %1: expected WIDTHxHEIGHT, at least %2x%3")
+                  .arg(parser.value(OptionWindowSize))
+                  .arg(MinWindowWidth)
+                  .arg(MinWindowHeight);
+    return false;
 }
 
 bool CViewOptions::checkCombination(const QCommandLineParser& parser, QString* pError) const

@@ -4,12 +4,16 @@
 #include "hostcamera.h"
 
 #include <QtCore/QCommandLineParser>
+#include <QtCore/QSize>
 #include <QtCore/QString>
 
 // The camera, its trigger mode, and the steps a script may take in the window as a person
-// would (click Snap, click Save, write the window's picture and close it).
+// would (click Snap, type an exposure or a gain, click Save, write the window's picture and
+// close it), and the window's size.
 struct CViewOptions {
     static constexpr qint64 DefaultScreenshotFrames = 10;
+    static constexpr int DefaultWidth = 800;
+    static constexpr int DefaultHeight = 660;
 
     CHostCamera::Settings camera;
     int32_t nMode = TriggerMode_FreeRun;
@@ -20,6 +24,9 @@ struct CViewOptions {
     qint64 nScreenshotFrames = DefaultScreenshotFrames;
     qint64 nSnapClicks = 0;
     bool bClickSave = false;
+    qint64 nTypedExposure = -1; // -1: none; 0: tick "auto"
+    qint64 nTypedGain = -1;
+    QSize windowSize {DefaultWidth, DefaultHeight};
 
     static void declare(QCommandLineParser& parser);
     // False with a usage error for a bad or missing value or a combination that makes no sense.
@@ -27,5 +34,6 @@ struct CViewOptions {
 
 private:
     bool readNumbers(const QCommandLineParser& parser, QString* pError);
+    bool readWindowSize(const QCommandLineParser& parser, QString* pError);
     bool checkCombination(const QCommandLineParser& parser, QString* pError) const;
 };

@@ -9,7 +9,10 @@
 #include <QtCore/QCoreApplication>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPixmap>
+#include <QtGui/QKeyEvent>
+#include <QtWidgets/QCheckBox>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QSpinBox>
 
 CViewScript::CViewScript(CViewWindow& window, const Steps& steps)
     : m_window(window)
@@ -21,7 +24,7 @@ CViewScript::CViewScript(CViewWindow& window, const Steps& steps)
 
 void CViewScript::tick()
 {
-    if (!clickSnaps() || !isScreenshotDue())
+    if (!typeSettings() || !clickSnaps() || !isScreenshotDue())
         return;
     m_timer.stop();
     if (m_steps.bClickSave && !click(*m_window.saveButton())) {
@@ -30,6 +33,23 @@ void CViewScript::tick()
     }
     takeScreenshot();
     m_window.close();
+}
+
+// Once, first of all; false when a box is not on screen, which ends the script as failed.
+bool CViewScript::typeSettings()
+{
+    if (m_bTyped)
+        return true;
+    m_bTyped = true;
+    if (m_steps.nTypedExposure >= 0 && !type(*m_window.exposureBox(), *m_window.exposureAuto(), m_steps.nTypedExposure)) {
+        fail(QStringLiteral("the exposure box is not on screen"));
+        return false;
+    }
+    if (m_steps.nTypedGain >= 0 && !type(*m_window.gainBox(), *m_window.gainAuto(), m_steps.nTypedGain)) {
+        fail(QStringLiteral("the gain box is not on screen"));
+        return false;
+    }
+    return true;
 }
 
 // True once every snap is clicked and answered. A snap that brings no frame within
@@ -78,6 +98,7 @@ void CViewScript::takeScreenshot()
         return;
     }
     const QRect rect = m_window.imageRect();
+    CConsole::line(QStringLiteral("window title: %1").arg(m_window.windowTitle()));
     CConsole::line(QStringLiteral("screenshot %1 (%2x%3), frame %4 at %5,%6 %7x%8: %9")
                        .arg(m_steps.strScreenshotPath)
                        .arg(picture.width())
@@ -109,5 +130,24 @@ bool CViewScript::click(QAbstractButton& button)
     QCoreApplication::sendEvent(&button, &press);
     QMouseEvent release(QEvent::MouseButtonRelease, centre, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(&button, &release);
+    return true;
+}
+
+// 0 ticks "auto"; any other value goes in as digits and Enter over the box's whole text.
+bool CViewScript::type(QSpinBox& box, QAbstractButton& automatic, qint64 nValue)
+{
+    if (!box.isVisible() || !automatic.isVisible())
+        return false;
+    if (nValue == 0)
+        return automatic.isChecked() || click(automatic);
+    box.setFocus();
+    box.selectAll();
+    const QString digits = QString::number(nValue);
+    for (const QChar digit : digits) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_0 + digit.digitValue(), Qt::NoModifier, QString(digit));
+        QCoreApplication::sendEvent(&box, &press);
+    }
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(&box, &enter);
     return true;
 }

@@ -1,4 +1,4 @@
-// CViewScript: steps taken in the view as a person would take them: click Snap, click Save, take the window's picture, close.
+// CViewScript: steps taken in the view as a person would take them: type a setting, click Snap, click Save, take the window's picture, close.
 #pragma once
 
 #include <QtCore/QString>
@@ -6,9 +6,10 @@
 
 class CViewWindow;
 class QAbstractButton;
+class QSpinBox;
 
 // GUI thread. Clicks go to the real buttons as mouse presses and releases at their centre,
-// so a hidden or disabled button does not answer. Each snap waits for the frame of the one
+// and typed values to the real boxes as keys, so a hidden or disabled control does not answer. Each snap waits for the frame of the one
 // before, and every step prints the status line, so that a run can be read afterwards.
 class CViewScript {
 public:
@@ -17,6 +18,8 @@ public:
         QString strScreenshotPath; // empty: no picture, and the window stays
         qint64 nScreenshotFrames = 0;
         bool bClickSave = false;
+        qint64 nTypedExposure = -1; // -1: none; 0: tick "auto"
+        qint64 nTypedGain = -1;
     };
 
     CViewScript(CViewWindow& window, const Steps& steps);
@@ -26,16 +29,19 @@ private:
     static constexpr int TickMs = 10;
 
     void tick();
+    bool typeSettings();
     bool clickSnaps();
     bool isLatestShown() const;
     bool isScreenshotDue() const;
     void takeScreenshot();
     void fail(const QString& reason);
     static bool click(QAbstractButton& button);
+    static bool type(QSpinBox& box, QAbstractButton& automatic, qint64 nValue);
 
     CViewWindow& m_window;
     const Steps m_steps;
     QTimer m_timer;
+    bool m_bTyped = false;
     qint64 m_nSnapsClicked = 0;
     qint64 m_nSnapsAnswered = 0;
     qint64 m_nClickNs = 0;

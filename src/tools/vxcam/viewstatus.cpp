@@ -49,7 +49,9 @@ QString CViewStatus::text() const
     parts << QStringLiteral("frames %1").arg(m_stats.frames());
     if (m_stats.frames() > 0)
         parts << QStringLiteral("frame number %1").arg(m_stats.lastNumber());
-    parts << QStringLiteral("%1 fps").arg(m_dFps, 0, 'f', 1) << QStringLiteral("%1 lost").arg(m_stats.lost())
+    parts << QStringLiteral("%1 fps").arg(m_dFps, 0, 'f', 1)
+          << QStringLiteral("%1 MB/s").arg(m_dFps * double(m_nFrameBytes) / 1e6, 0, 'f', 1)
+          << QStringLiteral("%1 lost").arg(m_stats.lost())
           << QStringLiteral("%1 shown").arg(m_nShown);
     if (m_nMode == TriggerMode_Software)
         parts << QStringLiteral("%1 snaps").arg(m_nSnaps);
@@ -58,6 +60,8 @@ QString CViewStatus::text() const
                      .arg(m_nFrameLimit)
                      .arg(m_stats.frames() > 0 && m_stats.lastNumber() >= m_nFrameLimit ? QStringLiteral(" reached")
                                                                                         : QString());
+    if (!m_strNote.isEmpty())
+        parts << m_strNote;
     if (m_bCounters)
         parts << QStringLiteral("library: %1 completed, %2 incomplete, %3 lost")
                      .arg(m_counters.nCompleted)
@@ -67,7 +71,5 @@ QString CViewStatus::text() const
         parts << QStringLiteral("%1, socket buffer %2")
                      .arg(CStreamCounters::receivePathText(m_counters.nReceivePath),
                           CStreamCounters::socketBufferText(m_counters));
-    if (!m_strNote.isEmpty())
-        parts << m_strNote;
     return parts.join(QStringLiteral("  |  "));
 }

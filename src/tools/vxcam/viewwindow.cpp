@@ -1,4 +1,4 @@
-// CViewWindow: the layout, the look at the camera at the screen's pace, Snap and Save.
+// CViewWindow: the look at the camera at the screen's pace, Snap, Save, and the settings a person changes.
 #include "viewwindow.h"
 
 #include "console.h"
@@ -7,17 +7,16 @@
 #include "frameview.h"
 #include "framewriter.h"
 #include "interruptflag.h"
+#include "propertyranges.h"
 #include "runreport.h"
+#include "settingcheck.h"
 #include "steadyclock.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
 #include <QtGui/QCloseEvent>
 #include <QtGui/QScreen>
-#include <QtWidgets/QBoxLayout>
-#include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
-#include <QtWidgets/QShortcut>
 
 #include <algorithm>
 
@@ -36,18 +35,25 @@ QString fileSafe(const QString& name)
     return safe;
 }
 
+QString settingText(const QString& name, int32_t nValue, const QString& unit)
+{
+    return nValue == 0 ? QStringLiteral("%1 handed to the camera's automatic control").arg(name)
+                       : QStringLiteral("%1 set to %2%3").arg(name).arg(nValue).arg(unit);
+}
+
 } // namespace
 
-CViewWindow::CViewWindow(CHostCamera& camera, const QString& modulePath, int32_t nMode, uint32_t nFrameLimit,
-                         const QString& saveDir)
-    : m_camera(camera)
-    , m_counters(modulePath)
-    , m_nMode(nMode)
-    , m_strSaveDir(saveDir)
-    , m_status(nMode, nFrameLimit)
+CViewWindow::CViewWindow(CHostCamera& camera, const Setup& setup)
+    : CViewPanel(setup.nMode)
+    , m_camera(camera)
+    , m_counters(setup.strModulePath)
+    , m_nMode(setup.nMode)
+    , m_strSaveDir(setup.strSaveDir)
+    , m_nImageFormat(setup.nImageFormat)
+    , m_status(setup.nMode, setup.nFrameLimit)
 {
-    setWindowTitle(QStringLiteral("vxcam view: %1 (%2)").arg(camera.deviceName(), CRunReport::modeText(nMode, nFrameLimit)));
-    buildLayout(nMode);
+    setTitle(camera.deviceName(), CRunReport::modeText(setup.nMode, setup.nFrameLimit));
+    checkRanges(setup.strModulePath, setup);
     const double dHz = screen() != nullptr && screen()->refreshRate() > 1.0 ? screen()->refreshRate() : FallbackRefreshHz;
     m_timer.setTimerType(Qt::PreciseTimer);
     m_timer.setInterval(std::max(1, static_cast<int>(1000.0 / dHz)));
@@ -56,33 +62,26 @@ CViewWindow::CViewWindow(CHostCamera& camera, const QString& modulePath, int32_t
     refreshStatus(SteadyNs());
 }
 
-void CViewWindow::buildLayout(int32_t nMode)
+// The boxes take the camera's own ranges; as `grab` does, the settings the camera was opened
+// with are checked against them, since the module says nothing of a value it cannot apply.
+void CViewWindow::checkRanges(const QString& modulePath, const Setup& setup)
 {
-    m_pView = new CFrameView(this);
-    m_pStatus = new QLabel(this);
-    m_pStatus->setWordWrap(true);
-    m_pStatus->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    m_pSnap = new QPushButton(tr("Snap"), this);
-    m_pSave = new QPushButton(tr("Save"), this);
-    // The keys go to the shortcuts, never to a focused button.
-    m_pSnap->setFocusPolicy(Qt::NoFocus);
-    m_pSave->setFocusPolicy(Qt::NoFocus);
-    m_pSnap->setToolTip(tr("Fire a software trigger (space)"));
-    m_pSave->setToolTip(tr("Write the frame on screen as PNG (Ctrl+S)"));
-    m_pSnap->setVisible(nMode == TriggerMode_Software);
-    connect(m_pSnap, &QPushButton::clicked, this, [this] { snap(); });
-    connect(m_pSave, &QPushButton::clicked, this, [this] { save(); });
-    if (nMode == TriggerMode_Software)
-        connect(new QShortcut(QKeySequence(Qt::Key_Space), this), &QShortcut::activated, this, [this] { snap(); });
-    connect(new QShortcut(QKeySequence::Save, this), &QShortcut::activated, this, [this] { save(); });
-
-    auto* pBar = new QHBoxLayout;
-    pBar->addWidget(m_pStatus, 1);
-    pBar->addWidget(m_pSnap);
-    pBar->addWidget(m_pSave);
-    auto* pLayout = new QVBoxLayout(this);
-    pLayout->addWidget(m_pView, 1);
-    pLayout->addLayout(pBar);
+    CPropertyRanges::Ranges ranges;
+    QString error;
+    const bool bRead = CPropertyRanges(modulePath).read(m_camera.deviceName(), &ranges, &error);
+    setRanges(ranges);
+    showSettings(setup.nExposure, setup.nGain);
+    if (setup.nExposure == 0 && setup.nGain == 0)
+        return;
+    if (!bRead) {
+        warn(QStringLiteral("exposure and gain not checked against the camera's ranges: %1").arg(error));
+        return;
+    }
+    for (const QString& text : {SettingCheck::exposure(setup.nExposure, ranges.exposure),
+                                SettingCheck::gain(setup.nGain, ranges.gain)}) {
+        if (!text.isEmpty())
+            warn(text);
+    }
 }
 
 void CViewWindow::snap()
@@ -124,16 +123,36 @@ void CViewWindow::save()
     setNote(tr("saved %1").arg(QFileInfo(path).fileName()));
 }
 
+void CViewWindow::onExposure(int32_t nUs)
+{
+    if (m_bLost)
+        return;
+    m_camera.updateExposure(nUs);
+    const QString text = settingText(QStringLiteral("exposure"), nUs, QStringLiteral(" us"));
+    CConsole::line(text);
+    setNote(text);
+}
+
+void CViewWindow::onGain(int32_t nValue)
+{
+    if (m_bLost)
+        return;
+    m_camera.updateGain(nValue);
+    const QString text = settingText(QStringLiteral("gain"), nValue, QString());
+    CConsole::line(text);
+    setNote(text);
+}
+
 QRect CViewWindow::imageRect() const
 {
-    const QRect rect = m_pView->imageRect();
-    return rect.isEmpty() ? rect : QRect(m_pView->mapTo(this, rect.topLeft()), rect.size());
+    const QRect rect = frameView()->imageRect();
+    return rect.isEmpty() ? rect : QRect(frameView()->mapTo(this, rect.topLeft()), rect.size());
 }
 
 QString CViewWindow::statusText()
 {
     refreshStatus(SteadyNs());
-    return m_pStatus->text();
+    return CViewPanel::statusText();
 }
 
 void CViewWindow::closeEvent(QCloseEvent* pEvent)
@@ -151,7 +170,7 @@ void CViewWindow::look()
     if (!m_bLost && CDeviceLossWatch::isLost(m_camera.deviceName())) {
         m_bLost = true;
         m_camera.stop();
-        m_pSnap->setEnabled(false);
+        snapButton()->setEnabled(false);
         setNote(tr("device lost; stopped"));
     }
     takeLatestFrame();
@@ -168,6 +187,7 @@ void CViewWindow::takeLatestFrame()
     if (nFrames == m_nFramesSeen)
         return;
     m_nFramesSeen = nFrames;
+    checkDepth();
     CFrameImage frame;
     if (!m_camera.observer().takeLast(&frame))
         return;
@@ -176,8 +196,22 @@ void CViewWindow::takeLatestFrame()
     if (image.isNull())
         return;
     m_frameShown = std::move(frame);
-    m_pView->setImage(image);
+    m_status.setFrameBytes(m_frameShown.byteCount());
+    frameView()->setImage(image);
     ++m_nShown;
+}
+
+// Once, at the first frame, as `grab` does: the module answers for the format only through
+// the frames.
+void CViewWindow::checkDepth()
+{
+    const CFrameStats stats = m_camera.observer().stats();
+    if (m_bDepthChecked || stats.frames() == 0)
+        return;
+    m_bDepthChecked = true;
+    const QString text = SettingCheck::depth(m_nImageFormat, stats.bitsPerPixel());
+    if (!text.isEmpty())
+        warn(text);
 }
 
 void CViewWindow::refreshStatus(qint64 nNowNs)
@@ -187,11 +221,17 @@ void CViewWindow::refreshStatus(qint64 nNowNs)
     const bool bCounters = !m_bLost && m_counters.read(m_camera.deviceName(), &counters);
     m_status.update(m_camera.observer().stats(), m_nShown, m_nSnaps, nNowNs);
     m_status.setCounters(bCounters ? &counters : nullptr);
-    m_pStatus->setText(m_status.text());
+    setStatusText(m_status.text());
 }
 
 void CViewWindow::setNote(const QString& note)
 {
     m_status.setNote(note);
     refreshStatus(SteadyNs());
+}
+
+void CViewWindow::warn(const QString& text)
+{
+    CConsole::warning(text);
+    setNote(text);
 }

@@ -1,27 +1,33 @@
-// CViewWindow: the live view of one running camera: the frame scaled to fit, a status line, Snap and Save.
+// CViewWindow: the live view of one running camera: the frame scaled to fit, Snap, Save, exposure and gain, the status bar.
 #pragma once
 
 #include "frameimage.h"
 #include "hostcamera.h"
 #include "streamcounters.h"
+#include "viewpanel.h"
 #include "viewstatus.h"
 
 #include <QtCore/QTimer>
-#include <QtWidgets/QWidget>
-
-class CFrameView;
-class QLabel;
-class QPushButton;
 
 // GUI thread only. The grabber library's thread never waits for it: the observer copies each
 // frame as it comes, and the window looks at the screen's pace for the latest one, takes it
 // (sharing the copy under the observer's lock, never painting under it) and repaints. Frames
 // that come faster than the screen are counted and not shown. Each look also watches for
-// Ctrl-C, which closes the window, and for a lost device, which stops the camera.
-class CViewWindow : public QWidget {
+// Ctrl-C, which closes the window, and for a lost device, which stops the camera. Exposure
+// and gain go to the module as a host changes them, through IUpdateParam.
+class CViewWindow : public CViewPanel {
 public:
-    CViewWindow(CHostCamera& camera, const QString& modulePath, int32_t nMode, uint32_t nFrameLimit,
-                const QString& saveDir);
+    struct Setup {
+        QString strModulePath;
+        int32_t nMode = 0;
+        uint32_t nFrameLimit = 0;
+        QString strSaveDir;
+        emVxImageFormat nImageFormat = VxImageFormat_GRAY8; // asked for; the first frame is checked against it
+        int32_t nExposure = 0;
+        int32_t nGain = 0;
+    };
+
+    CViewWindow(CHostCamera& camera, const Setup& setup);
 
     void snap(); // Snap and the space key; mode 1 only
     void save(); // Save and Ctrl+S: the frame on screen as PNG
@@ -33,31 +39,32 @@ public:
     // In window coordinates.
     QRect imageRect() const;
     QString statusText(); // refreshed now
-    QPushButton* snapButton() const { return m_pSnap; }
-    QPushButton* saveButton() const { return m_pSave; }
     QString lastSavedPath() const { return m_strLastSaved; }
 
 protected:
     void closeEvent(QCloseEvent* pEvent) override;
+    void onSnap() override { snap(); }
+    void onSave() override { save(); }
+    void onExposure(int32_t nUs) override;
+    void onGain(int32_t nValue) override;
 
 private:
     static constexpr qint64 StatusEveryNs = 250000000;
 
-    void buildLayout(int32_t nMode);
+    void checkRanges(const QString& modulePath, const Setup& setup);
     void look();
     void takeLatestFrame();
+    void checkDepth();
     void refreshStatus(qint64 nNowNs);
     void setNote(const QString& note);
+    void warn(const QString& text);
 
     CHostCamera& m_camera;
     const CStreamCounters m_counters;
     const int32_t m_nMode;
     const QString m_strSaveDir;
+    const emVxImageFormat m_nImageFormat;
     CViewStatus m_status;
-    CFrameView* m_pView = nullptr;
-    QLabel* m_pStatus = nullptr;
-    QPushButton* m_pSnap = nullptr;
-    QPushButton* m_pSave = nullptr;
     QTimer m_timer;
     CFrameImage m_frameShown; // the frame on screen, as the camera sent it
     qint64 m_nFramesSeen = 0;
@@ -65,5 +72,6 @@ private:
     qint64 m_nSnaps = 0;
     qint64 m_nLastStatusNs = 0;
     bool m_bLost = false;
+    bool m_bDepthChecked = false;
     QString m_strLastSaved;
 };
