@@ -2,6 +2,9 @@
 #include "simulatedcameratest.h"
 #include "virtualdisplay.h"
 
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QProcess>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QSet>
 #include <QtGui/QImage>
@@ -61,6 +64,27 @@ double meanDifference(const QImage& a, const QImage& b)
         }
     }
     return double(nSum) / (3.0 * a.width() * a.height());
+}
+
+// The lines of a run's stderr that are warnings.
+QStringList warningsOf(const QString& err)
+{
+    QStringList warnings;
+    for (const QString& line : err.split(QLatin1Char('\n'))) {
+        if (line.startsWith(QLatin1String("vxcam: warning: ")))
+            warnings << line;
+    }
+    return warnings;
+}
+
+// The line of a run's stderr that is its error ("vxcam: ..." but not a warning).
+QString errorOf(const QString& err)
+{
+    for (const QString& line : err.split(QLatin1Char('\n'))) {
+        if (line.startsWith(QLatin1String("vxcam: ")) && !line.startsWith(QLatin1String("vxcam: warning: ")))
+            return line;
+    }
+    return QString();
 }
 
 int distinctColours(const QImage& image)
@@ -211,6 +235,139 @@ TEST_F(ViewTest, FrameLimitModeStreamsOnPastTheLimitAndSaysSo)
     ASSERT_TRUE(shot.bFound) << pRun->transcript();
     EXPECT_GE(framesOf(shot.strStatus), 6) << pRun->transcript();
     EXPECT_TRUE(shot.strStatus.contains(QStringLiteral("limit 3 reached"))) << pRun->transcript();
+}
+
+// Catches a window title that names neither the device nor the mode it runs in.
+TEST_F(ViewTest, WindowTitleNamesTheDeviceAndTheMode)
+{
+    const auto pRun = view({QStringLiteral("--mode"), QStringLiteral("3"), QStringLiteral("--limit"), QStringLiteral("3"),
+                            QStringLiteral("--frames"), QStringLiteral("1"), QStringLiteral("--screenshot"),
+                            outputPath(QStringLiteral("w.png"))});
+    ASSERT_TRUE(pRun->waitForExit()) << pRun->transcript();
+    const QRegularExpressionMatch title =
+        QRegularExpression(QStringLiteral("^window title: (.*)$"), QRegularExpression::MultilineOption).match(pRun->out());
+    ASSERT_TRUE(title.hasMatch()) << pRun->transcript();
+    EXPECT_TRUE(title.captured(1).contains(deviceName())) << pRun->transcript();
+    EXPECT_TRUE(title.captured(1).contains(QStringLiteral("mode 3, free-running, frame limit 3"))) << pRun->transcript();
+}
+
+struct SettingCase {
+    const char* name;
+    const char* startOption; // what the camera is opened with
+    const char* startValue;
+    const char* typeOption;  // what a person types into the box while it streams
+    uint32_t nTyped;
+    uint32_t (CSimulatedCamera::*read)() const;
+};
+
+void PrintTo(const SettingCase& settingCase, std::ostream* pStream)
+{
+    *pStream << settingCase.name;
+}
+
+class ViewSettingTest : public ViewTest, public ::testing::WithParamInterface<SettingCase> {};
+
+// Catches a box whose value never reaches the camera (read back from the camera's own
+// register), or reaches it only at the next open.
+TEST_P(ViewSettingTest, ValueTypedIntoTheBoxReachesTheCamera)
+{
+    const SettingCase& settingCase = GetParam();
+    const auto pRun = view({QLatin1String(settingCase.startOption), QLatin1String(settingCase.startValue),
+                            QLatin1String(settingCase.typeOption), QString::number(settingCase.nTyped),
+                            QStringLiteral("--frames"), QStringLiteral("3"), QStringLiteral("--screenshot"),
+                            outputPath(QStringLiteral("w.png"))});
+    ASSERT_TRUE(pRun->waitForExit()) << pRun->transcript();
+    EXPECT_EQ(pRun->exitCode(), 0) << pRun->transcript();
+    const int nSet = pRun->out().indexOf(QStringLiteral("set to %1").arg(settingCase.nTyped));
+    EXPECT_GE(nSet, 0) << pRun->transcript();
+    EXPECT_LT(nSet, pRun->out().indexOf(QStringLiteral("closed the window"))) << pRun->transcript();
+    EXPECT_EQ((m_pCamera.get()->*settingCase.read)(), settingCase.nTyped) << pRun->transcript();
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, ViewSettingTest,
+    ::testing::Values(SettingCase{"Exposure", "--exposure", "1000", "--type-exposure", 2500, &CSimulatedCamera::exposureUs},
+                      SettingCase{"Gain", "--gain", "2", "--type-gain", 5, &CSimulatedCamera::gain}),
+    [](const ::testing::TestParamInfo<SettingCase>& testInfo) { return std::string(testInfo.param.name); });
+
+// Catches a view that says nothing where `grab` warns that the frames arrive at another depth
+// than the format asked for, or says it otherwise.
+TEST_F(ViewTest, WarnsOfTheFormatAsGrabDoes)
+{
+    const QStringList format{QStringLiteral("--format"), QStringLiteral("RGB32"), QStringLiteral("--frames"), QStringLiteral("2")};
+    const auto pView = view(format + QStringList{QStringLiteral("--screenshot"), outputPath(QStringLiteral("w.png"))});
+    ASSERT_TRUE(pView->waitForExit()) << pView->transcript();
+    CVxcamRun grab(QStringList{QStringLiteral("--quiet"), QStringLiteral("grab"), QStringLiteral("--device"), deviceName()} + format);
+    ASSERT_TRUE(grab.waitForExit()) << grab.transcript();
+    EXPECT_FALSE(warningsOf(grab.err()).isEmpty()) << grab.transcript();
+    EXPECT_EQ(warningsOf(pView->err()).join(QLatin1Char('\n')).toStdString(),
+              warningsOf(grab.err()).join(QLatin1Char('\n')).toStdString())
+        << pView->transcript() << grab.transcript();
+}
+
+struct PathCase {
+    const char* name;
+    const char* path; // under the test's directory
+    bool bDirectory;  // the path is made a directory first
+};
+
+void PrintTo(const PathCase& pathCase, std::ostream* pStream)
+{
+    *pStream << pathCase.name;
+}
+
+class ViewScreenshotPathTest : public ViewTest, public ::testing::WithParamInterface<PathCase> {};
+
+// Catches a screenshot path found unwritable only after the camera streamed, or refused in
+// other words than `grab --save` refuses the same path.
+TEST_P(ViewScreenshotPathTest, IsRefusedBeforeStreamingAsGrabRefusesIt)
+{
+    const QString path = outputPath(QLatin1String(GetParam().path));
+    if (GetParam().bDirectory)
+        ASSERT_TRUE(QDir().mkpath(path));
+    const auto pView = view({QStringLiteral("--screenshot"), path});
+    ASSERT_TRUE(pView->waitForExit()) << pView->transcript();
+    EXPECT_EQ(pView->exitCode(), 1) << pView->transcript();
+    EXPECT_FALSE(pView->out().contains(QStringLiteral("showing "))) << pView->transcript();
+    CVxcamRun grab({QStringLiteral("--quiet"), QStringLiteral("grab"), QStringLiteral("--device"), deviceName(),
+                    QStringLiteral("--save"), path});
+    ASSERT_TRUE(grab.waitForExit()) << grab.transcript();
+    EXPECT_FALSE(errorOf(grab.err()).isEmpty()) << grab.transcript();
+    EXPECT_EQ(errorOf(pView->err()).toStdString(), errorOf(grab.err()).toStdString()) << pView->transcript()
+                                                                                     << grab.transcript();
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, ViewScreenshotPathTest,
+    ::testing::Values(PathCase{"NoSuchDirectory", "missing/w.png", false}, PathCase{"ADirectory", "w.png", true}),
+    [](const ::testing::TestParamInfo<PathCase>& testInfo) { return std::string(testInfo.param.name); });
+
+// Catches `view --demo` that needs root for its private network: a user without it gets
+// the network through a user namespace, as `vxcam demo` does, only before Qt's threads start.
+TEST_F(ViewTest, DemoRunsForAUserWithoutRoot)
+{
+    constexpr int Nobody = 65534;
+    ASSERT_TRUE(QFile::setPermissions(m_dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                                         | QFileDevice::ReadOther | QFileDevice::WriteOther
+                                                         | QFileDevice::ExeOther));
+    const QString shotPath = outputPath(QStringLiteral("demo.png"));
+    QProcess process;
+    process.setProgram(QStringLiteral("setpriv"));
+    process.setArguments({QStringLiteral("--reuid=%1").arg(Nobody), QStringLiteral("--regid=%1").arg(Nobody),
+                          QStringLiteral("--clear-groups"), QStringLiteral(VXCAM_PATH), QStringLiteral("--quiet"),
+                          QStringLiteral("view"), QStringLiteral("--demo"), QStringLiteral("--frames"), QStringLiteral("3"),
+                          QStringLiteral("--screenshot"), shotPath});
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("XDG_RUNTIME_DIR")); // root's, which the user may not use
+    for (const QString& setting : this->environment())
+        environment.insert(setting.section(QLatin1Char('='), 0, 0), setting.section(QLatin1Char('='), 1));
+    process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(m_dir.path());
+    process.start();
+    ASSERT_TRUE(process.waitForStarted()) << "setpriv (util-linux): " << process.errorString().toStdString();
+    ASSERT_TRUE(process.waitForFinished(CVxcamRun::DefaultTimeoutMs));
+    const std::string transcript = (process.readAllStandardOutput() + process.readAllStandardError()).toStdString();
+    EXPECT_EQ(process.exitCode(), 0) << transcript;
+    EXPECT_NE(transcript.find("private loopback network with 127.0.0.2"), std::string::npos) << transcript;
+    EXPECT_FALSE(QImage(shotPath).isNull()) << transcript;
 }
 
 // Catches Ctrl-C that kills the view before it stops, closes and deletes the camera, in the

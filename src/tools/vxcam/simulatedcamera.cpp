@@ -52,6 +52,16 @@ uint32_t CSimulatedCamera::bitsPerPixel() const
     return ARV_PIXEL_FORMAT_BIT_PER_PIXEL(readRegister(ARV_FAKE_CAMERA_REGISTER_PIXEL_FORMAT));
 }
 
+uint32_t CSimulatedCamera::exposureUs() const
+{
+    return readRegister(ARV_FAKE_CAMERA_REGISTER_EXPOSURE_TIME_US);
+}
+
+uint32_t CSimulatedCamera::gain() const
+{
+    return readRegister(ARV_FAKE_CAMERA_REGISTER_GAIN_RAW);
+}
+
 void CSimulatedCamera::stop()
 {
     if (m_pCamera == nullptr)

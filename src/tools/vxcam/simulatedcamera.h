@@ -31,6 +31,9 @@ public:
     uint32_t width() const;
     uint32_t height() const;
     uint32_t bitsPerPixel() const; // of the pixel format it streams now
+    // As a host last wrote them.
+    uint32_t exposureUs() const;
+    uint32_t gain() const;
     void stop();
 
 private:

@@ -1,0 +1,222 @@
+// Tests of CViewPanel: the window's layout under a growing status text, its title, its keys and its setting boxes.
+#include "elidedlabel.h"
+#include "frameview.h"
+#include "icameraobject.h"
+#include "viewpanel.h"
+
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QSpinBox>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+// What the hooks were handed, in order.
+class RecordingPanel : public CViewPanel {
+public:
+    using CViewPanel::CViewPanel;
+
+    std::vector<int32_t> exposures;
+    std::vector<int32_t> gains;
+    int nSnaps = 0;
+
+protected:
+    void onSnap() override { ++nSnaps; }
+    void onExposure(int32_t nUs) override { exposures.push_back(nUs); }
+    void onGain(int32_t nValue) override { gains.push_back(nValue); }
+};
+
+// A status text as long as the view's gets with counters, a receive path and a note.
+QString longStatus()
+{
+    return QStringLiteral("frames 123456  |  frame number 123456  |  25.0 fps  |  6.6 MB/s  |  0 lost  |  123456 shown  |  "
+                          "saved vxcam-view-Aravis-Fake-VXVIEW1-123456.png  |  library: 123456 completed, 0 incomplete, "
+                          "0 lost  |  packet socket, socket buffer 65536 bytes");
+}
+
+// Lets the layouts answer a change before the geometry is read.
+void settle()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCoreApplication::processEvents();
+}
+
+struct SizeCase {
+    int nWidth;
+    int nHeight;
+};
+
+void PrintTo(const SizeCase& sizeCase, std::ostream* pStream)
+{
+    *pStream << sizeCase.nWidth << "x" << sizeCase.nHeight;
+}
+
+class ViewPanelLayoutTest : public ::testing::TestWithParam<SizeCase> {
+protected:
+    void SetUp() override
+    {
+        m_panel.resize(GetParam().nWidth, GetParam().nHeight);
+        m_panel.show();
+        m_panel.setStatusText(QStringLiteral("frames 0"));
+        settle();
+    }
+
+    RecordingPanel m_panel {TriggerMode_Software};
+};
+
+// Catches a status line that wraps into more lines, or one that grows as its text grows.
+TEST_P(ViewPanelLayoutTest, StatusBarIsOneLineHighWhateverItsText)
+{
+    const int nLine = m_panel.statusLine()->fontMetrics().height();
+    EXPECT_EQ(m_panel.statusLine()->height(), nLine);
+    m_panel.setStatusText(longStatus());
+    settle();
+    EXPECT_EQ(m_panel.statusLine()->height(), nLine);
+    EXPECT_EQ(m_panel.statusText(), longStatus()) << "the text itself is cut";
+    EXPECT_EQ(m_panel.statusLine()->toolTip(), longStatus()) << "the whole text is not in the tooltip";
+}
+
+// Catches a picture that shrinks or jumps when the status text grows, and a window that the
+// text widens.
+TEST_P(ViewPanelLayoutTest, PictureKeepsItsPlaceWhenTheStatusTextGrows)
+{
+    const QRect before = m_panel.frameView()->geometry();
+    m_panel.setStatusText(longStatus());
+    settle();
+    EXPECT_EQ(m_panel.frameView()->geometry(), before);
+    EXPECT_EQ(m_panel.size(), QSize(GetParam().nWidth, GetParam().nHeight));
+}
+
+// Catches controls or a status bar that take the room of the picture (at 420x300 the old
+// layout left it about half the height).
+TEST_P(ViewPanelLayoutTest, PictureTakesMostOfTheWindow)
+{
+    m_panel.setStatusText(longStatus());
+    settle();
+    EXPECT_GE(m_panel.frameView()->height() * 4, m_panel.height() * 3) << m_panel.frameView()->height();
+    EXPECT_EQ(m_panel.frameView()->width(), m_panel.width());
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, ViewPanelLayoutTest, ::testing::Values(SizeCase{800, 660}, SizeCase{420, 300}),
+    [](const ::testing::TestParamInfo<SizeCase>& testInfo) {
+        return std::to_string(testInfo.param.nWidth) + "x" + std::to_string(testInfo.param.nHeight);
+    });
+
+// Catches a title without the device or the mode.
+TEST(ViewPanelTest, TitleNamesTheDeviceAndTheMode)
+{
+    CViewPanel panel(TriggerMode_FreeRun);
+    panel.setTitle(QStringLiteral("Aravis-Fake-VXVIEW1"), QStringLiteral("mode 2, free-running"));
+    EXPECT_TRUE(panel.windowTitle().contains(QStringLiteral("Aravis-Fake-VXVIEW1"))) << panel.windowTitle().toStdString();
+    EXPECT_TRUE(panel.windowTitle().contains(QStringLiteral("mode 2, free-running"))) << panel.windowTitle().toStdString();
+}
+
+struct KeyCase {
+    const char* name;
+    Qt::Key nKey;
+    Qt::KeyboardModifiers modifiers;
+};
+
+void PrintTo(const KeyCase& keyCase, std::ostream* pStream)
+{
+    *pStream << keyCase.name;
+}
+
+class ViewPanelKeyTest : public ::testing::TestWithParam<KeyCase> {};
+
+// Catches a key that does not end the view, and one that a focused box swallows.
+TEST_P(ViewPanelKeyTest, ClosesTheWindow)
+{
+    CViewPanel panel(TriggerMode_FreeRun);
+    panel.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    QTest::keyClick(&panel, GetParam().nKey, GetParam().modifiers);
+    EXPECT_FALSE(panel.isVisible());
+    panel.show();
+    panel.exposureBox()->setFocus();
+    QTest::keyClick(panel.exposureBox(), GetParam().nKey, GetParam().modifiers);
+    EXPECT_FALSE(panel.isVisible()) << "not from the exposure box";
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, ViewPanelKeyTest,
+    ::testing::Values(KeyCase{"Escape", Qt::Key_Escape, Qt::NoModifier}, KeyCase{"CtrlQ", Qt::Key_Q, Qt::ControlModifier}),
+    [](const ::testing::TestParamInfo<KeyCase>& testInfo) { return std::string(testInfo.param.name); });
+
+// Catches a Space key that snaps outside mode 1, or does not snap in it.
+TEST(ViewPanelTest, SpaceSnapsInSoftwareTriggeredModeOnly)
+{
+    for (const int32_t nMode : {TriggerMode_Software, TriggerMode_FreeRun}) {
+        RecordingPanel panel(nMode);
+        panel.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+        QTest::keyClick(&panel, Qt::Key_Space);
+        EXPECT_EQ(panel.nSnaps, nMode == TriggerMode_Software ? 1 : 0) << "mode " << nMode;
+        EXPECT_EQ(panel.snapButton()->isVisible(), nMode == TriggerMode_Software) << "mode " << nMode;
+    }
+}
+
+// Catches a typed value that does not reach the camera, an "auto" left ticked beside a
+// typed value, a value sent digit by digit, and "auto" that does not hand 0 over.
+TEST(ViewPanelTest, TypedExposureGoesOverOnceAndAutoHandsOverZero)
+{
+    RecordingPanel panel(TriggerMode_FreeRun);
+    panel.showSettings(0, 0);
+    panel.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    QSpinBox& box = *panel.exposureBox();
+    box.setFocus();
+    box.selectAll();
+    QTest::keyClicks(&box, QStringLiteral("2500"));
+    QTest::keyClick(&box, Qt::Key_Return);
+    EXPECT_EQ(panel.exposures, std::vector<int32_t>{2500});
+    EXPECT_FALSE(panel.exposureAuto()->isChecked());
+    panel.exposureAuto()->click();
+    EXPECT_EQ(panel.exposures, (std::vector<int32_t>{2500, 0}));
+    panel.gainAuto()->click();
+    EXPECT_EQ(panel.gains, std::vector<int32_t>{panel.gainBox()->value()});
+    EXPECT_TRUE(panel.exposures.size() == 2) << "gain reached the exposure";
+}
+
+// Catches boxes that let a value outside the camera's range through, and a box that reaches
+// 0, which the module takes for the automatic control.
+TEST(ViewPanelTest, BoxesKeepToTheCamerasRangeAndAboveZero)
+{
+    CViewPanel panel(TriggerMode_FreeRun);
+    CPropertyRanges::Ranges ranges;
+    ranges.exposure = {true, 100, 30000};
+    ranges.gain = {true, 0, 10};
+    panel.setRanges(ranges);
+    panel.showSettings(50, 20);
+    EXPECT_EQ(panel.exposureBox()->value(), 100);
+    EXPECT_EQ(panel.exposureBox()->maximum(), 30000);
+    EXPECT_EQ(panel.gainBox()->value(), 10);
+    EXPECT_EQ(panel.gainBox()->minimum(), 1);
+}
+
+// Catches settings the window shows otherwise than the camera was opened with.
+TEST(ViewPanelTest, ShowsTheSettingsTheCameraWasOpenedWith)
+{
+    RecordingPanel panel(TriggerMode_FreeRun);
+    panel.showSettings(2500, 0);
+    EXPECT_FALSE(panel.exposureAuto()->isChecked());
+    EXPECT_EQ(panel.exposureBox()->value(), 2500);
+    EXPECT_TRUE(panel.gainAuto()->isChecked());
+    EXPECT_TRUE(panel.exposures.empty() && panel.gains.empty()) << "showing is not changing";
+}
+
+} // namespace
+
+// Widgets need an application; without a display they draw off screen.
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
