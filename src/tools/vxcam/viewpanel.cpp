@@ -7,11 +7,11 @@
 
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QLabel>
-#include <QtWidgets/QPushButton>
 #include <QtWidgets/QShortcut>
 #include <QtWidgets/QSpinBox>
 #include <QtWidgets/QStatusBar>
 #include <QtWidgets/QToolBar>
+#include <QtWidgets/QToolButton>
 
 #include <algorithm>
 
@@ -62,12 +62,14 @@ void CViewPanel::buildControls(int32_t nMode)
     m_pControls->toggleViewAction()->setVisible(false);
     addToolBar(Qt::TopToolBarArea, m_pControls);
 
-    m_pSnap = new QPushButton(tr("Snap"), this);
-    m_pSave = new QPushButton(tr("Save"), this);
+    m_pSnap = new QToolButton(this);
+    m_pSnap->setText(tr("Snap"));
+    m_pSave = new QToolButton(this);
+    m_pSave->setText(tr("Save"));
     m_pSnap->setToolTip(tr("Fire a software trigger (Space)"));
     m_pSave->setToolTip(tr("Write the frame on screen as PNG (Ctrl+S)"));
-    connect(m_pSnap, &QPushButton::clicked, this, [this] { onSnap(); });
-    connect(m_pSave, &QPushButton::clicked, this, [this] { onSave(); });
+    connect(m_pSnap, &QToolButton::clicked, this, [this] { onSnap(); });
+    connect(m_pSave, &QToolButton::clicked, this, [this] { onSave(); });
     if (nMode == TriggerMode_Software)
         m_pControls->addWidget(m_pSnap);
     else

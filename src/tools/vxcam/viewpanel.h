@@ -10,9 +10,9 @@
 class CElidedLabel;
 class CFrameView;
 class QCheckBox;
-class QPushButton;
 class QSpinBox;
 class QToolBar;
+class QToolButton;
 
 // GUI thread only. Knows no camera: what a person asks for goes to the hooks, which the
 // live window fills in. The picture takes all the room the controls and the status bar
@@ -36,8 +36,8 @@ public:
 
     CFrameView* frameView() const { return m_pView; }
     CElidedLabel* statusLine() const { return m_pStatus; }
-    QPushButton* snapButton() const { return m_pSnap; }
-    QPushButton* saveButton() const { return m_pSave; }
+    QToolButton* snapButton() const { return m_pSnap; }
+    QToolButton* saveButton() const { return m_pSave; }
     QSpinBox* exposureBox() const { return m_pExposure; }
     QCheckBox* exposureAuto() const { return m_pExposureAuto; }
     QSpinBox* gainBox() const { return m_pGain; }
@@ -59,8 +59,8 @@ private:
 
     CFrameView* m_pView = nullptr;
     CElidedLabel* m_pStatus = nullptr;
-    QPushButton* m_pSnap = nullptr;
-    QPushButton* m_pSave = nullptr;
+    QToolButton* m_pSnap = nullptr;
+    QToolButton* m_pSave = nullptr;
     QSpinBox* m_pExposure = nullptr;
     QCheckBox* m_pExposureAuto = nullptr;
     QSpinBox* m_pGain = nullptr;

@@ -11,7 +11,7 @@
 #include <QtGui/QPixmap>
 #include <QtGui/QKeyEvent>
 #include <QtWidgets/QCheckBox>
-#include <QtWidgets/QPushButton>
+#include <QtWidgets/QToolButton>
 #include <QtWidgets/QSpinBox>
 
 CViewScript::CViewScript(CViewWindow& window, const Steps& steps)
