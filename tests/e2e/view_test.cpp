@@ -426,6 +426,9 @@ INSTANTIATE_TEST_SUITE_P(Inputs, ViewBadInputTest,
         BadViewInput{"MoreFramesThanSnaps", {"--demo", "--mode", "1", "--click-snap", "1", "--frames", "2", "--screenshot", "a.png"}, 2,
                      "in mode 1 only snaps bring frames"},
         BadViewInput{"ScreenshotNotPng", {"--demo", "--screenshot", "a.jpg"}, 2, "a.jpg: the window's picture is saved as .png"},
+        BadViewInput{"WindowTooSmall", {"--demo", "--window-size", "200x100"}, 2,
+                     "--window-size 200x100: expected WIDTHxHEIGHT, at least 320x240"},
+        BadViewInput{"WindowSizeNotANumber", {"--demo", "--window-size", "800"}, 2, "--window-size 800: expected WIDTHxHEIGHT"},
         BadViewInput{"NoDisplay", {"--demo"}, 1, "view needs a display, and DISPLAY is not set"}),
     [](const ::testing::TestParamInfo<BadViewInput>& testInfo) { return std::string(testInfo.param.name); });
 

@@ -102,6 +102,8 @@ void CViewPanel::addSetting(const QString& label, QSpinBox* pBox, QCheckBox* pAu
     // A value goes to the camera once typed in (Enter or leaving the box), not digit by digit.
     pBox->setKeyboardTracking(false);
     pBox->setAccelerated(true);
+    // Once the value is in, the keys go back to the picture, so Space snaps again.
+    connect(pBox, &QSpinBox::editingFinished, m_pView, [this] { m_pView->setFocus(); });
     m_pControls->addWidget(pBox);
     pAuto->setToolTip(tr("Hand %1 to the camera's automatic control").arg(label.toLower()));
     // A value typed in is a value picked, so it ends the automatic control.

@@ -161,10 +161,11 @@ TEST(ViewPanelTest, SpaceSnapsInSoftwareTriggeredModeOnly)
 }
 
 // Catches a typed value that does not reach the camera, an "auto" left ticked beside a
-// typed value, a value sent digit by digit, and "auto" that does not hand 0 over.
+// typed value, a value sent digit by digit, a box that keeps the keys (Space) after Enter,
+// and "auto" that does not hand 0 over.
 TEST(ViewPanelTest, TypedExposureGoesOverOnceAndAutoHandsOverZero)
 {
-    RecordingPanel panel(TriggerMode_FreeRun);
+    RecordingPanel panel(TriggerMode_Software);
     panel.showSettings(0, 0);
     panel.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
@@ -175,6 +176,8 @@ TEST(ViewPanelTest, TypedExposureGoesOverOnceAndAutoHandsOverZero)
     QTest::keyClick(&box, Qt::Key_Return);
     EXPECT_EQ(panel.exposures, std::vector<int32_t>{2500});
     EXPECT_FALSE(panel.exposureAuto()->isChecked());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    EXPECT_EQ(panel.nSnaps, 1) << "the box kept the keys after Enter";
     panel.exposureAuto()->click();
     EXPECT_EQ(panel.exposures, (std::vector<int32_t>{2500, 0}));
     panel.gainAuto()->click();

@@ -29,6 +29,31 @@ TEST(ViewStatusTest, RateFollowsTheLastSecondRatherThanTheWholeRun)
     EXPECT_TRUE(status.text().contains(QStringLiteral("  |  50.0 fps  |  "))) << status.text().toStdString();
 }
 
+// Catches a data rate taken from another frame size or rate than the latest, or in other units.
+TEST(ViewStatusTest, DataRateIsTheFrameRateTimesTheLatestFrameSize)
+{
+    CViewStatus status(TriggerMode_FreeRun, 0);
+    CFrameStats stats;
+    status.update(stats, 0, 0, NsPerS);
+    addFrames(&stats, 1, 25, NsPerS, 2 * NsPerS);
+    status.setFrameBytes(640 * 480 * 3);
+    status.update(stats, 25, 0, 2 * NsPerS);
+    EXPECT_TRUE(status.text().contains(QStringLiteral("  |  25.0 fps  |  23.0 MB/s  |  "))) << status.text().toStdString();
+}
+
+// Catches the latest event put after the library's long counters, where a status bar cut to
+// its width hides it.
+TEST(ViewStatusTest, NoteStandsBeforeTheLibraryCounters)
+{
+    CViewStatus status(TriggerMode_FreeRun, 0);
+    CStreamCounters::Counters counters {};
+    status.setCounters(&counters);
+    status.setNote(QStringLiteral("saved f.png"));
+    const QString text = status.text();
+    EXPECT_GE(text.indexOf(QStringLiteral("saved f.png")), 0) << text.toStdString();
+    EXPECT_LT(text.indexOf(QStringLiteral("saved f.png")), text.indexOf(QStringLiteral("library:"))) << text.toStdString();
+}
+
 struct TextCase {
     const char* name;
     int32_t nMode;
