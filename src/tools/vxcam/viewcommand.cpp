@@ -85,17 +85,16 @@ int CViewCommand::run(const QString& modulePath)
         return ReportFailure(QStringLiteral("view needs a display, and DISPLAY is not set"));
     if (!QDir(m_options.strSaveDir).exists())
         return ReportFailure(QStringLiteral("--save-dir %1: no such directory").arg(m_options.strSaveDir));
-    const QString error = m_options.strScreenshotPath.isEmpty() ? QString()
-                                                                : CFrameWriter::checkWritable(m_options.strScreenshotPath);
+    QString error = m_options.strScreenshotPath.isEmpty() ? QString()
+                                                          : CFrameWriter::checkWritable(m_options.strScreenshotPath);
     if (!error.isEmpty())
         return ReportFailure(error);
     std::unique_ptr<CSimulatedCamera> pDemoCamera;
     if (m_options.bDemo && !startDemoCamera(&pDemoCamera))
         return Exit_Failure;
     CCameraModule module;
-    QString loadError;
-    if (!module.load(modulePath, &loadError))
-        return ReportFailure(loadError);
+    if (!module.load(modulePath, &error))
+        return ReportFailure(error);
     return show(module);
 }
 

@@ -7,12 +7,12 @@
 #include "viewwindow.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPixmap>
-#include <QtGui/QKeyEvent>
 #include <QtWidgets/QCheckBox>
-#include <QtWidgets/QToolButton>
 #include <QtWidgets/QSpinBox>
+#include <QtWidgets/QToolButton>
 
 CViewScript::CViewScript(CViewWindow& window, const Steps& steps)
     : m_window(window)
@@ -35,18 +35,18 @@ void CViewScript::tick()
     m_window.close();
 }
 
-// Once, first of all; false when a box is not on screen, which ends the script as failed.
+// Once, first of all; false when a control is not on screen, which ends the script as failed.
 bool CViewScript::typeSettings()
 {
     if (m_bTyped)
         return true;
     m_bTyped = true;
     if (m_steps.nTypedExposure >= 0 && !type(*m_window.exposureBox(), *m_window.exposureAuto(), m_steps.nTypedExposure)) {
-        fail(QStringLiteral("the exposure box is not on screen"));
+        fail(QStringLiteral("the exposure controls are not on screen"));
         return false;
     }
     if (m_steps.nTypedGain >= 0 && !type(*m_window.gainBox(), *m_window.gainAuto(), m_steps.nTypedGain)) {
-        fail(QStringLiteral("the gain box is not on screen"));
+        fail(QStringLiteral("the gain controls are not on screen"));
         return false;
     }
     return true;
@@ -136,10 +136,10 @@ bool CViewScript::click(QAbstractButton& button)
 // 0 ticks "auto"; any other value goes in as digits and Enter over the box's whole text.
 bool CViewScript::type(QSpinBox& box, QAbstractButton& automatic, qint64 nValue)
 {
-    if (!box.isVisible() || !automatic.isVisible())
-        return false;
     if (nValue == 0)
         return automatic.isChecked() || click(automatic);
+    if (!box.isVisible())
+        return false;
     box.setFocus();
     box.selectAll();
     const QString digits = QString::number(nValue);
