@@ -32,6 +32,7 @@ install(FILES ${doc_files} DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs COMPONENT to
 
 if(TARGET vxcam)
     include(cmake/VxcamManual.cmake)
+    include(cmake/VxcamDocChecks.cmake)
 endif()
 
 # The Debian packages hold our Linux library; a module built against another one is installed
