@@ -1,4 +1,4 @@
-# Warnings, sanitizers and log-context paths, per compiler family: GCC and Clang here, MSVC
+# Warnings, sanitizers, hardening and log-context paths, per compiler family: GCC and Clang here, MSVC
 # for the Windows module.
 set(VXCAM_SANITIZE "" CACHE STRING "Sanitizers to build with: address,undefined or thread (GCC and Clang)")
 option(VXCAM_WERROR "Treat compiler warnings as errors" OFF)
@@ -12,6 +12,12 @@ if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
     if(VXCAM_SANITIZE)
         add_compile_options(-fsanitize=${VXCAM_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
         add_link_options(-fsanitize=${VXCAM_SANITIZE})
+    else()
+        # Hardening, as Debian builds its packages: checked buffer calls where the optimiser
+        # can see the sizes (it needs -O), and relocations read-only after an immediate bind.
+        # Sanitizer builds go without: they run unoptimised and bring their own checks.
+        add_compile_options("$<$<NOT:$<CONFIG:Debug>>:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=2>")
+        add_link_options(LINKER:-z,relro LINKER:-z,now)
     endif()
 elseif(MSVC)
     add_compile_options(/W4 /permissive- /Zc:__cplusplus /utf-8)

@@ -1,6 +1,9 @@
-// The contract headers found through pkg-config: the camera object's layout and the name tables compile and answer.
+// The contract headers found through pkg-config: the camera object's layout and the name tables
+// compile and answer, and the file's module variable names the installed module.
 #include <vxcamera/icameraobject.h>
 #include <vxcamera/vxnames.h>
+
+#include <unistd.h>
 
 #include <cstdio>
 
@@ -8,5 +11,7 @@ int main()
 {
     const QString strName = g_mapImageFormatName.value(VxImageFormat_GRAY8);
     std::printf("GRAY8 is called %s\n", qPrintable(strName));
-    return strName.isEmpty() ? 1 : 0;
+    const bool bModule = access(VXCAM_MODULE_PATH, R_OK) == 0;
+    std::printf("%s: module=%s\n", bModule ? "ok" : "FAILED, no such file", VXCAM_MODULE_PATH);
+    return strName.isEmpty() || !bModule ? 1 : 0;
 }
