@@ -163,13 +163,11 @@ TEST_F(DiscoveryTest, DescribesEachListedCameraAsItAnswered)
 
 namespace {
 
-// Two cameras, each behind devices that answer discovery for it: one with an answer cut
-// short after its MAC and address, two more with one name between them.
+// Two cameras, each behind a device that answers discovery for it, both with one name.
 const CameraSpec kHidden[] = {
     {"127.0.0.14", "VXHID14", 320},
     {"127.0.0.15", "VXHID15", 640},
 };
-constexpr const char* kCutShortAddress = "127.0.0.16";
 constexpr const char* kSharedName = "Dup-Cam-S1";
 const char* const kSharedAddresses[] = {"127.0.0.17", "127.0.0.18"};
 
@@ -185,7 +183,6 @@ protected:
                 FAIL() << m_cameras.back()->why();
             m_cameras.back()->writeRegister(ARV_FAKE_CAMERA_REGISTER_WIDTH, spec.nWidth);
         }
-        addResponder(kCutShortAddress, kHidden[0].szAddress, {"", "", "", {0xaa, 0xbb, 0xcc, 0xdd, 0x00, 0x08}, 0x30});
         addResponder(kSharedAddresses[0], kHidden[0].szAddress, {"Dup", "Cam", "S1", {0xaa, 0xbb, 0xcc, 0xdd, 0x00, 0x09}});
         addResponder(kSharedAddresses[1], kHidden[1].szAddress, {"Dup", "Cam", "S1", {0xaa, 0xbb, 0xcc, 0xdd, 0x00, 0x0a}});
         ASSERT_EQ(IC_InitLibrary(nullptr), IC_SUCCESS);
@@ -208,30 +205,6 @@ protected:
     std::vector<std::unique_ptr<FakeCamera>> m_cameras;
     std::vector<std::unique_ptr<DiscoveryResponder>> m_responders;
 };
-
-// Catches a cut-short answer listed under an id that opens nothing, or under strings of
-// another device's answer that the parse of a short packet picked up.
-TEST_F(OddAnswerTest, CutShortAnswerIsListedByAnAddressedNameThatOpensIt)
-{
-    const std::string strName = std::string("--aa:bb:cc:dd:00:08@") + kCutShortAddress;
-    const std::vector<std::string> names = listedNames();
-    ASSERT_TRUE(contains(names, strName)) << "listed: " << ::testing::PrintToString(names);
-    EXPECT_EQ(widthOpenedBy(strName), static_cast<int32_t>(kHidden[0].nWidth));
-
-    size_t nAtAddress = 0;
-    for (size_t i = 0; i < names.size(); ++i) {
-        TIS_DeviceInfo info;
-        ASSERT_EQ(TIS_GetDeviceInfo(static_cast<int32_t>(i), &info), 1);
-        if (std::string(info.szAddress) != kCutShortAddress)
-            continue;
-        ++nAtAddress;
-        EXPECT_STREQ(info.szVendor, "") << info.szUniqueName;
-        EXPECT_STREQ(info.szModel, "");
-        EXPECT_STREQ(info.szSerial, "");
-        EXPECT_STREQ(info.szMac, "aa:bb:cc:dd:00:08");
-    }
-    EXPECT_EQ(nAtAddress, 1u) << "listed: " << ::testing::PrintToString(names);
-}
 
 // Catches two devices with one name listed once, and their listed names reaching the same one.
 TEST_F(OddAnswerTest, DevicesSharingANameAreEachListedWithTheirAddress)
@@ -260,3 +233,81 @@ TEST_F(OddAnswerTest, OpenOfASharedNameFailsNamingBothAddresses)
     EXPECT_TRUE(bWarned) << ::testing::PrintToString(log.texts());
     EXPECT_EQ(IC_StartLive(hGrabber, 0), IC_ERROR) << "no device may be open";
 }
+
+namespace {
+
+struct CutCase {
+    const char* szName;
+    size_t nBootstrapBytes;
+    const char* szListedBeforeAddress;
+    const char* szMac; // as described
+};
+
+// Where the answer stops: before the MAC, after the MAC and address, inside the serial.
+const CutCase kCutCases[] = {
+    {"BeforeTheMac", 0x0C, "--", ""},
+    {"AfterTheAddress", 0x30, "--aa:bb:cc:dd:00:08", "aa:bb:cc:dd:00:08"},
+    {"InsideTheSerial", 0xE0, "Cut-Short-aa:bb:cc:dd:00:08", "aa:bb:cc:dd:00:08"},
+};
+
+constexpr const char* kCutShortAddress = "127.0.0.16";
+
+void PrintTo(const CutCase& cutCase, std::ostream* pStream)
+{
+    *pStream << cutCase.szName;
+}
+
+}
+
+class CutShortAnswerTest : public ::testing::TestWithParam<CutCase> {
+protected:
+    void SetUp() override
+    {
+        m_pCamera = std::make_unique<FakeCamera>(kHidden[0].szAddress, kHidden[0].szSerial);
+        if (!m_pCamera->isRunning())
+            FAIL() << m_pCamera->why();
+        m_pCamera->writeRegister(ARV_FAKE_CAMERA_REGISTER_WIDTH, kHidden[0].nWidth);
+        m_pResponder = std::make_unique<DiscoveryResponder>(
+            kCutShortAddress, kHidden[0].szAddress,
+            DiscoveryResponder::Answer {"Cut", "Short", "S16", {0xaa, 0xbb, 0xcc, 0xdd, 0x00, 0x08}, GetParam().nBootstrapBytes});
+        if (!m_pResponder->isRunning())
+            FAIL() << m_pResponder->why();
+        ASSERT_EQ(IC_InitLibrary(nullptr), IC_SUCCESS);
+    }
+
+    void TearDown() override
+    {
+        IC_CloseLibrary();
+        m_pResponder.reset();
+        m_pCamera.reset();
+    }
+
+    std::unique_ptr<FakeCamera> m_pCamera;
+    std::unique_ptr<DiscoveryResponder> m_pResponder;
+};
+
+// Catches a cut-short answer listed under an id that opens nothing, or described with strings
+// of another device's answer that the parse of a short packet picked up.
+TEST_P(CutShortAnswerTest, IsListedByAnAddressedNameThatOpensIt)
+{
+    const std::string strName = std::string(GetParam().szListedBeforeAddress) + "@" + kCutShortAddress;
+    const std::vector<std::string> names = listedNames();
+    ASSERT_TRUE(contains(names, strName)) << "listed: " << ::testing::PrintToString(names);
+    EXPECT_EQ(widthOpenedBy(strName), static_cast<int32_t>(kHidden[0].nWidth));
+
+    size_t nAtAddress = 0;
+    for (size_t i = 0; i < names.size(); ++i) {
+        TIS_DeviceInfo info;
+        ASSERT_EQ(TIS_GetDeviceInfo(static_cast<int32_t>(i), &info), 1);
+        if (std::string(info.szAddress) != kCutShortAddress)
+            continue;
+        ++nAtAddress;
+        EXPECT_STREQ(info.szUniqueName, strName.c_str());
+        EXPECT_STREQ(info.szSerial, "") << "the serial's field is not whole";
+        EXPECT_STREQ(info.szMac, GetParam().szMac);
+    }
+    EXPECT_EQ(nAtAddress, 1u) << "listed: " << ::testing::PrintToString(names);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, CutShortAnswerTest, ::testing::ValuesIn(kCutCases),
+                         [](const ::testing::TestParamInfo<CutCase>& testInfo) { return testInfo.param.szName; });
