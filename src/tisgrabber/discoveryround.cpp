@@ -79,6 +79,22 @@ std::string macText(const uint8_t* pBootstrap, size_t nBootstrap)
     return szMac;
 }
 
+// The current IP the device tells, where it tells one: a fake camera answers from the address
+// the kernel picks, not its own. A device without an address yet answers from 0.0.0.0.
+std::string addressText(in_addr from, const uint8_t* pBootstrap, size_t nBootstrap)
+{
+    in_addr address = from;
+    if (holds(nBootstrap, kCurrentIp)) {
+        in_addr told {};
+        std::memcpy(&told, pBootstrap + kCurrentIp.nOffset, sizeof(told));
+        if (told.s_addr != 0)
+            address = told;
+    }
+    char szAddress[INET_ADDRSTRLEN] = {};
+    inet_ntop(AF_INET, &address, szAddress, sizeof szAddress);
+    return szAddress;
+}
+
 }
 
 DiscoveryRound::DiscoveryRound()
@@ -105,7 +121,7 @@ DiscoveryRound::~DiscoveryRound()
 std::vector<DiscoveryRound::Answer> DiscoveryRound::collect()
 {
     std::vector<Answer> answers;
-    std::set<std::string> addresses;
+    std::set<std::string> seen;
     uint8_t packet[1500];
     for (const int nSocket : m_sockets) {
         for (;;) {
@@ -120,16 +136,12 @@ std::vector<DiscoveryRound::Answer> DiscoveryRound::collect()
             const size_t nClaimed = (static_cast<size_t>(packet[4]) << 8) | packet[5];
             const size_t nBootstrap = std::min(nClaimed, static_cast<size_t>(nSize) - kAckHeader);
             const uint8_t* pBootstrap = packet + kAckHeader;
-            // A fake camera answers from the address the kernel picks, not its own.
-            if (holds(nBootstrap, kCurrentIp))
-                std::memcpy(&from.sin_addr, pBootstrap + kCurrentIp.nOffset, 4);
-            char szAddress[INET_ADDRSTRLEN] = {};
-            inet_ntop(AF_INET, &from.sin_addr, szAddress, sizeof szAddress);
-            if (!addresses.insert(szAddress).second)
-                continue;
-            answers.push_back({szAddress, macText(pBootstrap, nBootstrap), text(pBootstrap, nBootstrap, kVendor),
-                               text(pBootstrap, nBootstrap, kModel), text(pBootstrap, nBootstrap, kSerial),
-                               nBootstrap >= kWholeBootstrap});
+            Answer answer {addressText(from.sin_addr, pBootstrap, nBootstrap), macText(pBootstrap, nBootstrap),
+                           text(pBootstrap, nBootstrap, kVendor), text(pBootstrap, nBootstrap, kModel),
+                           text(pBootstrap, nBootstrap, kSerial), nBootstrap >= kWholeBootstrap};
+            // A device answers once on every interface that the broadcast went out of.
+            if (seen.insert(answer.strAddress + " " + answer.strMac).second)
+                answers.push_back(std::move(answer));
         }
     }
     return answers;

@@ -11,7 +11,7 @@
 class DiscoveryRound {
 public:
     struct Answer {
-        std::string strAddress; // its current IP as it tells it, or where the answer came from when it stops short of that
+        std::string strAddress; // its current IP as it tells it, else where the answer came from
         std::string strMac;     // lowercase hex with colons; empty when the answer stops short of it
         std::string strVendor;  // each empty where the answer stops short of the field
         std::string strModel;
@@ -25,7 +25,7 @@ public:
     DiscoveryRound(const DiscoveryRound&) = delete;
     DiscoveryRound& operator=(const DiscoveryRound&) = delete;
 
-    // Every answer that has come by now, one per address.
+    // Every answer that has come by now, one per address and MAC.
     std::vector<Answer> collect();
 
 private:

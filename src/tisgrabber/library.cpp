@@ -25,6 +25,8 @@ struct ListedDevice {
     std::string strName;   // as listed
     std::string strTarget; // what the open hands Aravis: the id, or the address where the id opens nothing certain
     Library::DeviceInfo info;
+    bool bOdd = false;         // the answer was short, or lacks vendor, model or serial
+    bool bAravisOpens = false; // Aravis lists the id at this device's address
 };
 
 // Guards the fields below and Aravis's device lists; IC_GetDeviceCount holds it for the
@@ -66,17 +68,19 @@ bool sameStrings(const Library::DeviceInfo& first, const DiscoveryRound::Answer&
 
 // A device that answered the library's round: Aravis's id where Aravis read the same whole
 // answer, else one made as Aravis makes it, the MAC standing in for a missing serial.
-ListedDevice answeredDevice(const DiscoveryRound::Answer& answer, const std::vector<ListedDevice>& aravis, bool& bOdd)
+ListedDevice answeredDevice(const DiscoveryRound::Answer& answer, const std::vector<ListedDevice>& aravis)
 {
     ListedDevice device;
     device.info = {{}, answer.strVendor, answer.strModel, answer.strSerial, answer.strAddress, answer.strMac};
-    bOdd = !answer.bWhole || answer.strVendor.empty() || answer.strModel.empty() || answer.strSerial.empty();
+    device.bOdd = !answer.bWhole || answer.strVendor.empty() || answer.strModel.empty() || answer.strSerial.empty();
     device.strId = answer.strVendor + "-" + answer.strModel + "-" + (answer.strSerial.empty() ? answer.strMac : answer.strSerial);
-    if (bOdd)
+    if (device.bOdd)
         return device;
     for (const ListedDevice& known : aravis) {
         if (sameStrings(known.info, answer)) {
             device.strId = known.strId;
+            // Aravis may list the id at another address: a short answer it filled with this one's strings.
+            device.bAravisOpens = known.info.strAddress == answer.strAddress;
             break;
         }
     }
@@ -84,34 +88,30 @@ ListedDevice answeredDevice(const DiscoveryRound::Answer& answer, const std::vec
 }
 
 // A name stands alone where one whole answer carries it; a name that several devices
-// answer with, or that comes of a short or empty answer, is listed as NAME@ADDRESS and
-// opened by the address.
+// answer with, or that comes of a short or empty answer, is listed as NAME@ADDRESS. Only a
+// name that stands alone and that Aravis lists at the device's address is opened by the id,
+// every other one by the address.
 std::vector<ListedDevice> listedDevices(const std::vector<ListedDevice>& aravis, const std::vector<DiscoveryRound::Answer>& answers)
 {
     std::vector<ListedDevice> devices;
-    std::vector<bool> odd;
-    for (const DiscoveryRound::Answer& answer : answers) {
-        bool bOdd = false;
-        devices.push_back(answeredDevice(answer, aravis, bOdd));
-        odd.push_back(bOdd);
-    }
+    for (const DiscoveryRound::Answer& answer : answers)
+        devices.push_back(answeredDevice(answer, aravis));
     // A device that Aravis found but the round missed, as Aravis read it.
     for (const ListedDevice& known : aravis) {
         const bool bAnswered = std::any_of(devices.begin(), devices.end(),
                                            [&](const ListedDevice& device) { return device.info.strAddress == known.info.strAddress; });
         if (!bAnswered) {
             devices.push_back(known);
-            odd.push_back(false);
+            devices.back().bAravisOpens = true;
         }
     }
     std::map<std::string, int> uses;
     for (const ListedDevice& device : devices)
         ++uses[device.strId];
-    for (size_t i = 0; i < devices.size(); ++i) {
-        ListedDevice& device = devices[i];
-        const bool bAlone = !odd[i] && uses[device.strId] == 1;
+    for (ListedDevice& device : devices) {
+        const bool bAlone = !device.bOdd && uses[device.strId] == 1;
         device.strName = listedName(device.strId) + (bAlone ? "" : "@" + device.info.strAddress);
-        device.strTarget = bAlone ? device.strId : device.info.strAddress;
+        device.strTarget = bAlone && device.bAravisOpens ? device.strId : device.info.strAddress;
         device.info.strName = device.strName;
     }
     return devices;

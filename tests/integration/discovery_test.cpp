@@ -269,7 +269,8 @@ protected:
         m_pCamera->writeRegister(ARV_FAKE_CAMERA_REGISTER_WIDTH, kHidden[0].nWidth);
         m_pResponder = std::make_unique<DiscoveryResponder>(
             kCutShortAddress, kHidden[0].szAddress,
-            DiscoveryResponder::Answer {"Cut", "Short", "S16", {0xaa, 0xbb, 0xcc, 0xdd, 0x00, 0x08}, GetParam().nBootstrapBytes});
+            DiscoveryResponder::Answer {"Cut", "Short", "S16", {0xaa, 0xbb, 0xcc, 0xdd, 0x00, 0x08}, GetParam().nBootstrapBytes,
+                                        std::chrono::milliseconds(10)});
         if (!m_pResponder->isRunning())
             FAIL() << m_pResponder->why();
         ASSERT_EQ(IC_InitLibrary(nullptr), IC_SUCCESS);
@@ -307,6 +308,18 @@ TEST_P(CutShortAnswerTest, IsListedByAnAddressedNameThatOpensIt)
         EXPECT_STREQ(info.szMac, GetParam().szMac);
     }
     EXPECT_EQ(nAtAddress, 1u) << "listed: " << ::testing::PrintToString(names);
+}
+
+// Aravis reads the short answer, which comes after the camera's, over the camera's, and lists
+// the camera's id at the cut-short device's address. Catches the camera's name reaching that device.
+TEST_P(CutShortAnswerTest, CamerasOwnNameStillOpensTheCamera)
+{
+    FakeCamera camera(kHidden[1].szAddress, kHidden[1].szSerial);
+    ASSERT_TRUE(camera.isRunning()) << camera.why();
+    camera.writeRegister(ARV_FAKE_CAMERA_REGISTER_WIDTH, kHidden[1].nWidth);
+    const std::vector<std::string> names = listedNames();
+    ASSERT_TRUE(contains(names, camera.name())) << "listed: " << ::testing::PrintToString(names);
+    EXPECT_EQ(widthOpenedBy(camera.name()), static_cast<int32_t>(kHidden[1].nWidth));
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, CutShortAnswerTest, ::testing::ValuesIn(kCutCases),

@@ -166,6 +166,7 @@ void DiscoveryResponder::answerDiscovery(const uint8_t* pPacket, const void* pFr
     putText(bootstrap, kModel, 32, m_answer.strModel);
     putText(bootstrap, kSerial, 16, m_answer.strSerial);
 
+    std::this_thread::sleep_for(m_answer.delay);
     const size_t nPayload = std::min(m_answer.nBootstrapBytes, kWholeBootstrap);
     std::vector<uint8_t> ack(kAckHeader + nPayload, 0);
     putBigEndian16(&ack[2], kDiscoveryAck);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -21,6 +22,8 @@ public:
         std::string strSerial;
         uint8_t mac[6];
         size_t nBootstrapBytes = kWholeBootstrap;
+        // After the other devices' answers: Aravis reads a short answer over the one before it.
+        std::chrono::milliseconds delay {0};
     };
     static constexpr size_t kWholeBootstrap = 0xF8;
 
