@@ -18,6 +18,7 @@ typedef struct TIS_DeviceInfo {
     char szAddress[48];     // IPv4, dotted, the address the device answered from
     char szMac[24];         // lowercase hex with colons
 } TIS_DeviceInfo;
+static_assert(sizeof(TIS_DeviceInfo) == 744, "the fields' sizes are part of the binary interface");
 
 // The device at this index of the list of the last IC_GetDeviceCount. 1 and the fields filled,
 // 0 for an index out of range or a null pointer.
