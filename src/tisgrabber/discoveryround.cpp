@@ -42,6 +42,9 @@ int broadcastSocket(in_addr address)
     sockaddr_in local {};
     local.sin_family = AF_INET;
     local.sin_addr = address;
+    // Every camera of the interface answers within the round, and none is read before its end.
+    const int nBuffer = 1 << 20;
+    setsockopt(nSocket, SOL_SOCKET, SO_RCVBUF, &nBuffer, sizeof(nBuffer));
     if (setsockopt(nSocket, SOL_SOCKET, SO_BROADCAST, &nOn, sizeof(nOn)) != 0
         || bind(nSocket, reinterpret_cast<const sockaddr*>(&local), sizeof(local)) != 0) {
         close(nSocket);
@@ -53,6 +56,13 @@ int broadcastSocket(in_addr address)
     all.sin_addr.s_addr = htonl(INADDR_BROADCAST);
     sendto(nSocket, kDiscoveryCommand, sizeof kDiscoveryCommand, 0, reinterpret_cast<const sockaddr*>(&all), sizeof(all));
     return nSocket;
+}
+
+// A successful discovery ack that answers our command's request id.
+bool isOurAck(const uint8_t* pPacket, size_t nSize)
+{
+    return nSize >= kAckHeader && pPacket[0] == 0 && pPacket[1] == 0 && pPacket[2] == (kDiscoveryAck >> 8) && pPacket[3] == (kDiscoveryAck & 0xff)
+        && pPacket[6] == kDiscoveryCommand[6] && pPacket[7] == kDiscoveryCommand[7];
 }
 
 bool holds(size_t nBootstrap, Field field)
@@ -130,7 +140,7 @@ std::vector<DiscoveryRound::Answer> DiscoveryRound::collect()
             const ssize_t nSize = recvfrom(nSocket, packet, sizeof packet, 0, reinterpret_cast<sockaddr*>(&from), &nFromSize);
             if (nSize < 0)
                 break;
-            if (static_cast<size_t>(nSize) < kAckHeader || packet[2] != (kDiscoveryAck >> 8) || packet[3] != (kDiscoveryAck & 0xff))
+            if (!isOurAck(packet, static_cast<size_t>(nSize)))
                 continue;
             // What the answer claims and what arrived, whichever is less.
             const size_t nClaimed = (static_cast<size_t>(packet[4]) << 8) | packet[5];
