@@ -125,7 +125,9 @@ int32_t Grabber::open(const char* szUniqueName)
         qCDebug(lcGrabber, "open: a device name of more than %zu bytes names no device", kMaxNameLength);
         return IC_ERROR;
     }
-    const std::string strName = Library::deviceId(std::string(szUniqueName, nLength));
+    const std::string strName = Library::openTarget(std::string(szUniqueName, nLength));
+    if (strName.empty())
+        return IC_ERROR;
     // A device closed from inside one of its callbacks is free once that callback has returned.
     if (!CallbackScope::insideAny())
         OpenDevices::waitWhileReleasing(strName);

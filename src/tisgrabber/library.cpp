@@ -4,12 +4,16 @@
 #include "backgroundrelease.h"
 #include "callbackscope.h"
 #include "deviceidtext.h"
+#include "discoveryround.h"
 #include "logging.h"
 #include "registry.h"
 
 #include <arv.h>
 
+#include <algorithm>
+
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -17,8 +21,12 @@
 namespace {
 
 struct ListedDevice {
-    std::string strId;
-    std::string strName;
+    std::string strId;     // as Aravis makes it of vendor, model and serial (or MAC)
+    std::string strName;   // as listed
+    std::string strTarget; // what the open hands Aravis: the id, or the address where the id opens nothing certain
+    Library::DeviceInfo info;
+    bool bOdd = false;         // the answer was short, or lacks vendor, model or serial
+    bool bAravisOpens = false; // Aravis lists the id at this device's address
 };
 
 // Guards the fields below and Aravis's device lists; IC_GetDeviceCount holds it for the
@@ -28,6 +36,111 @@ bool g_bReady = false;
 std::vector<ListedDevice> g_devices;
 
 constexpr const char* kGigEVision = "GigEVision";
+
+std::string text(const char* szText)
+{
+    return szText != nullptr ? szText : std::string();
+}
+
+// Aravis's GigE Vision devices, its strings as it read them.
+std::vector<ListedDevice> aravisDevices()
+{
+    std::vector<ListedDevice> devices;
+    const unsigned nDevices = arv_get_n_devices();
+    for (unsigned i = 0; i < nDevices; ++i) {
+        const char* szProtocol = arv_get_device_protocol(i);
+        const char* szId = arv_get_device_id(i);
+        if (szId == nullptr || szProtocol == nullptr || std::strcmp(szProtocol, kGigEVision) != 0)
+            continue;
+        ListedDevice device;
+        device.strId = szId;
+        device.info = {{}, text(arv_get_device_vendor(i)), text(arv_get_device_model(i)), text(arv_get_device_serial_nbr(i)),
+                       text(arv_get_device_address(i)), text(arv_get_device_physical_id(i))};
+        devices.push_back(std::move(device));
+    }
+    return devices;
+}
+
+bool sameStrings(const Library::DeviceInfo& first, const DiscoveryRound::Answer& second)
+{
+    return first.strVendor == second.strVendor && first.strModel == second.strModel && first.strSerial == second.strSerial;
+}
+
+// A device that answered the library's round: Aravis's id where Aravis read the same whole
+// answer, else one made as Aravis makes it, the MAC standing in for a missing serial.
+ListedDevice answeredDevice(const DiscoveryRound::Answer& answer, const std::vector<ListedDevice>& aravis)
+{
+    ListedDevice device;
+    device.info = {{}, answer.strVendor, answer.strModel, answer.strSerial, answer.strAddress, answer.strMac};
+    device.bOdd = !answer.bWhole || answer.strVendor.empty() || answer.strModel.empty() || answer.strSerial.empty();
+    device.strId = answer.strVendor + "-" + answer.strModel + "-" + (answer.strSerial.empty() ? answer.strMac : answer.strSerial);
+    if (device.bOdd)
+        return device;
+    for (const ListedDevice& known : aravis) {
+        if (sameStrings(known.info, answer)) {
+            device.strId = known.strId;
+            // Aravis may list the id at another address: a short answer it filled with this one's strings.
+            device.bAravisOpens = known.info.strAddress == answer.strAddress;
+            break;
+        }
+    }
+    return device;
+}
+
+// A name stands alone where one whole answer carries it; a name that several devices
+// answer with, or that comes of a short or empty answer, is listed as NAME@ADDRESS. Only a
+// name that stands alone and that Aravis lists at the device's address is opened by the id,
+// every other one by the address.
+std::vector<ListedDevice> listedDevices(const std::vector<ListedDevice>& aravis, const std::vector<DiscoveryRound::Answer>& answers)
+{
+    std::vector<ListedDevice> devices;
+    for (const DiscoveryRound::Answer& answer : answers)
+        devices.push_back(answeredDevice(answer, aravis));
+    // A device that Aravis found but the round missed, as Aravis read it.
+    for (const ListedDevice& known : aravis) {
+        const bool bAnswered = std::any_of(devices.begin(), devices.end(),
+                                           [&](const ListedDevice& device) { return device.info.strAddress == known.info.strAddress; });
+        if (!bAnswered) {
+            devices.push_back(known);
+            devices.back().bAravisOpens = true;
+        }
+    }
+    std::map<std::string, int> uses;
+    for (const ListedDevice& device : devices)
+        ++uses[device.strId];
+    for (ListedDevice& device : devices) {
+        const bool bAlone = !device.bOdd && uses[device.strId] == 1;
+        device.strName = listedName(device.strId) + (bAlone ? "" : "@" + device.info.strAddress);
+        device.strTarget = bAlone && device.bAravisOpens ? device.strId : device.info.strAddress;
+        device.info.strName = device.strName;
+    }
+    return devices;
+}
+
+// Under g_mutex. A listed name, then an id of the list, then a listed ASCII form, then the
+// name as it is; an id that several devices carry resolves to nothing, their addresses told.
+std::string resolve(const std::string& strName, std::string* pAmbiguous)
+{
+    for (const ListedDevice& device : g_devices) {
+        if (device.strName == strName)
+            return device.strTarget;
+    }
+    std::vector<const ListedDevice*> carriers;
+    const std::string strId = escapedId(strName).value_or(strName);
+    for (const ListedDevice& device : g_devices) {
+        if (device.strId == strName || device.strId == strId)
+            carriers.push_back(&device);
+    }
+    if (carriers.size() == 1)
+        return carriers.front()->strTarget;
+    if (carriers.empty())
+        return strId;
+    if (pAmbiguous != nullptr) {
+        for (const ListedDevice* pDevice : carriers)
+            *pAmbiguous += (pAmbiguous->empty() ? "" : " and ") + pDevice->info.strAddress;
+    }
+    return {};
+}
 
 }
 
@@ -89,15 +202,10 @@ int32_t refreshDevices()
         qCDebug(lcGrabber, "device count: library not initialised");
         return -1;
     }
+    // The round's answers wait in its sockets while Aravis's own round runs.
+    DiscoveryRound round;
     arv_update_device_list();
-    g_devices.clear();
-    const unsigned nDevices = arv_get_n_devices();
-    for (unsigned i = 0; i < nDevices; ++i) {
-        const char* szProtocol = arv_get_device_protocol(i);
-        const char* szId = arv_get_device_id(i);
-        if (szId != nullptr && szProtocol != nullptr && std::strcmp(szProtocol, kGigEVision) == 0)
-            g_devices.push_back({szId, listedName(szId)});
-    }
+    g_devices = listedDevices(aravisDevices(), round.collect());
     return static_cast<int32_t>(g_devices.size());
 }
 
@@ -109,18 +217,33 @@ const char* deviceName(int32_t nIndex)
     return g_devices[static_cast<size_t>(nIndex)].strName.c_str();
 }
 
+bool deviceInfo(int32_t nIndex, DeviceInfo& info)
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    if (nIndex < 0 || static_cast<size_t>(nIndex) >= g_devices.size())
+        return false;
+    info = g_devices[static_cast<size_t>(nIndex)].info;
+    return true;
+}
+
 std::string deviceId(const std::string& strName)
 {
     std::lock_guard<std::mutex> lock(g_mutex);
-    for (const ListedDevice& device : g_devices) {
-        if (device.strId == strName)
-            return strName;
+    return resolve(strName, nullptr);
+}
+
+std::string openTarget(const std::string& strName)
+{
+    std::string strAddresses;
+    std::string strTarget;
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        strTarget = resolve(strName, &strAddresses);
     }
-    for (const ListedDevice& device : g_devices) {
-        if (device.strName == strName)
-            return device.strId;
-    }
-    return escapedId(strName).value_or(strName);
+    if (!strAddresses.empty())
+        qCWarning(lcGrabber, "open %s: more than one device answers to this name, at %s; open one of them as NAME@ADDRESS",
+                  strName.c_str(), strAddresses.c_str());
+    return strTarget;
 }
 
 }

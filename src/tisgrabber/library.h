@@ -17,13 +17,29 @@ bool isReady();
 // by id (which may refresh it too) and the shutdown take this lock.
 std::unique_lock<std::mutex> lockAravis();
 
+// What a device told of itself in its discovery answer, and where it answered from.
+struct DeviceInfo {
+    std::string strName; // as listed
+    std::string strVendor;
+    std::string strModel;
+    std::string strSerial;
+    std::string strAddress;
+    std::string strMac;
+};
+
 // Refreshes the list; the count, or -1 before init.
 int32_t refreshDevices();
 // Valid until the next refresh; null for an index out of range. Ids that are not UTF-8 are
 // listed in an ASCII form (DeviceIdText).
 const char* deviceName(int32_t nIndex);
-// The device id a host's name stands for: an id of the last list that is the name itself
-// first, then the id a listed ASCII form stands for, else the name as it is.
+// Of the last list, in its order; false for an index out of range.
+bool deviceInfo(int32_t nIndex, DeviceInfo& info);
+// What a host's name opens: a listed name's device first (its id, or its address where the
+// id alone opens nothing certain), then the one device of the last list whose id, or whose
+// id's listed ASCII form, is the name, else the name as it is. Empty for an id that several
+// devices carry: no device is picked by chance.
 std::string deviceId(const std::string& strName);
+// As deviceId, and warns of an empty answer with the addresses of the devices that share the name.
+std::string openTarget(const std::string& strName);
 
 }

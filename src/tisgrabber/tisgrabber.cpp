@@ -4,6 +4,7 @@
 #include "firewall.h"
 #include "library.h"
 #include "opendevices.h"
+#include "tisgrabberdevices.h"
 #include "tisgrabberranges.h"
 #include "tisgrabberstats.h"
 
@@ -193,5 +194,29 @@ int32_t TIS_GetPropertyRange(const char* szUniqueName, int32_t nKind, int32_t nP
             return 0;
         const PropertyKind kind = nKind == 0 ? PropertyKind::Camera : PropertyKind::Video;
         return propertyRange(__func__, hHolder, kind, nProperty, pMin, pMax) == IC_SUCCESS ? 1 : 0;
+    });
+}
+
+// Cut to fit, zero-terminated; the array was zeroed before.
+template <size_t N>
+static void copyField(char (&szField)[N], const std::string& strText)
+{
+    strText.copy(szField, N - 1);
+}
+
+int32_t TIS_GetDeviceInfo(int32_t nIndex, TIS_DeviceInfo* pInfo)
+{
+    return guarded(__func__, static_cast<int32_t>(0), [&]() -> int32_t {
+        Library::DeviceInfo info;
+        if (pInfo == nullptr || !Library::deviceInfo(nIndex, info))
+            return 0;
+        *pInfo = TIS_DeviceInfo {};
+        copyField(pInfo->szUniqueName, info.strName);
+        copyField(pInfo->szVendor, info.strVendor);
+        copyField(pInfo->szModel, info.strModel);
+        copyField(pInfo->szSerial, info.strSerial);
+        copyField(pInfo->szAddress, info.strAddress);
+        copyField(pInfo->szMac, info.strMac);
+        return 1;
     });
 }

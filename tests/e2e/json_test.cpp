@@ -5,6 +5,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QJsonArray>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -58,6 +59,24 @@ TEST_F(ListJsonTest, NamesEveryDeviceInOneDocument)
     const QJsonArray devices = document.value(QStringLiteral("devices")).toArray();
     EXPECT_TRUE(devices.contains(deviceName())) << run.transcript();
     EXPECT_TRUE(devices.contains(second.deviceId())) << run.transcript();
+}
+
+// Catches a list document without the devices' descriptions or with one out of step with its name.
+TEST_F(ListJsonTest, DescribesEveryDevice)
+{
+    CVxcamRun run({QStringLiteral("list"), QStringLiteral("--json")});
+    ASSERT_TRUE(run.waitForExit()) << run.transcript();
+    const QJsonArray details = run.document().value(QStringLiteral("deviceInfo")).toArray();
+    const auto found = std::find_if(details.begin(), details.end(), [&](const QJsonValue& value) {
+        return value.toObject().value(QStringLiteral("name")).toString() == deviceName();
+    });
+    ASSERT_NE(found, details.end()) << run.transcript();
+    const QJsonObject device = found->toObject();
+    EXPECT_EQ(device.value(QStringLiteral("vendor")).toString(), QStringLiteral("Aravis")) << run.transcript();
+    EXPECT_EQ(device.value(QStringLiteral("model")).toString(), QStringLiteral("Fake")) << run.transcript();
+    EXPECT_EQ(device.value(QStringLiteral("serial")).toString(), m_pCamera->serial()) << run.transcript();
+    EXPECT_EQ(device.value(QStringLiteral("address")).toString(), m_pCamera->address()) << run.transcript();
+    EXPECT_EQ(device.value(QStringLiteral("mac")).toString().size(), 17) << run.transcript();
 }
 
 struct ModeCase {

@@ -15,3 +15,18 @@ TEST_F(ListTest, ShowsEverySimulatedCameraByItsUniqueName)
     EXPECT_TRUE(names.contains(deviceName())) << run.transcript();
     EXPECT_TRUE(names.contains(second.deviceId())) << run.transcript();
 }
+
+// Catches a list that tells names alone, or describes a device with another one's strings.
+TEST_F(ListTest, DescribesEachCameraBelowItsName)
+{
+    CVxcamRun run({QStringLiteral("list")});
+    ASSERT_TRUE(run.waitForExit()) << run.transcript();
+    EXPECT_EQ(run.exitCode(), 0) << run.transcript();
+    const QStringList lines = run.out().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const int nName = lines.indexOf(deviceName());
+    ASSERT_GE(nName, 0) << run.transcript();
+    ASSERT_LT(nName + 1, lines.size()) << run.transcript();
+    const QString expected = QStringLiteral("  vendor Aravis, model Fake, serial %1, address %2, MAC ")
+                                 .arg(m_pCamera->serial(), m_pCamera->address());
+    EXPECT_TRUE(lines[nName + 1].startsWith(expected)) << run.transcript();
+}

@@ -72,6 +72,17 @@ QJsonArray CJsonReport::strings(const QStringList& list)
     return QJsonArray::fromStringList(list);
 }
 
+QJsonObject CJsonReport::device(const CDeviceInfo::Device& device)
+{
+    const auto textOrNull = [](const QString& text) { return text.isEmpty() ? QJsonValue() : QJsonValue(text); };
+    return QJsonObject{{QStringLiteral("name"), device.strName},
+                       {QStringLiteral("vendor"), textOrNull(device.strVendor)},
+                       {QStringLiteral("model"), textOrNull(device.strModel)},
+                       {QStringLiteral("serial"), textOrNull(device.strSerial)},
+                       {QStringLiteral("address"), textOrNull(device.strAddress)},
+                       {QStringLiteral("mac"), textOrNull(device.strMac)}};
+}
+
 void CJsonReport::print(const QString& command, QJsonObject document)
 {
     document.insert(QStringLiteral("command"), command);

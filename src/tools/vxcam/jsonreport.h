@@ -1,6 +1,7 @@
 // CJsonReport: the JSON document of `--json`: its keys and their types in one place.
 #pragma once
 
+#include "deviceinfo.h"
 #include "framestats.h"
 #include "streamcounters.h"
 
@@ -26,6 +27,8 @@ public:
     static QJsonObject frames(const CFrameStats& stats, double dFramesPerSecond, const CStreamCounters::Counters* pCounters);
     static QJsonValue latency(const CFrameStats& stats); // null without snaps
     static QJsonArray strings(const QStringList& list);
+    // A listed device: name, vendor, model, serial, address, mac; null where the library told nothing.
+    static QJsonObject device(const CDeviceInfo::Device& device);
 
     static void print(const QString& command, QJsonObject document);
     static void printFailure(const QString& command, const QString& error);

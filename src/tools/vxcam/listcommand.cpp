@@ -1,14 +1,31 @@
-// CListCommand: the module's device list, printed as it comes.
+// CListCommand: the module's device list, printed as it comes, each device described by the grabber library.
 #include "listcommand.h"
 
 #include "cameramodule.h"
 #include "console.h"
+#include "deviceinfo.h"
 #include "exitcode.h"
 #include "jsonreport.h"
 
+namespace {
+
+// The library's description of the device of this name; only the name where it has none.
+CDeviceInfo::Device described(const QList<CDeviceInfo::Device>& devices, const QString& deviceName)
+{
+    for (const CDeviceInfo::Device& device : devices) {
+        if (device.strName == deviceName)
+            return device;
+    }
+    CDeviceInfo::Device device;
+    device.strName = deviceName;
+    return device;
+}
+
+} // namespace
+
 QString CListCommand::summary() const
 {
-    return QStringLiteral("List the unique names of the devices the module sees.");
+    return QStringLiteral("List the devices the module sees: unique name, vendor, model, serial, address and MAC.");
 }
 
 void CListCommand::declareOptions(QCommandLineParser& parser) const
@@ -33,11 +50,25 @@ int CListCommand::run(const QString& modulePath)
             CJsonReport::printFailure(name(), error);
         return ReportFailure(error);
     }
+    // Asked after the module's list, whose discovery the library's answers are of.
+    const CDeviceInfo info(module.path());
+    const QList<CDeviceInfo::Device> devices = info.devices();
     if (m_bJson) {
-        CJsonReport::print(name(), QJsonObject{{QStringLiteral("devices"), CJsonReport::strings(names)}});
+        QJsonValue details = QJsonValue::Null;
+        if (info.isOffered()) {
+            QJsonArray array;
+            for (const QString& deviceName : names)
+                array.append(CJsonReport::device(described(devices, deviceName)));
+            details = array;
+        }
+        CJsonReport::print(name(), QJsonObject{{QStringLiteral("devices"), CJsonReport::strings(names)},
+                                               {QStringLiteral("deviceInfo"), details}});
     } else {
-        for (const QString& deviceName : names)
+        for (const QString& deviceName : names) {
             CConsole::line(deviceName);
+            if (info.isOffered())
+                CConsole::line(QStringLiteral("  ") + CDeviceInfo::describe(described(devices, deviceName)));
+        }
     }
     if (names.isEmpty())
         CConsole::error(QStringLiteral("no devices found"));

@@ -1,4 +1,4 @@
-// CListCommand: `vxcam list`: the unique names of the devices the module sees, one a line.
+// CListCommand: `vxcam list`: the devices the module sees, each unique name on a line and its description indented below.
 #pragma once
 
 #include "subcommand.h"

@@ -1,0 +1,33 @@
+// DiscoveryRound: the library's own GigE Vision discovery, beside Aravis's, with every answer's length checked.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Aravis lists one device per id and fills the fields that a short answer lacks with whatever
+// its receive buffer held before, so two devices answering with one id show as one and a cut
+// short answer as some other device or an id that nothing opens. The round sends the same
+// discovery command on every IPv4 interface and keeps each answer's own bytes.
+class DiscoveryRound {
+public:
+    struct Answer {
+        std::string strAddress; // its current IP as it tells it, else where the answer came from
+        std::string strMac;     // lowercase hex with colons; empty when the answer stops short of it
+        std::string strVendor;  // each empty where the answer stops short of the field
+        std::string strModel;
+        std::string strSerial;
+        bool bWhole = false; // the answer held every bootstrap field up to the user name's end
+    };
+
+    // Sends the command; the answers wait in the sockets until collect().
+    DiscoveryRound();
+    ~DiscoveryRound();
+    DiscoveryRound(const DiscoveryRound&) = delete;
+    DiscoveryRound& operator=(const DiscoveryRound&) = delete;
+
+    // Every answer that has come by now, one per address and MAC.
+    std::vector<Answer> collect();
+
+private:
+    std::vector<int> m_sockets;
+};
