@@ -29,6 +29,7 @@ bool CGrabCommand::readOptions(const QCommandLineParser& parser, QString* pError
 int CGrabCommand::run(const QString& modulePath)
 {
     CConsole::setDocumentMode(m_options.bJson);
+    m_pSaver = std::make_unique<CFrameSaver>(m_options.strSavePath, m_options.nSaveEvery);
     QString error = m_options.strSavePath.isEmpty() ? QString() : CFrameWriter::checkWritable(m_options.strSavePath);
     if (!error.isEmpty())
         return fail(error);
@@ -57,19 +58,19 @@ int CGrabCommand::grab(CCameraModule& module)
         warn(text);
     m_pCamera = &camera;
     const CStreamCounters streamCounters(module.path());
-    const CAcquisitionRun::Result result = streamUntilDone(module, streamCounters);
-    const bool bRunOk = result.nEnd == CAcquisitionRun::End_Complete || result.nEnd == CAcquisitionRun::End_Interrupted;
-    if (result.nEnd == CAcquisitionRun::End_StartFailed)
+    CAcquisitionRun::Result result = streamUntilDone(module, streamCounters);
+    if (result.nEnd == CAcquisitionRun::End_StartFailed) {
         CConsole::error(result.strError);
-    else
+    } else {
+        save(&result);
         report(result);
-    saveSeries();
-    const bool bSaved = result.nEnd == CAcquisitionRun::End_StartFailed || saveLast();
+    }
+    const bool bRunOk = result.nEnd == CAcquisitionRun::End_Complete || result.nEnd == CAcquisitionRun::End_Interrupted;
     camera.release();
     m_pCamera = nullptr;
     if (m_options.bJson)
         printDocument(result);
-    return bRunOk && bSaved && !m_bSaveFailed ? Exit_Success : Exit_Failure;
+    return bRunOk ? Exit_Success : Exit_Failure;
 }
 
 // Once the module holds the device: the module itself says nothing about an exposure or a
@@ -98,11 +99,13 @@ CAcquisitionRun::Result CGrabCommand::streamUntilDone(CCameraModule& module, con
     m_pCamera->observer().setCopies(!m_options.strSavePath.isEmpty(), m_options.nSaveEvery);
     const QString modeText = CRunReport::modeText(m_options.plan.nMode, m_options.plan.nFrameLimit);
     const qint64 nStartNs = SteadyNs();
+    m_nStartNs = nStartNs;
     CAcquisitionRun::Plan plan = m_options.plan;
     QString heading = QStringLiteral("grabbing from %1 (%2)").arg(m_pCamera->deviceName(), modeText);
     CAcquisitionRun::Result total;
     for (;;) {
         const qint64 nRunStartNs = SteadyNs();
+        m_statsBefore = total.stats;
         const CAcquisitionRun::Result result = stream(plan, heading);
         addCounters(streamCounters);
         total.append(result);
@@ -222,13 +225,19 @@ void CGrabCommand::report(const CAcquisitionRun::Result& result)
     for (const QString& line : CRunReport::summaryLines(result, m_options.plan.nMode, m_bCounters ? &m_counters : nullptr,
                                                         m_options.bReconnect ? &m_outages : nullptr))
         CConsole::line(line);
+    const QString files = m_pSaver->summaryLine();
+    if (!files.isEmpty())
+        CConsole::line(files);
 }
 
-void CGrabCommand::onTick(const CFrameStats& stats, qint64 nElapsedNs)
+// The progress goes on from the runs before a reconnect, over the time of the whole grab.
+bool CGrabCommand::onTick(const CFrameStats& stats, qint64)
 {
-    m_pProgress->update(stats, nElapsedNs);
+    CFrameStats shown = m_statsBefore;
+    shown.append(stats);
+    m_pProgress->update(shown, SteadyNs() - m_nStartNs);
     checkDepth(stats);
-    saveSeries();
+    return m_pSaver->saveDue(m_pCamera->observer());
 }
 
 void CGrabCommand::onFirstRefusal(uint32_t nFrameNumber)
@@ -255,45 +264,15 @@ void CGrabCommand::warn(const QString& text)
     m_lstWarnings << text;
 }
 
-// A failed write is reported once; the run goes on and the exit code tells.
-void CGrabCommand::saveSeries()
+// The numbered frame the run's last tick left, then the last frame. A write that failed
+// makes the grab a failure, whatever end the run had of its own.
+void CGrabCommand::save(CAcquisitionRun::Result* pResult)
 {
-    CFrameImage image;
-    if (!m_pCamera->observer().takeEvery(&image))
-        return;
-    QString error;
-    const QString path = CFrameWriter::numberedPath(m_options.strSavePath, image.nFrameNumber);
-    if (CFrameWriter::write(image, path, &error)) {
-        m_lstWritten << path;
-        return;
-    }
-    if (!m_bSaveFailed)
-        CConsole::error(error);
-    m_bSaveFailed = true;
-}
-
-bool CGrabCommand::saveLast()
-{
-    if (m_options.strSavePath.isEmpty())
-        return true;
-    CFrameImage image;
-    if (!m_pCamera->observer().takeLast(&image)) {
-        CConsole::error(QStringLiteral("no frame arrived, so %1 was not written").arg(m_options.strSavePath));
-        return false;
-    }
-    QString error;
-    if (!CFrameWriter::write(image, m_options.strSavePath, &error)) {
-        CConsole::error(error);
-        return false;
-    }
-    m_lstWritten << m_options.strSavePath;
-    CConsole::line(QStringLiteral("saved frame %1 to %2 (%3x%4, %5 bits per pixel)")
-                       .arg(image.nFrameNumber)
-                       .arg(m_options.strSavePath)
-                       .arg(image.nWidth)
-                       .arg(image.nHeight)
-                       .arg(image.nBitsPerPixel));
-    return true;
+    if (m_pSaver->saveDue(m_pCamera->observer()))
+        m_pSaver->saveLast(m_pCamera->observer());
+    const bool bRunOk = pResult->nEnd == CAcquisitionRun::End_Complete || pResult->nEnd == CAcquisitionRun::End_Interrupted;
+    if (m_pSaver->hasFailed() && bRunOk)
+        pResult->nEnd = CAcquisitionRun::End_SaveFailed;
 }
 
 void CGrabCommand::printDocument(const CAcquisitionRun::Result& result)
@@ -306,6 +285,8 @@ void CGrabCommand::printDocument(const CAcquisitionRun::Result& result)
     camera.insert(QStringLiteral("end"), CRunReport::endKey(result.nEnd));
     if (result.nEnd == CAcquisitionRun::End_StartFailed)
         camera.insert(QStringLiteral("error"), result.strError);
+    else if (m_pSaver->hasFailed())
+        camera.insert(QStringLiteral("error"), m_pSaver->error());
     const bool bSnaps = m_options.plan.nMode == TriggerMode_Software || m_options.plan.nMode == TriggerMode_FreeRunLimited;
     camera.insert(QStringLiteral("snaps"),
                   bSnaps ? QJsonValue(QJsonObject{{QStringLiteral("permitted"), static_cast<double>(result.nSnapsPermitted)},
@@ -313,7 +294,7 @@ void CGrabCommand::printDocument(const CAcquisitionRun::Result& result)
                                                   {QStringLiteral("unanswered"), static_cast<double>(result.nSnapsUnanswered)}})
                          : QJsonValue());
     camera.insert(QStringLiteral("elapsedSeconds"), static_cast<double>(result.nElapsedNs) / 1e9);
-    camera.insert(QStringLiteral("filesWritten"), CJsonReport::strings(m_lstWritten));
+    camera.insert(QStringLiteral("filesWritten"), CJsonReport::strings(m_pSaver->written()));
     camera.insert(QStringLiteral("warnings"), CJsonReport::strings(m_lstWarnings));
     if (m_options.bReconnect)
         camera.insert(QStringLiteral("outages"),

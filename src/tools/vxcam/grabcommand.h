@@ -2,6 +2,7 @@
 #pragma once
 
 #include "acquisitionrun.h"
+#include "framesaver.h"
 #include "graboptions.h"
 #include "progressline.h"
 #include "runreport.h"
@@ -9,6 +10,8 @@
 #include "subcommand.h"
 
 #include <QtCore/QStringList>
+
+#include <memory>
 
 class CGrabCommand : public CSubCommand, private CAcquisitionRun::Listener {
 public:
@@ -19,7 +22,7 @@ public:
     int run(const QString& modulePath) override;
 
 private:
-    void onTick(const CFrameStats& stats, qint64 nElapsedNs) override;
+    bool onTick(const CFrameStats& stats, qint64 nElapsedNs) override;
     void onFirstRefusal(uint32_t nFrameNumber) override;
 
     int fail(const QString& error);
@@ -34,19 +37,20 @@ private:
     void report(const CAcquisitionRun::Result& result);
     void checkDepth(const CFrameStats& stats);
     void warn(const QString& text);
-    void saveSeries();
-    bool saveLast();
+    void save(CAcquisitionRun::Result* pResult);
     void printDocument(const CAcquisitionRun::Result& result);
 
     CGrabOptions m_options;
     CHostCamera* m_pCamera = nullptr; // during grab()
     CProgressLine* m_pProgress = nullptr; // during a run
-    bool m_bSaveFailed = false;
+    std::unique_ptr<CFrameSaver> m_pSaver; // from run()
+    CFrameStats m_statsBefore;            // of the runs before the current one, for the progress line
+    qint64 m_nStartNs = 0;                // the grab's first start
+
     bool m_bDepthChecked = false;
     bool m_bCounters = false;
     CStreamCounters::Counters m_counters{}; // summed over the runs
     CRunReport::Outages m_outages;        // with --reconnect
     qint64 m_nOutageStartNs = 0;          // the last frame before a loss not yet over; 0 when none
-    QStringList m_lstWritten;
     QStringList m_lstWarnings;
 };
