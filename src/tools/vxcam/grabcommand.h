@@ -17,6 +17,7 @@ class CGrabCommand : public CSubCommand, private CAcquisitionRun::Listener {
 public:
     QString name() const override { return QStringLiteral("grab"); }
     QString summary() const override;
+    QString usage() const override { return QStringLiteral("grab --device NAME [options]"); }
     void declareOptions(QCommandLineParser& parser) const override;
     bool readOptions(const QCommandLineParser& parser, QString* pError) override;
     int run(const QString& modulePath) override;
