@@ -18,7 +18,8 @@ const char* const FullDiskScript =
 struct FullDiskCase {
     const char* suffix;
     const char* format;
-    int nChannels; // 0 for PNG, whose size depends on the picture
+    int nChannels;        // 0 for PNG, whose size depends on the picture
+    const char* diskSize; // room for a few files, not for the frames of the grab
 };
 
 void PrintTo(const FullDiskCase& diskCase, std::ostream* pStream)
@@ -54,12 +55,12 @@ TEST_P(SaveFullDiskTest, AFullDiskEndsTheGrabListingOnlyWholeFiles)
     ASSERT_TRUE(QDir().mkpath(disk) && QDir().mkpath(out));
     const QString path = disk + QStringLiteral("/f.") + QLatin1String(GetParam().suffix);
     CVxcamRun run({QStringLiteral("grab"), QStringLiteral("--device"), deviceName(), QStringLiteral("--format"),
-                   QLatin1String(GetParam().format), QStringLiteral("--frames"), QStringLiteral("3000"),
+                   QLatin1String(GetParam().format), QStringLiteral("--frames"), QStringLiteral("600"),
                    QStringLiteral("--save"), path, QStringLiteral("--save-every"), QStringLiteral("1"),
                    QStringLiteral("--json")},
                   {},
                   {QStringLiteral("unshare"), QStringLiteral("--mount"), QStringLiteral("sh"), QStringLiteral("-c"),
-                   QLatin1String(FullDiskScript), QStringLiteral("512k"), disk, out});
+                   QLatin1String(FullDiskScript), QLatin1String(GetParam().diskSize), disk, out});
     ASSERT_TRUE(run.waitForExit()) << run.transcript();
     ASSERT_EQ(run.exitCode(), 1) << run.transcript();
     EXPECT_TRUE(run.err().contains(QStringLiteral(": No space left on device"))) << run.transcript();
@@ -67,8 +68,8 @@ TEST_P(SaveFullDiskTest, AFullDiskEndsTheGrabListingOnlyWholeFiles)
     EXPECT_EQ(camera.value(QStringLiteral("end")).toString(), QStringLiteral("saveFailed")) << run.transcript();
     EXPECT_TRUE(camera.value(QStringLiteral("error")).toString().contains(QStringLiteral("No space left on device")))
         << run.transcript();
-    EXPECT_LT(camera.value(QStringLiteral("framesDelivered")).toInt(), 3000) << "the grab ends at the failure\n"
-                                                                             << run.transcript();
+    EXPECT_LT(camera.value(QStringLiteral("framesDelivered")).toInt(), 600) << "the grab ends at the failure\n"
+                                                                            << run.transcript();
     QStringList listed;
     for (const QJsonValue& value : camera.value(QStringLiteral("filesWritten")).toArray()) {
         const QString name = QFileInfo(value.toString()).fileName();
@@ -82,10 +83,10 @@ TEST_P(SaveFullDiskTest, AFullDiskEndsTheGrabListingOnlyWholeFiles)
     EXPECT_EQ(onDisk, listed) << "every file on the disk is listed, and nothing else\n" << run.transcript();
 }
 
-// 320x240: a PGM takes 77 kB, a PPM 230 kB of the 512 kB disk; the PNGs of the moving test
-// picture take less, so more of them fit before the disk is full.
+// 320x240: a PGM takes 77 kB, a PPM 230 kB; a PNG of the fake camera's picture about 4 kB.
 INSTANTIATE_TEST_SUITE_P(Kinds, SaveFullDiskTest,
-    ::testing::Values(FullDiskCase{"png", "GRAY8", 0}, FullDiskCase{"pgm", "GRAY8", 1}, FullDiskCase{"ppm", "RGB24", 3}),
+    ::testing::Values(FullDiskCase{"png", "GRAY8", 0, "128k"}, FullDiskCase{"pgm", "GRAY8", 1, "256k"},
+                      FullDiskCase{"ppm", "RGB24", 3, "512k"}),
     [](const ::testing::TestParamInfo<FullDiskCase>& testInfo) { return std::string(testInfo.param.suffix); });
 
 } // namespace
