@@ -8,7 +8,7 @@ using DeviceLostTest = SimulatedCameraTest;
 TEST_F(DeviceLostTest, ReportsTheLossStopsClosesAndFailsWithTheSummary)
 {
     CVxcamRun run({QStringLiteral("grab"), QStringLiteral("--device"), deviceName(), QStringLiteral("--frames"),
-                   QStringLiteral("0"), QStringLiteral("--json")});
+                   QStringLiteral("0"), QStringLiteral("--json"), QStringLiteral("--verbose")});
     ASSERT_GE(run.waitForStderr(QRegularExpression(QStringLiteral("progress: frames [1-9]"))), 0) << run.transcript();
     m_pCamera->stop();
     ASSERT_TRUE(run.waitForExit()) << run.transcript();

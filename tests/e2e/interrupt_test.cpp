@@ -22,7 +22,7 @@ class InterruptTest : public SimulatedCameraTest, public ::testing::WithParamInt
 TEST_P(InterruptTest, StopsClosesDeletesAndStillSumsUp)
 {
     QStringList arguments{QStringLiteral("grab"), QStringLiteral("--device"), deviceName(), QStringLiteral("--frames"),
-                          QStringLiteral("0"), QStringLiteral("--json")};
+                          QStringLiteral("0"), QStringLiteral("--json"), QStringLiteral("--verbose")};
     for (const char* argument : GetParam().arguments)
         arguments << QString::fromUtf8(argument);
     CVxcamRun run(arguments);

@@ -4,6 +4,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QJsonArray>
+#include <QtCore/QRegularExpression>
 
 #include <algorithm>
 #include <vector>
@@ -156,6 +157,52 @@ TEST_F(GrabJsonFilesTest, ListsEveryFileWritten)
     EXPECT_EQ(listed, onDisk) << run.transcript();
     EXPECT_TRUE(listed.contains(path)) << run.transcript();
 }
+
+struct PathFormCase {
+    const char* name;
+    const char* folder; // as typed before the file name, "" for the current directory
+    const char* folderText; // as the summary names it
+};
+
+void PrintTo(const PathFormCase& pathCase, std::ostream* pStream)
+{
+    *pStream << pathCase.name;
+}
+
+class GrabJsonPathTest : public SimulatedCameraTest, public ::testing::WithParamInterface<PathFormCase> {};
+
+// Catches numbered files named otherwise than the last frame ("./j2-000002.png" beside
+// "j2.png"), and a summary that does not say how many files went where.
+TEST_P(GrabJsonPathTest, NamesEveryFileInTheFormOfTheSavePath)
+{
+    const QString folder = QString::fromUtf8(GetParam().folder);
+    const QString path = folder + QStringLiteral("j2.png");
+    // Run in the test's directory, so that relative paths land there.
+    CVxcamRun run({QStringLiteral("grab"), QStringLiteral("--device"), deviceName(), QStringLiteral("--frames"),
+                   QStringLiteral("6"), QStringLiteral("--save"), path, QStringLiteral("--save-every"), QStringLiteral("2"),
+                   QStringLiteral("--json")},
+                  {},
+                  {QStringLiteral("sh"), QStringLiteral("-c"), QStringLiteral("cd \"$0\" && mkdir -p out && exec \"$@\""),
+                   m_dir.path()});
+    ASSERT_TRUE(run.waitForExit()) << run.transcript();
+    EXPECT_EQ(run.exitCode(), 0) << run.transcript();
+    const QJsonArray files = run.camera().value(QStringLiteral("filesWritten")).toArray();
+    ASSERT_GE(files.size(), 4) << run.transcript();
+    const QRegularExpression reNumbered(QStringLiteral("^%1j2-\\d{6}\\.png$").arg(QRegularExpression::escape(folder)));
+    for (int i = 0; i + 1 < files.size(); ++i)
+        EXPECT_TRUE(reNumbered.match(files.at(i).toString()).hasMatch()) << files.at(i).toString().toStdString();
+    EXPECT_EQ(files.last().toString(), path) << run.transcript();
+    EXPECT_TRUE(run.err().contains(QStringLiteral("  files written      %1 in %2: %3 numbered ")
+                                       .arg(files.size())
+                                       .arg(QString::fromUtf8(GetParam().folderText))
+                                       .arg(files.size() - 1)))
+        << run.transcript();
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, GrabJsonPathTest, ::testing::Values(
+    PathFormCase{"CurrentDirectory", "", "the current directory"},
+    PathFormCase{"DotSlashFolder", "./out/", "./out/"}),
+    [](const ::testing::TestParamInfo<PathFormCase>& testInfo) { return std::string(testInfo.param.name); });
 
 // Catches a failure that leaves stdout without a document, or a document without the reason.
 TEST(GrabJsonFailureTest, AnUnopenedDeviceGivesADocumentWithTheError)

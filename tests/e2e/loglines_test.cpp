@@ -1,4 +1,4 @@
-// The log lines as the tool shows them: context, the per-frame filter, --quiet, --verbose, QT_MESSAGE_PATTERN and the tool's warnings.
+// The log lines as the tool shows them: context, debug lines only with --verbose, QT_MESSAGE_PATTERN and the tool's warnings.
 #include "simulatedcameratest.h"
 
 #include <vector>
@@ -20,9 +20,9 @@ void PrintTo(const LogCase& logCase, std::ostream* pStream)
 
 class LogLinesTest : public SimulatedCameraTest, public ::testing::WithParamInterface<LogCase> {};
 
-// Catches log lines without their file, line and function, a per-frame line that floods the
-// output by default or cannot be had, a --quiet that lets debug lines through, a pattern the
-// user cannot override, and a format, exposure or gain that does not give what it says
+// Catches log lines without their file, line and function, debug lines (the per-frame line
+// among them) shown without --verbose or not shown with it, a --quiet that lets debug lines
+// through, a pattern the user cannot override, and a format, exposure or gain that does not give what it says
 // without a warning (or a warning where all is well).
 TEST_P(LogLinesTest, ShowsExactlyTheLinesAskedFor)
 {
@@ -43,12 +43,14 @@ TEST_P(LogLinesTest, ShowsExactlyTheLinesAskedFor)
 }
 
 INSTANTIATE_TEST_SUITE_P(Filters, LogLinesTest, ::testing::Values(
-    LogCase{"Default", {}, {}, {"debug: start camera success  [", "cameragige.cpp:", "IStartCamera]"},
-            {"Gige image get: ", "vxcam: warning: "}},
-    LogCase{"Verbose", {"--verbose"}, {}, {"debug: Gige image get: ", "FrameReadyCallback]"}, {}},
+    LogCase{"Default", {}, {}, {}, {"debug: ", "start camera success", "Gige image get: ", "vxcam: warning: "}},
+    LogCase{"Verbose", {"--verbose"}, {},
+            {"debug: start camera success  [", "cameragige.cpp:", "IStartCamera]", "debug: Gige image get: ",
+             "FrameReadyCallback]"},
+            {}},
     LogCase{"Quiet", {"--quiet"}, {}, {}, {"start camera success", "Gige image get: ", "debug: "}},
-    LogCase{"PatternOverride", {}, {"QT_MESSAGE_PATTERN=<%{type}|%{message}>"}, {"<debug|start camera success>"},
-            {"cameragige.cpp:"}}),
+    LogCase{"PatternOverride", {"--verbose"}, {"QT_MESSAGE_PATTERN=<%{type}|%{message}>"},
+            {"<debug|start camera success>"}, {"cameragige.cpp:"}}),
     [](const ::testing::TestParamInfo<LogCase>& testInfo) { return std::string(testInfo.param.name); });
 
 // The simulated camera streams 8-bit gray or 24-bit colour, takes exposures of 10 to
@@ -67,5 +69,40 @@ INSTANTIATE_TEST_SUITE_P(Degradations, LogLinesTest, ::testing::Values(
     LogCase{"WarningsShowWhenQuiet", {"--quiet", "--format", "GRAY16", "--gain", "11"}, {},
             {"vxcam: warning: GRAY16 asked for", "vxcam: warning: gain 11 is outside"}, {"debug: "}}),
     [](const ::testing::TestParamInfo<LogCase>& testInfo) { return std::string(testInfo.param.name); });
+
+struct CommandLogCase {
+    const char* name;
+    std::vector<const char*> arguments;
+    bool bDebugShown;
+};
+
+void PrintTo(const CommandLogCase& logCase, std::ostream* pStream)
+{
+    *pStream << logCase.name;
+}
+
+class CommandLogTest : public SimulatedCameraTest, public ::testing::WithParamInterface<CommandLogCase> {};
+
+// Catches the module's debug lines (its "~CCameraGige" among them) reaching a user of list or
+// demo who did not ask for them, and --verbose not giving them there.
+TEST_P(CommandLogTest, ShowsDebugLinesOnlyWithVerbose)
+{
+    QStringList arguments;
+    for (const char* argument : GetParam().arguments)
+        arguments << QString::fromUtf8(argument);
+    if (arguments.first() == QLatin1String("demo"))
+        arguments << QStringLiteral("--output-dir") << m_dir.path();
+    CVxcamRun run(arguments);
+    ASSERT_TRUE(run.waitForExit()) << run.transcript();
+    EXPECT_EQ(run.exitCode(), 0) << run.transcript();
+    EXPECT_EQ(run.err().contains(QStringLiteral("debug: ")), GetParam().bDebugShown) << run.transcript();
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, CommandLogTest, ::testing::Values(
+    CommandLogCase{"List", {"list"}, false},
+    CommandLogCase{"ListVerbose", {"list", "--verbose"}, true},
+    CommandLogCase{"Demo", {"demo"}, false},
+    CommandLogCase{"DemoVerbose", {"--verbose", "demo"}, true}),
+    [](const ::testing::TestParamInfo<CommandLogCase>& testInfo) { return std::string(testInfo.param.name); });
 
 } // namespace

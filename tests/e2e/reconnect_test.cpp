@@ -13,6 +13,7 @@
 namespace {
 
 const QRegularExpression Progress(QStringLiteral("progress: frames [1-9]"));
+const QRegularExpression ProgressCount(QStringLiteral("progress: frames (\\d+) "));
 const QRegularExpression Waiting(QStringLiteral("vxcam: warning: device \\S+ lost in mid-stream; closed, waiting for it to come back"));
 const QRegularExpression Back(QStringLiteral("device \\S+ is back after [0-9.]+ s; opened with the same settings"));
 
@@ -47,26 +48,59 @@ protected:
         return m_pRun->waitForStderr(Back, nWaiting);
     }
 
+    // The frame count of the last progress line before nPos in stderr; 0 when none.
+    qint64 lastProgressBefore(int nPos) const
+    {
+        qint64 nFrames = 0;
+        for (auto it = ProgressCount.globalMatch(m_pRun->err().left(nPos)); it.hasNext();)
+            nFrames = it.next().captured(1).toLongLong();
+        return nFrames;
+    }
+
+    // The first progress line at or after nFrom: its position and count, or -1.
+    int waitForProgress(int nFrom, qint64* pFrames)
+    {
+        const int nAt = m_pRun->waitForStderr(ProgressCount, nFrom);
+        if (nAt >= 0)
+            *pFrames = ProgressCount.match(m_pRun->err(), nAt).captured(1).toLongLong();
+        return nAt;
+    }
+
+    // The position of the first progress line at or after nFrom that counts more than
+    // nFrames, so frames flow again; -1 when none comes.
+    int waitForProgressAbove(qint64 nFrames, int nFrom)
+    {
+        for (int nAt = nFrom;;) {
+            qint64 nShown = 0;
+            nAt = waitForProgress(nAt, &nShown);
+            if (nAt < 0 || nShown > nFrames)
+                return nAt;
+            ++nAt;
+        }
+    }
+
     std::unique_ptr<CCameraProcess> m_pCamera;
     std::unique_ptr<CVxcamRun> m_pRun;
 };
 
 // Catches a run that ends at a loss instead of waiting, one that does not restart the
-// stream after reopening, counts that start from zero again, or outages that go uncounted.
+// stream after reopening, counts (the progress line's among them) that start from zero
+// again, or outages that go uncounted.
 TEST_F(ReconnectTest, GoesOnCountingAcrossTwoLossesAndReportsTheOutages)
 {
     ASSERT_NO_FATAL_FAILURE(grab({QStringLiteral("--frames"), QStringLiteral("0")}));
-    const QRegularExpression reLastProgress(QStringLiteral("progress: frames (\\d+)"));
     const int nBack1 = bounce(0);
     ASSERT_GE(nBack1, 0) << m_pRun->transcript();
-    qint64 nBeforeFirstLoss = 0;
-    for (auto it = reLastProgress.globalMatch(m_pRun->err().left(nBack1)); it.hasNext();)
-        nBeforeFirstLoss = it.next().captured(1).toLongLong();
-    const int nStreaming1 = m_pRun->waitForStderr(Progress, nBack1);
+    const qint64 nBeforeFirstLoss = lastProgressBefore(nBack1);
+    qint64 nFirstShown = 0;
+    ASSERT_GE(waitForProgress(nBack1, &nFirstShown), 0) << m_pRun->transcript();
+    EXPECT_GE(nFirstShown, nBeforeFirstLoss) << "the progress goes on from the frames before the loss\n"
+                                             << m_pRun->transcript();
+    const int nStreaming1 = waitForProgressAbove(nBeforeFirstLoss, nBack1);
     ASSERT_GE(nStreaming1, 0) << m_pRun->transcript();
     const int nBack2 = bounce(nStreaming1);
     ASSERT_GE(nBack2, 0) << m_pRun->transcript();
-    ASSERT_GE(m_pRun->waitForStderr(Progress, nBack2), 0) << m_pRun->transcript();
+    ASSERT_GE(waitForProgressAbove(lastProgressBefore(nBack2), nBack2), 0) << m_pRun->transcript();
     m_pRun->interrupt();
     ASSERT_TRUE(m_pRun->waitForExit()) << m_pRun->transcript();
 

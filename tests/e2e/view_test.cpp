@@ -374,7 +374,8 @@ TEST_F(ViewTest, DemoRunsForAUserWithoutRoot)
 // contract's order.
 TEST_F(ViewTest, CtrlCClosesTheWindowThenStopsClosesAndDeletes)
 {
-    CVxcamRun run({QStringLiteral("view"), QStringLiteral("--device"), deviceName()}, environment());
+    CVxcamRun run({QStringLiteral("view"), QStringLiteral("--verbose"), QStringLiteral("--device"), deviceName()},
+                  environment());
     ASSERT_TRUE(run.waitForStdout(QRegularExpression(QStringLiteral("showing ")))) << run.transcript();
     run.interrupt();
     ASSERT_TRUE(run.waitForExit()) << run.transcript();

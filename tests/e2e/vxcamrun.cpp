@@ -6,10 +6,15 @@
 
 #include <csignal>
 
-CVxcamRun::CVxcamRun(const QStringList& arguments, const QStringList& environment)
+CVxcamRun::CVxcamRun(const QStringList& arguments, const QStringList& environment, const QStringList& launcher)
 {
-    m_process.setProgram(QStringLiteral(VXCAM_PATH));
-    m_process.setArguments(arguments);
+    if (launcher.isEmpty()) {
+        m_process.setProgram(QStringLiteral(VXCAM_PATH));
+        m_process.setArguments(arguments);
+    } else {
+        m_process.setProgram(launcher.first());
+        m_process.setArguments(launcher.mid(1) + QStringList{QStringLiteral(VXCAM_PATH)} + arguments);
+    }
     m_process.setEnvironment(QProcess::systemEnvironment() + environment);
     m_process.start();
     m_process.waitForStarted();

@@ -14,8 +14,10 @@ class CVxcamRun {
 public:
     static constexpr int DefaultTimeoutMs = 120000;
 
-    // The environment is the test's, with these NAME=value settings added.
-    explicit CVxcamRun(const QStringList& arguments, const QStringList& environment = {});
+    // The environment is the test's, with these NAME=value settings added. A launcher (a
+    // program and its arguments) runs vxcam as its last arguments, for a mount namespace.
+    explicit CVxcamRun(const QStringList& arguments, const QStringList& environment = {},
+                       const QStringList& launcher = {});
     ~CVxcamRun();
     CVxcamRun(const CVxcamRun&) = delete;
     CVxcamRun& operator=(const CVxcamRun&) = delete;

@@ -27,7 +27,10 @@ CAcquisitionRun::Result CAcquisitionRun::run()
         if (isEnded(stats, nNowNs))
             break;
         snapIfDue(stats, nNowNs);
-        m_pListener->onTick(stats, nNowNs - m_nStartNs);
+        if (!m_pListener->onTick(stats, nNowNs - m_nStartNs)) {
+            m_result.nEnd = End_SaveFailed;
+            break;
+        }
         m_camera.observer().waitForFrame(stats.frames(), TickMs);
     }
     m_camera.stop();

@@ -37,6 +37,7 @@ public:
         End_DeviceLost,
         End_Stalled,
         End_StartFailed,
+        End_SaveFailed, // the listener ended the run: a frame could not be written
     };
 
     struct Result {
@@ -57,7 +58,8 @@ public:
     class Listener {
     public:
         virtual ~Listener() = default;
-        virtual void onTick(const CFrameStats& stats, qint64 nElapsedNs) = 0;
+        // False ends the run with End_SaveFailed.
+        virtual bool onTick(const CFrameStats& stats, qint64 nElapsedNs) = 0;
         virtual void onFirstRefusal(uint32_t nFrameNumber) = 0;
     };
 

@@ -25,14 +25,18 @@ void declare(QCommandLineParser& parser, const QString& modeHelp)
     parser.addOptions({
         {OptionDevice, QStringLiteral("The device's unique name, as `vxcam list` shows it."), QStringLiteral("name")},
         {OptionMode, modeHelp, QStringLiteral("1|2|3")},
-        {OptionLimit, QStringLiteral("Mode 3: snaps are refused once the frame number reaches n."), QStringLiteral("n")},
+        {OptionLimit, QStringLiteral("Mode 3, and required there: snaps are refused once the frame number reaches n "
+                                     "(at least 1)."),
+         QStringLiteral("n")},
         {OptionExposure, QStringLiteral("Exposure in microseconds; 0 hands it to the camera's automatic control "
                                         "(default 0)."),
          QStringLiteral("us")},
         {OptionGain, QStringLiteral("Gain in the camera's own units; 0 hands it to the camera's automatic control "
                                     "(default 0)."),
          QStringLiteral("value")},
-        {OptionFormat, QStringLiteral("Image format: GRAY8 (default), RGB24, RGB32, GRAY16 (arrives as 8-bit gray), ..."),
+        {OptionFormat, QStringLiteral("Image format, as the module names them: GRAY8 (default), RGB24, RGB32 (arrives "
+                                      "as 24-bit RGB), GRAY16 (arrives as 8-bit gray), RGB48, BGR24 or BGR32 (these "
+                                      "three leave the camera's own format)."),
          QStringLiteral("name")},
     });
 }
@@ -43,12 +47,13 @@ bool read(const QCommandLineParser& parser, CHostCamera::Settings* pCamera, Run*
     qint64 nLimit = pRun->nFrameLimit;
     qint64 nExposure = pCamera->nExposure;
     qint64 nGain = pCamera->nGain;
-    const bool bOk = OptionValue::readInteger(parser, OptionMode, 1, 3, &nMode, pError)
-        && OptionValue::readInteger(parser, OptionLimit, 0, std::numeric_limits<uint32_t>::max(), &nLimit, pError)
+    const bool bOk = OptionValue::readText(parser, OptionDevice, QStringLiteral("a device name"), &pCamera->strDeviceName,
+                                           pError)
+        && OptionValue::readInteger(parser, OptionMode, 1, 3, &nMode, pError)
+        && OptionValue::readInteger(parser, OptionLimit, 1, std::numeric_limits<uint32_t>::max(), &nLimit, pError)
         && OptionValue::readInteger(parser, OptionExposure, 0, Int32Max, &nExposure, pError)
         && OptionValue::readInteger(parser, OptionGain, 0, Int32Max, &nGain, pError)
         && OptionValue::readImageFormat(parser, OptionFormat, &pCamera->nImageFormat, pError);
-    pCamera->strDeviceName = parser.value(OptionDevice);
     pRun->nMode = static_cast<int32_t>(nMode);
     pRun->nFrameLimit = static_cast<uint32_t>(nLimit);
     pCamera->nExposure = static_cast<int32_t>(nExposure);

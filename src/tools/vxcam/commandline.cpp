@@ -2,6 +2,7 @@
 #include "commandline.h"
 
 #include "cameramodule.h"
+#include "commandhelp.h"
 #include "console.h"
 #include "democommand.h"
 #include "exitcode.h"
@@ -9,9 +10,11 @@
 #include "interruptflag.h"
 #include "listcommand.h"
 #include "logfilter.h"
+#include "optionvalue.h"
 #include "viewcommand.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QRegularExpression>
 
 namespace {
 
@@ -26,6 +29,43 @@ int usageError(const QString& text)
     CConsole::error(text);
     CConsole::error(QStringLiteral("run 'vxcam --help' for the commands and options"));
     return Exit_Usage;
+}
+
+QString dashed(const QString& optionName)
+{
+    return (optionName.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + optionName;
+}
+
+// Qt's parser words its errors as sentences of its own ("Unknown option 'bogus'."); the
+// tool's lines name the option as it is typed, in the tool's style.
+QString parseErrorText(const QCommandLineParser& parser)
+{
+    if (!parser.unknownOptionNames().isEmpty())
+        return QStringLiteral("unknown option '%1'").arg(dashed(parser.unknownOptionNames().first()));
+    static const QRegularExpression reMissing(QStringLiteral("^Missing value after '(.*)'\\.$"));
+    static const QRegularExpression reUnexpected(QStringLiteral("^Unexpected value after '(.*)'\\.$"));
+    const QString text = parser.errorText();
+    const QRegularExpressionMatch missing = reMissing.match(text);
+    if (missing.hasMatch())
+        return QStringLiteral("%1 needs a value").arg(missing.captured(1));
+    const QRegularExpressionMatch unexpected = reUnexpected.match(text);
+    if (unexpected.hasMatch())
+        return QStringLiteral("%1 takes no value").arg(unexpected.captured(1));
+    return text;
+}
+
+// An option given twice would silently take its last value; empty when none is.
+QString repeatedOption(const QCommandLineParser& parser)
+{
+    QStringList seen;
+    for (QString name : parser.optionNames()) {
+        if (name == QLatin1String("h"))
+            name = OptionHelp;
+        if (seen.contains(name))
+            return QStringLiteral("--%1 is given more than once").arg(name);
+        seen << name;
+    }
+    return QString();
 }
 
 } // namespace
@@ -65,7 +105,7 @@ int CCommandLine::run(const QStringList& arguments)
     declareGlobalOptions(parser);
     parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
     if (!parser.parse(arguments))
-        return usageError(parser.errorText());
+        return usageError(parseErrorText(parser));
     if (parser.isSet(OptionVersion)) {
         CConsole::line(QStringLiteral("vxcam %1").arg(QCoreApplication::applicationVersion()));
         return Exit_Success;
@@ -98,8 +138,9 @@ void CCommandLine::declareGlobalOptions(QCommandLineParser& parser) const
     parser.addOptions({
         {OptionModule, QStringLiteral("The camera module to load (default: %1).").arg(CCameraModule::defaultPath()),
          QStringLiteral("path")},
-        {OptionQuiet, QStringLiteral("Hide the module's debug lines.")},
-        {OptionVerbose, QStringLiteral("Also show the module's line for every frame.")},
+        {OptionQuiet, QStringLiteral("Show no debug lines, only warnings and errors (the default).")},
+        {OptionVerbose, QStringLiteral("Also show the debug lines of the module and the grabber library, the line "
+                                       "for every frame among them.")},
         {{QStringLiteral("h"), OptionHelp}, QStringLiteral("Show this help.")},
         {OptionVersion, QStringLiteral("Show the version.")},
     });
@@ -109,25 +150,25 @@ QString CCommandLine::toolHelp(QCommandLineParser& parser) const
 {
     parser.setApplicationDescription(
         QStringLiteral("Drives GigE cameras through the camera module vxCam_120d, as a host does."));
-    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("One of the commands below."),
-                                 QStringLiteral("command [options]"));
-    QString text = parser.helpText() + QStringLiteral("\nCommands:\n");
+    QString commands;
     for (const auto& command : m_commands)
-        text += QStringLiteral("  %1  %2\n").arg(command->name(), -6).arg(command->summary());
-    return text + QStringLiteral("\nRun 'vxcam COMMAND --help' for the options of a command.");
+        commands += QStringLiteral("  %1  %2\n").arg(command->name(), -6).arg(command->summary());
+    return CommandHelp::tool(parser, commands);
 }
 
 int CCommandLine::runCommand(CSubCommand& command, const QStringList& arguments)
 {
     QCommandLineParser parser;
-    declareGlobalOptions(parser);
     command.declareOptions(parser);
+    declareGlobalOptions(parser);
     parser.setApplicationDescription(command.summary());
-    parser.addPositionalArgument(command.name(), QString(), command.name());
     if (!parser.parse(arguments))
-        return usageError(parser.errorText());
+        return usageError(parseErrorText(parser));
+    const QString repeated = repeatedOption(parser);
+    if (!repeated.isEmpty())
+        return usageError(repeated);
     if (parser.isSet(OptionHelp)) {
-        CConsole::line(parser.helpText().trimmed());
+        CConsole::line(CommandHelp::command(parser, command.usage(), OptionModule));
         return Exit_Success;
     }
     const QStringList positional = parser.positionalArguments();
@@ -136,12 +177,12 @@ int CCommandLine::runCommand(CSubCommand& command, const QStringList& arguments)
     if (parser.isSet(OptionQuiet) && parser.isSet(OptionVerbose))
         return usageError(QStringLiteral("--quiet and --verbose exclude each other"));
     QString error;
-    if (!command.readOptions(parser, &error))
+    QString modulePath = CCameraModule::defaultPath();
+    if (!OptionValue::readText(parser, OptionModule, QStringLiteral("the path of a module"), &modulePath, &error)
+        || !command.readOptions(parser, &error))
         return usageError(error);
 
-    CLogFilter::install(parser.isSet(OptionQuiet)     ? CLogFilter::Level_Quiet
-                        : parser.isSet(OptionVerbose) ? CLogFilter::Level_Verbose
-                                                      : CLogFilter::Level_Normal);
+    CLogFilter::install(parser.isSet(OptionVerbose) ? CLogFilter::Level_Verbose : CLogFilter::Level_Warnings);
     CInterruptFlag::install();
-    return command.run(parser.isSet(OptionModule) ? parser.value(OptionModule) : CCameraModule::defaultPath());
+    return command.run(modulePath);
 }

@@ -56,7 +56,7 @@ QJsonObject summaryObject(const QString& deviceName, const CDemoRoad::Outcome& o
 
 QString CDemoCommand::summary() const
 {
-    return QStringLiteral("Show the module at work on simulated GigE Vision cameras started by the tool.");
+    return QStringLiteral("Show the module at work on simulated GigE Vision cameras.");
 }
 
 void CDemoCommand::declareOptions(QCommandLineParser& parser) const
@@ -71,9 +71,9 @@ void CDemoCommand::declareOptions(QCommandLineParser& parser) const
 
 bool CDemoCommand::readOptions(const QCommandLineParser& parser, QString* pError)
 {
-    m_strOutputDir = parser.isSet(OptionOutputDir) ? parser.value(OptionOutputDir) : QStringLiteral(".");
     m_bJson = CJsonReport::isRequested(parser);
-    return OptionValue::readInteger(parser, OptionCameras, 1, MaxCameras, &m_nCameras, pError);
+    return OptionValue::readText(parser, OptionOutputDir, QStringLiteral("a directory"), &m_strOutputDir, pError)
+        && OptionValue::readInteger(parser, OptionCameras, 1, MaxCameras, &m_nCameras, pError);
 }
 
 int CDemoCommand::run(const QString& modulePath)
@@ -116,9 +116,14 @@ QStringList CDemoCommand::addresses() const
     return list;
 }
 
+// Joined to the directory as the user typed it, as grab names its files; without
+// --output-dir, the bare name in the current directory.
 QString CDemoCommand::imagePath(const QString& serial) const
 {
-    return QDir(m_strOutputDir).absoluteFilePath(QStringLiteral("vxcam-demo-%1.png").arg(serial));
+    const QString name = QStringLiteral("vxcam-demo-%1.png").arg(serial);
+    if (m_strOutputDir.isEmpty())
+        return name;
+    return m_strOutputDir.endsWith(QLatin1Char('/')) ? m_strOutputDir + name : m_strOutputDir + QLatin1Char('/') + name;
 }
 
 // Without a namespace of its own the demo still runs where the machine's loopback already

@@ -128,8 +128,9 @@ void CDemoRoad::saveLastFrame(CHostCamera& camera)
     say(QStringLiteral("wrote frame %1 to %2").arg(image.nFrameNumber).arg(m_strImagePath));
 }
 
-void CDemoRoad::onTick(const CFrameStats&, qint64)
+bool CDemoRoad::onTick(const CFrameStats&, qint64)
 {
+    return true;
 }
 
 void CDemoRoad::onFirstRefusal(uint32_t nFrameNumber)

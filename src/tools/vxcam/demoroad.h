@@ -34,7 +34,7 @@ public:
     const Outcome& outcome() const { return m_outcome; }
 
 private:
-    void onTick(const CFrameStats& stats, qint64 nElapsedNs) override;
+    bool onTick(const CFrameStats& stats, qint64 nElapsedNs) override;
     void onFirstRefusal(uint32_t nFrameNumber) override;
 
     bool drive(CHostCamera& camera);

@@ -1,4 +1,4 @@
-// CDeviceReturn: look, pause, look again, each pause twice the last up to the bound.
+// CDeviceReturn: pause, look, pause again as the back-off says.
 #include "devicereturn.h"
 
 #include "devicelosswatch.h"
@@ -6,8 +6,6 @@
 #include "steadyclock.h"
 
 #include <QtCore/QThread>
-
-#include <algorithm>
 
 namespace {
 
@@ -25,14 +23,13 @@ CDeviceReturn::Outcome CDeviceReturn::wait(qint64 nDeadlineNs)
 {
     // The loss of the closed device is over; a new loss of the reopened one counts anew.
     CDeviceLossWatch::forget(m_camera.deviceName());
-    qint64 nPauseMs = FirstPauseMs;
+    m_backoff.reset();
     for (;;) {
-        if (!pause(nPauseMs, nDeadlineNs))
+        if (!pause(m_backoff.nextPauseMs(), nDeadlineNs))
             return CInterruptFlag::isRaised() ? Outcome_Interrupted : Outcome_TimeUp;
         QString error;
         if (isListed() && m_camera.open(&error))
             return Outcome_Reopened;
-        nPauseMs = std::min(nPauseMs * 2, MaxPauseMs);
     }
 }
 

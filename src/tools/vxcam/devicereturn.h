@@ -3,19 +3,16 @@
 
 #include "cameramodule.h"
 #include "hostcamera.h"
+#include "reconnectbackoff.h"
 
 #include <QtCore/QtGlobal>
 
 // Runs on the host thread that ran the camera, after it has closed it. Each look lists the
 // devices through the module (a discovery round of its own) and, once the device is among
-// them, opens the same camera object with the same record. The pause between looks doubles
-// from FirstPauseMs up to MaxPauseMs, so a device that stays away costs little and one that
-// comes back is found within a few seconds. Ctrl-C, or the end of the run's time, ends it.
+// them, opens the same camera object with the same record. The pauses between looks follow
+// CReconnectBackoff, anew for every loss. Ctrl-C, or the end of the run's time, ends it.
 class CDeviceReturn {
 public:
-    static constexpr qint64 FirstPauseMs = 250;
-    static constexpr qint64 MaxPauseMs = 4000;
-
     enum Outcome {
         Outcome_Reopened,
         Outcome_Interrupted,
@@ -34,4 +31,5 @@ private:
 
     CCameraModule& m_module;
     CHostCamera& m_camera;
+    CReconnectBackoff m_backoff;
 };

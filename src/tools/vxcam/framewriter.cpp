@@ -1,6 +1,9 @@
 // CFrameWriter: PNG through QImage, PGM and PPM by hand.
 #include "framewriter.h"
 
+#include "completefile.h"
+
+#include <QtCore/QBuffer>
 #include <QtCore/QDir>
 #include <QtCore/QtEndian>
 #include <QtCore/QFile>
@@ -104,12 +107,13 @@ QString CFrameWriter::checkWritable(const QString& path)
 
 QString CFrameWriter::numberedPath(const QString& path, qint64 nIndex)
 {
+    // The folder stays as the user typed it, so every file of a grab is named the same way.
     const QFileInfo info(path);
-    const QString name = QStringLiteral("%1-%2.%3")
-                             .arg(info.completeBaseName())
-                             .arg(nIndex, 6, 10, QLatin1Char('0'))
-                             .arg(info.suffix());
-    return info.dir().filePath(name);
+    const int nSlash = path.lastIndexOf(QLatin1Char('/'));
+    return QStringLiteral("%1%2-%3.%4")
+        .arg(path.left(nSlash + 1), info.completeBaseName())
+        .arg(nIndex, 6, 10, QLatin1Char('0'))
+        .arg(info.suffix());
 }
 
 bool CFrameWriter::write(const CFrameImage& image, const QString& path, QString* pError)
@@ -128,11 +132,14 @@ bool CFrameWriter::writePng(const CFrameImage& image, const QString& path, QStri
 {
     const QImage qimage(reinterpret_cast<const uchar*>(image.baPixels.constData()), image.nWidth, image.nHeight,
                         image.nWidth * image.bytesPerPixel(), qtFormatOf(image));
-    if (!qimage.save(path, "PNG")) {
-        *pError = QStringLiteral("cannot write %1").arg(path);
+    // Encoded in memory first, so a failing disk is seen by the one write that can name why.
+    QByteArray baPng;
+    QBuffer buffer(&baPng);
+    if (!buffer.open(QIODevice::WriteOnly) || !qimage.save(&buffer, "PNG")) {
+        *pError = QStringLiteral("cannot write %1: the PNG encoder refused the frame (%2)").arg(path, describe(image));
         return false;
     }
-    return true;
+    return CompleteFile::write(path, baPng, pError);
 }
 
 bool CFrameWriter::writeNetpbm(const CFrameImage& image, const QString& path, QString* pError)
@@ -151,12 +158,5 @@ bool CFrameWriter::writeNetpbm(const CFrameImage& image, const QString& path, QS
                                     .arg(image.nHeight)
                                     .arg(nMaxValue)
                                     .toLatin1();
-    QFile file(path);
-    const QByteArray baPayload = bPgm ? grayPayload(image) : colourPayload(image);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(baHeader) != baHeader.size()
-        || file.write(baPayload) != baPayload.size()) {
-        *pError = QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
-        return false;
-    }
-    return true;
+    return CompleteFile::write(path, baHeader + (bPgm ? grayPayload(image) : colourPayload(image)), pError);
 }

@@ -13,8 +13,10 @@ public:
     // any camera is opened, so a bad path costs no acquisition.
     static QString checkSuffix(const QString& path);
     static QString checkWritable(const QString& path);
-    // A name for the n-th frame: "run.png" and 42 give "run-000042.png".
+    // A name for the n-th frame, in the folder as given: "run.png" and 42 give "run-000042.png",
+    // "./out/run.png" gives "./out/run-000042.png".
     static QString numberedPath(const QString& path, qint64 nIndex);
+    // The file is there complete or not at all; a failed write names the system's reason.
     static bool write(const CFrameImage& image, const QString& path, QString* pError);
 
 private:

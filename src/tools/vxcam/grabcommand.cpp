@@ -1,8 +1,7 @@
-// CGrabCommand: the road of `grab`: check the output path, load, create, open, run, report, save, close, delete.
+// CGrabCommand: the road of `grab`: check the output path, load, create, open, run, save, report, close, delete.
 #include "grabcommand.h"
 
 #include "console.h"
-#include "devicereturn.h"
 #include "exitcode.h"
 #include "framewriter.h"
 #include "jsonreport.h"
@@ -29,6 +28,7 @@ bool CGrabCommand::readOptions(const QCommandLineParser& parser, QString* pError
 int CGrabCommand::run(const QString& modulePath)
 {
     CConsole::setDocumentMode(m_options.bJson);
+    m_pSaver = std::make_unique<CFrameSaver>(m_options.strSavePath, m_options.nSaveEvery);
     QString error = m_options.strSavePath.isEmpty() ? QString() : CFrameWriter::checkWritable(m_options.strSavePath);
     if (!error.isEmpty())
         return fail(error);
@@ -56,20 +56,24 @@ int CGrabCommand::grab(CCameraModule& module)
     for (const QString& text : checkProperties(module))
         warn(text);
     m_pCamera = &camera;
-    const CStreamCounters streamCounters(module.path());
-    const CAcquisitionRun::Result result = streamUntilDone(module, streamCounters);
-    const bool bRunOk = result.nEnd == CAcquisitionRun::End_Complete || result.nEnd == CAcquisitionRun::End_Interrupted;
-    if (result.nEnd == CAcquisitionRun::End_StartFailed)
+    camera.observer().setCopies(!m_options.strSavePath.isEmpty(), m_options.nSaveEvery);
+    CGrabRuns runs(module, camera, m_options.plan, m_options.bReconnect, this);
+    CAcquisitionRun::Result result = runs.run();
+    m_bCounters = runs.counters(&m_counters);
+    m_outages = runs.outages();
+    checkDepth(result.stats);
+    if (result.nEnd == CAcquisitionRun::End_StartFailed) {
         CConsole::error(result.strError);
-    else
+    } else {
+        save(&result);
         report(result);
-    saveSeries();
-    const bool bSaved = result.nEnd == CAcquisitionRun::End_StartFailed || saveLast();
+    }
+    const bool bRunOk = result.nEnd == CAcquisitionRun::End_Complete || result.nEnd == CAcquisitionRun::End_Interrupted;
     camera.release();
     m_pCamera = nullptr;
     if (m_options.bJson)
         printDocument(result);
-    return bRunOk && bSaved && !m_bSaveFailed ? Exit_Success : Exit_Failure;
+    return bRunOk ? Exit_Success : Exit_Failure;
 }
 
 // Once the module holds the device: the module itself says nothing about an exposure or a
@@ -92,120 +96,18 @@ QStringList CGrabCommand::checkProperties(const CCameraModule& module) const
     return warnings;
 }
 
-// One run, or with --reconnect one run per return of the device, together as one result.
-CAcquisitionRun::Result CGrabCommand::streamUntilDone(CCameraModule& module, const CStreamCounters& streamCounters)
-{
-    m_pCamera->observer().setCopies(!m_options.strSavePath.isEmpty(), m_options.nSaveEvery);
-    const QString modeText = CRunReport::modeText(m_options.plan.nMode, m_options.plan.nFrameLimit);
-    const qint64 nStartNs = SteadyNs();
-    CAcquisitionRun::Plan plan = m_options.plan;
-    QString heading = QStringLiteral("grabbing from %1 (%2)").arg(m_pCamera->deviceName(), modeText);
-    CAcquisitionRun::Result total;
-    for (;;) {
-        const qint64 nRunStartNs = SteadyNs();
-        const CAcquisitionRun::Result result = stream(plan, heading);
-        addCounters(streamCounters);
-        total.append(result);
-        noteOutage(result, nRunStartNs);
-        if (result.nEnd != CAcquisitionRun::End_DeviceLost || !m_options.bReconnect)
-            break;
-        // The frame count may be full already; the time left is known after the wait.
-        const bool bGoesOn = remainingPlan(total, nStartNs, &plan) && awaitReturn(module, nStartNs, &total)
-            && remainingPlan(total, nStartNs, &plan);
-        if (!bGoesOn) {
-            if (total.nEnd == CAcquisitionRun::End_DeviceLost)
-                total.nEnd = CAcquisitionRun::End_Complete;
-            break;
-        }
-        heading = QStringLiteral("restarting %1 (%2)").arg(m_pCamera->deviceName(), modeText);
-    }
-    if (m_nOutageStartNs != 0)
-        m_outages.nWithoutFramesNs += SteadyNs() - m_nOutageStartNs;
-    total.nElapsedNs = SteadyNs() - nStartNs;
-    checkDepth(total.stats);
-    return total;
-}
-
-// What is left of the frame count and the time after the runs so far; false when nothing is.
-bool CGrabCommand::remainingPlan(const CAcquisitionRun::Result& total, qint64 nStartNs, CAcquisitionRun::Plan* pPlan) const
-{
-    const CAcquisitionRun::Plan& whole = m_options.plan;
-    if (whole.nFrames > 0) {
-        pPlan->nFrames = whole.nFrames - total.stats.frames();
-        if (pPlan->nFrames <= 0)
-            return false;
-    }
-    if (whole.nDurationMs > 0) {
-        pPlan->nDurationMs = whole.nDurationMs - (SteadyNs() - nStartNs) / NsPerMs;
-        if (pPlan->nDurationMs <= 0)
-            return false;
-    }
-    return true;
-}
-
-CAcquisitionRun::Result CGrabCommand::stream(const CAcquisitionRun::Plan& plan, const QString& heading)
+CAcquisitionRun::Result CGrabCommand::stream(const CAcquisitionRun::Plan& plan, const QString& heading,
+                                             const CFrameStats& statsBefore, qint64 nStartNs)
 {
     CConsole::line(heading);
     CProgressLine progress;
     m_pProgress = &progress;
+    m_statsBefore = statsBefore;
+    m_nStartNs = nStartNs;
     const CAcquisitionRun::Result result = CAcquisitionRun(*m_pCamera, plan, this).run();
     progress.finish();
     m_pProgress = nullptr;
     return result;
-}
-
-// The library's counters go with the open device, so they are read before each close; the
-// counts of every open add up, anything else is the latest open's.
-void CGrabCommand::addCounters(const CStreamCounters& streamCounters)
-{
-    CStreamCounters::Counters counters{};
-    if (!streamCounters.read(m_pCamera->deviceName(), &counters))
-        return;
-    if (m_bCounters) {
-        counters.nCompleted += m_counters.nCompleted;
-        counters.nIncomplete += m_counters.nIncomplete;
-        counters.nLost += m_counters.nLost;
-    }
-    m_counters = counters;
-    m_bCounters = true;
-}
-
-// An outage runs from the last frame before the loss to the first frame after the return.
-void CGrabCommand::noteOutage(const CAcquisitionRun::Result& result, qint64 nRunStartNs)
-{
-    if (m_nOutageStartNs != 0 && result.stats.frames() > 0) {
-        m_outages.nWithoutFramesNs += result.stats.firstArrivalNs() - m_nOutageStartNs;
-        m_nOutageStartNs = 0;
-    }
-    if (result.nEnd != CAcquisitionRun::End_DeviceLost || !m_options.bReconnect)
-        return;
-    ++m_outages.nCount;
-    if (m_nOutageStartNs == 0)
-        m_nOutageStartNs = result.stats.frames() > 0 ? result.stats.lastArrivalNs() : nRunStartNs;
-}
-
-// False when the wait ended the run instead (Ctrl-C, or the time was up), with the end set.
-bool CGrabCommand::awaitReturn(CCameraModule& module, qint64 nStartNs, CAcquisitionRun::Result* pTotal)
-{
-    const QString deviceName = m_pCamera->deviceName();
-    m_pCamera->close();
-    CConsole::warning(QStringLiteral("device %1 lost in mid-stream; closed, waiting for it to come back").arg(deviceName));
-    const qint64 nLossNs = SteadyNs();
-    const qint64 nDeadlineNs = m_options.plan.nDurationMs > 0 ? nStartNs + m_options.plan.nDurationMs * NsPerMs : 0;
-    switch (CDeviceReturn(module, *m_pCamera).wait(nDeadlineNs)) {
-    case CDeviceReturn::Outcome_Reopened:
-        CConsole::line(QStringLiteral("device %1 is back after %2 s; opened with the same settings")
-                           .arg(deviceName)
-                           .arg(static_cast<double>(SteadyNs() - nLossNs) / 1e9, 0, 'f', 1));
-        return true;
-    case CDeviceReturn::Outcome_Interrupted:
-        pTotal->nEnd = CAcquisitionRun::End_Interrupted;
-        return false;
-    case CDeviceReturn::Outcome_TimeUp:
-        pTotal->nEnd = CAcquisitionRun::End_Complete;
-        return false;
-    }
-    return false;
 }
 
 void CGrabCommand::report(const CAcquisitionRun::Result& result)
@@ -222,13 +124,19 @@ void CGrabCommand::report(const CAcquisitionRun::Result& result)
     for (const QString& line : CRunReport::summaryLines(result, m_options.plan.nMode, m_bCounters ? &m_counters : nullptr,
                                                         m_options.bReconnect ? &m_outages : nullptr))
         CConsole::line(line);
+    const QString files = m_pSaver->summaryLine();
+    if (!files.isEmpty())
+        CConsole::line(files);
 }
 
-void CGrabCommand::onTick(const CFrameStats& stats, qint64 nElapsedNs)
+// The progress goes on from the runs before a reconnect, over the time of the whole grab.
+bool CGrabCommand::onTick(const CFrameStats& stats, qint64)
 {
-    m_pProgress->update(stats, nElapsedNs);
+    CFrameStats shown = m_statsBefore;
+    shown.append(stats);
+    m_pProgress->update(shown, SteadyNs() - m_nStartNs);
     checkDepth(stats);
-    saveSeries();
+    return m_pSaver->saveDue(m_pCamera->observer());
 }
 
 void CGrabCommand::onFirstRefusal(uint32_t nFrameNumber)
@@ -255,45 +163,15 @@ void CGrabCommand::warn(const QString& text)
     m_lstWarnings << text;
 }
 
-// A failed write is reported once; the run goes on and the exit code tells.
-void CGrabCommand::saveSeries()
+// The numbered frame the run's last tick left, then the last frame. A write that failed
+// makes the grab a failure, whatever end the run had of its own.
+void CGrabCommand::save(CAcquisitionRun::Result* pResult)
 {
-    CFrameImage image;
-    if (!m_pCamera->observer().takeEvery(&image))
-        return;
-    QString error;
-    const QString path = CFrameWriter::numberedPath(m_options.strSavePath, image.nFrameNumber);
-    if (CFrameWriter::write(image, path, &error)) {
-        m_lstWritten << path;
-        return;
-    }
-    if (!m_bSaveFailed)
-        CConsole::error(error);
-    m_bSaveFailed = true;
-}
-
-bool CGrabCommand::saveLast()
-{
-    if (m_options.strSavePath.isEmpty())
-        return true;
-    CFrameImage image;
-    if (!m_pCamera->observer().takeLast(&image)) {
-        CConsole::error(QStringLiteral("no frame arrived, so %1 was not written").arg(m_options.strSavePath));
-        return false;
-    }
-    QString error;
-    if (!CFrameWriter::write(image, m_options.strSavePath, &error)) {
-        CConsole::error(error);
-        return false;
-    }
-    m_lstWritten << m_options.strSavePath;
-    CConsole::line(QStringLiteral("saved frame %1 to %2 (%3x%4, %5 bits per pixel)")
-                       .arg(image.nFrameNumber)
-                       .arg(m_options.strSavePath)
-                       .arg(image.nWidth)
-                       .arg(image.nHeight)
-                       .arg(image.nBitsPerPixel));
-    return true;
+    if (m_pSaver->saveDue(m_pCamera->observer()))
+        m_pSaver->saveLast(m_pCamera->observer());
+    const bool bRunOk = pResult->nEnd == CAcquisitionRun::End_Complete || pResult->nEnd == CAcquisitionRun::End_Interrupted;
+    if (m_pSaver->hasFailed() && bRunOk)
+        pResult->nEnd = CAcquisitionRun::End_SaveFailed;
 }
 
 void CGrabCommand::printDocument(const CAcquisitionRun::Result& result)
@@ -306,6 +184,8 @@ void CGrabCommand::printDocument(const CAcquisitionRun::Result& result)
     camera.insert(QStringLiteral("end"), CRunReport::endKey(result.nEnd));
     if (result.nEnd == CAcquisitionRun::End_StartFailed)
         camera.insert(QStringLiteral("error"), result.strError);
+    else if (m_pSaver->hasFailed())
+        camera.insert(QStringLiteral("error"), m_pSaver->error());
     const bool bSnaps = m_options.plan.nMode == TriggerMode_Software || m_options.plan.nMode == TriggerMode_FreeRunLimited;
     camera.insert(QStringLiteral("snaps"),
                   bSnaps ? QJsonValue(QJsonObject{{QStringLiteral("permitted"), static_cast<double>(result.nSnapsPermitted)},
@@ -313,7 +193,7 @@ void CGrabCommand::printDocument(const CAcquisitionRun::Result& result)
                                                   {QStringLiteral("unanswered"), static_cast<double>(result.nSnapsUnanswered)}})
                          : QJsonValue());
     camera.insert(QStringLiteral("elapsedSeconds"), static_cast<double>(result.nElapsedNs) / 1e9);
-    camera.insert(QStringLiteral("filesWritten"), CJsonReport::strings(m_lstWritten));
+    camera.insert(QStringLiteral("filesWritten"), CJsonReport::strings(m_pSaver->written()));
     camera.insert(QStringLiteral("warnings"), CJsonReport::strings(m_lstWarnings));
     if (m_options.bReconnect)
         camera.insert(QStringLiteral("outages"),

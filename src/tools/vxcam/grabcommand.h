@@ -2,6 +2,8 @@
 #pragma once
 
 #include "acquisitionrun.h"
+#include "framesaver.h"
+#include "grabruns.h"
 #include "graboptions.h"
 #include "progressline.h"
 #include "runreport.h"
@@ -10,43 +12,41 @@
 
 #include <QtCore/QStringList>
 
-class CGrabCommand : public CSubCommand, private CAcquisitionRun::Listener {
+#include <memory>
+
+class CGrabCommand : public CSubCommand, private CGrabRuns::Streamer, private CAcquisitionRun::Listener {
 public:
     QString name() const override { return QStringLiteral("grab"); }
     QString summary() const override;
+    QString usage() const override { return QStringLiteral("grab --device NAME [options]"); }
     void declareOptions(QCommandLineParser& parser) const override;
     bool readOptions(const QCommandLineParser& parser, QString* pError) override;
     int run(const QString& modulePath) override;
 
 private:
-    void onTick(const CFrameStats& stats, qint64 nElapsedNs) override;
+    bool onTick(const CFrameStats& stats, qint64 nElapsedNs) override;
     void onFirstRefusal(uint32_t nFrameNumber) override;
 
     int fail(const QString& error);
     int grab(CCameraModule& module);
     QStringList checkProperties(const CCameraModule& module) const;
-    CAcquisitionRun::Result streamUntilDone(CCameraModule& module, const CStreamCounters& streamCounters);
-    bool remainingPlan(const CAcquisitionRun::Result& total, qint64 nStartNs, CAcquisitionRun::Plan* pPlan) const;
-    CAcquisitionRun::Result stream(const CAcquisitionRun::Plan& plan, const QString& heading);
-    void addCounters(const CStreamCounters& streamCounters);
-    void noteOutage(const CAcquisitionRun::Result& result, qint64 nRunStartNs);
-    bool awaitReturn(CCameraModule& module, qint64 nStartNs, CAcquisitionRun::Result* pTotal);
+    CAcquisitionRun::Result stream(const CAcquisitionRun::Plan& plan, const QString& heading,
+                                   const CFrameStats& statsBefore, qint64 nStartNs) override;
     void report(const CAcquisitionRun::Result& result);
     void checkDepth(const CFrameStats& stats);
     void warn(const QString& text);
-    void saveSeries();
-    bool saveLast();
+    void save(CAcquisitionRun::Result* pResult);
     void printDocument(const CAcquisitionRun::Result& result);
 
     CGrabOptions m_options;
     CHostCamera* m_pCamera = nullptr; // during grab()
     CProgressLine* m_pProgress = nullptr; // during a run
-    bool m_bSaveFailed = false;
+    std::unique_ptr<CFrameSaver> m_pSaver; // from run()
+    CFrameStats m_statsBefore;            // of the runs before the current one, for the progress line
+    qint64 m_nStartNs = 0;                // the grab's start
     bool m_bDepthChecked = false;
     bool m_bCounters = false;
     CStreamCounters::Counters m_counters{}; // summed over the runs
     CRunReport::Outages m_outages;        // with --reconnect
-    qint64 m_nOutageStartNs = 0;          // the last frame before a loss not yet over; 0 when none
-    QStringList m_lstWritten;
     QStringList m_lstWarnings;
 };

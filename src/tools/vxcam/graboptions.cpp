@@ -26,13 +26,18 @@ void CGrabOptions::declare(QCommandLineParser& parser)
     CameraOptions::declare(parser,
                            QStringLiteral("1 software-triggered, 2 free-running (default), 3 free-running with --limit."));
     parser.addOptions({
-        {OptionFrames, QStringLiteral("End after this many frames; 0 for no count (default 10, none with --seconds)."),
+        {OptionFrames, QStringLiteral("End after n frames; 0 for no count, so that --seconds or Ctrl-C ends the grab "
+                                      "(default 10, or no count with --seconds)."),
          QStringLiteral("n")},
         {OptionSnapInterval, QStringLiteral("Modes 1 and 3: milliseconds between snaps (default 100)."),
          QStringLiteral("ms")},
-        {OptionSeconds, QStringLiteral("End after this many seconds (default: no time limit)."), QStringLiteral("s")},
+        {OptionSeconds, QStringLiteral("End after s seconds, decimals allowed, at least 0.001 (default: no time "
+                                       "limit)."),
+         QStringLiteral("s")},
         {OptionSave, QStringLiteral("Write the last frame to this .png, .pgm or .ppm file."), QStringLiteral("file")},
-        {OptionSaveEvery, QStringLiteral("Also write every k-th frame, numbered, next to --save."), QStringLiteral("k")},
+        {OptionSaveEvery, QStringLiteral("Also write every k-th frame beside --save, as FILE-NNNNNN.ext with its frame "
+                                         "number."),
+         QStringLiteral("k")},
         {OptionReconnect, QStringLiteral("On device loss close, wait for the device to come back, open it with the "
                                          "same settings and go on.")},
     });
@@ -41,7 +46,8 @@ void CGrabOptions::declare(QCommandLineParser& parser)
 
 bool CGrabOptions::read(const QCommandLineParser& parser, QString* pError)
 {
-    strSavePath = parser.value(OptionSave);
+    if (!OptionValue::readText(parser, OptionSave, QStringLiteral("a file name"), &strSavePath, pError))
+        return false;
     bReconnect = parser.isSet(OptionReconnect);
     bJson = CJsonReport::isRequested(parser);
     CameraOptions::Run run;
@@ -67,6 +73,8 @@ bool CGrabOptions::checkCombination(const QCommandLineParser& parser, QString* p
         *pError = QStringLiteral("grab needs --device NAME");
     else if (!CameraOptions::checkLimit(parser, {plan.nMode, plan.nFrameLimit}).isEmpty())
         *pError = CameraOptions::checkLimit(parser, {plan.nMode, plan.nFrameLimit});
+    else if (parser.isSet(OptionSnapInterval) && plan.nMode == TriggerMode_FreeRun)
+        *pError = QStringLiteral("--snap-interval applies to --mode 1 and 3 only");
     else if (parser.isSet(OptionSaveEvery) && strSavePath.isEmpty())
         *pError = QStringLiteral("--save-every needs --save FILE");
     else if (!strSavePath.isEmpty() && !CFrameWriter::checkSuffix(strSavePath).isEmpty())

@@ -2,14 +2,14 @@
 #pragma once
 
 // Every line keeps its file, line and function through a default message pattern, which
-// QT_MESSAGE_PATTERN overrides. The module's per-frame line would drown everything else at
-// camera rates, so it is dropped unless the user asks for it.
+// QT_MESSAGE_PATTERN overrides. The module's and the grabber library's debug lines (the
+// per-frame line among them, which drowns everything else at camera rates) show only when
+// the user asks for them; warnings always show.
 class CLogFilter {
 public:
     enum Level {
-        Level_Quiet,   // no debug lines at all (Qt's logging rules)
-        Level_Normal,  // debug lines without the per-frame line
-        Level_Verbose, // everything
+        Level_Warnings, // no debug lines (Qt's logging rules): the default, and --quiet
+        Level_Verbose,  // every line: --verbose
     };
 
     static void install(Level level);

@@ -45,11 +45,25 @@ bool readMilliseconds(const QCommandLineParser& parser, const QString& name, qin
     const QString text = parser.value(name);
     bool bOk = false;
     const double dSeconds = text.toDouble(&bOk);
-    if (!bOk || !std::isfinite(dSeconds) || dSeconds < 0 || dSeconds > 1e9) {
-        *pError = QStringLiteral("--%1 expects a number of seconds of at least 0, not '%2'").arg(name, text);
+    if (!bOk || !std::isfinite(dSeconds) || dSeconds < 0.001 || dSeconds > 1e9) {
+        *pError = QStringLiteral("--%1 expects a number of seconds from 0.001 to 1000000000, not '%2'").arg(name, text);
         return false;
     }
     *pMs = static_cast<qint64>(std::llround(dSeconds * 1000.0));
+    return true;
+}
+
+bool readText(const QCommandLineParser& parser, const QString& name, const QString& what, QString* pValue,
+              QString* pError)
+{
+    if (!parser.isSet(name))
+        return true;
+    const QString text = parser.value(name);
+    if (text.isEmpty()) {
+        *pError = QStringLiteral("--%1 expects %2, not an empty text").arg(name, what);
+        return false;
+    }
+    *pValue = text;
     return true;
 }
 

@@ -1,4 +1,4 @@
-// OptionValue: reading the values of command-line options: whole numbers in a range, seconds, image formats.
+// OptionValue: reading the values of command-line options: whole numbers in a range, seconds, image formats, names.
 #pragma once
 
 #include "vxcameratypes.h"
@@ -12,7 +12,11 @@ namespace OptionValue {
 
 bool readInteger(const QCommandLineParser& parser, const QString& name, qint64 nMin, qint64 nMax, qint64* pValue,
                  QString* pError);
-bool readMilliseconds(const QCommandLineParser& parser, const QString& name, qint64* pMs, QString* pError); // given in seconds
+// Given in seconds, decimals allowed, at least a millisecond: 0 would read as "no time limit".
+bool readMilliseconds(const QCommandLineParser& parser, const QString& name, qint64* pMs, QString* pError);
+// Any text but an empty one; what names it in the error ("a file name").
+bool readText(const QCommandLineParser& parser, const QString& name, const QString& what, QString* pValue,
+              QString* pError);
 bool readImageFormat(const QCommandLineParser& parser, const QString& name, emVxImageFormat* pFormat, QString* pError);
 
 } // namespace OptionValue

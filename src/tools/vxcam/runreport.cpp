@@ -22,6 +22,7 @@ QString CRunReport::endText(CAcquisitionRun::End nEnd)
     case CAcquisitionRun::End_Stalled:
         return QStringLiteral("no frame for %1 s").arg(CAcquisitionRun::StallMs / 1000);
     case CAcquisitionRun::End_StartFailed: return QStringLiteral("did not start");
+    case CAcquisitionRun::End_SaveFailed: return QStringLiteral("a frame could not be written");
     }
     return QString();
 }
@@ -34,6 +35,7 @@ QString CRunReport::endKey(CAcquisitionRun::End nEnd)
     case CAcquisitionRun::End_DeviceLost: return QStringLiteral("deviceLost");
     case CAcquisitionRun::End_Stalled: return QStringLiteral("stalled");
     case CAcquisitionRun::End_StartFailed: return QStringLiteral("startFailed");
+    case CAcquisitionRun::End_SaveFailed: return QStringLiteral("saveFailed");
     }
     return QString();
 }

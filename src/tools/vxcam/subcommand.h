@@ -10,6 +10,8 @@ public:
 
     virtual QString name() const = 0;
     virtual QString summary() const = 0; // one line for the tool's help
+    // The command's part of its usage line, with the options it cannot do without.
+    virtual QString usage() const { return name() + QStringLiteral(" [options]"); }
     virtual void declareOptions(QCommandLineParser& parser) const = 0;
     // False with the reason when a value is bad; that is a usage error.
     virtual bool readOptions(const QCommandLineParser& parser, QString* pError) = 0;

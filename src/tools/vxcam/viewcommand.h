@@ -26,6 +26,7 @@ public:
 
     QString name() const override { return commandName(); }
     QString summary() const override;
+    QString usage() const override { return QStringLiteral("view (--device NAME | --demo) [options]"); }
     void declareOptions(QCommandLineParser& parser) const override;
     bool readOptions(const QCommandLineParser& parser, QString* pError) override;
     int run(const QString& modulePath) override;

@@ -1,7 +1,9 @@
 // Tests of CFrameWriter: each frame depth into each file kind, read back sample by sample.
 #include "framewriter.h"
 
+#include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QRandomGenerator>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QtEndian>
 #include <QtGui/QImage>
@@ -9,6 +11,11 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <csignal>
+#include <cstring>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -113,6 +120,8 @@ TEST_P(FrameWriterTest, WritesEverySampleInPlace)
     const QString file = path(GetParam().suffix);
     QString error;
     ASSERT_TRUE(CFrameWriter::write(frame, file, &error)) << error.toStdString();
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(file).fileName()})
+        << "no temporary file may stay behind";
 
     if (QLatin1String(GetParam().suffix) == QLatin1String("png")) {
         const QImage image(file);
@@ -205,11 +214,113 @@ TEST(FrameWriterTest, ChecksSuffixAndDirectoryBeforeAnyFrame)
     EXPECT_FALSE(CFrameWriter::checkWritable(dir.path()).isEmpty());
 }
 
-// Catches numbered names that lose the directory or the suffix, or do not sort by number.
+// Catches numbered names that lose the directory or the suffix, do not sort by number, or
+// name the folder otherwise than the user did ("./j2-000002.png" beside "j2.png").
 TEST(FrameWriterTest, NumbersFilesBesideTheGivenOne)
 {
     EXPECT_EQ(CFrameWriter::numberedPath(QStringLiteral("/tmp/run.png"), 42), QStringLiteral("/tmp/run-000042.png"));
     EXPECT_EQ(CFrameWriter::numberedPath(QStringLiteral("out/x.y.pgm"), 7), QStringLiteral("out/x.y-000007.pgm"));
+    EXPECT_EQ(CFrameWriter::numberedPath(QStringLiteral("j2.png"), 2), QStringLiteral("j2-000002.png"));
+    EXPECT_EQ(CFrameWriter::numberedPath(QStringLiteral("./j2.png"), 2), QStringLiteral("./j2-000002.png"));
+    EXPECT_EQ(CFrameWriter::numberedPath(QStringLiteral("a//b/j2.png"), 2), QStringLiteral("a//b/j2-000002.png"));
 }
+
+struct LimitCase {
+    int nBitsPerPixel;
+    const char* suffix;
+};
+
+void PrintTo(const LimitCase& limitCase, std::ostream* pStream)
+{
+    *pStream << limitCase.nBitsPerPixel << " bits to ." << limitCase.suffix;
+}
+
+// The write runs in a child whose file-size limit is far below the file, as a disk that fills
+// up in mid-file; SIGXFSZ is ignored there, so the write sees EFBIG as it would see ENOSPC.
+class FrameWriterFullDiskTest : public ::testing::TestWithParam<LimitCase> {
+protected:
+    static constexpr rlim_t LimitBytes = 2048;
+    static constexpr int Side = 64; // 4096 noisy pixels: every kind of file is larger than the limit
+
+    static CFrameImage noisyFrame(int nBitsPerPixel)
+    {
+        CFrameImage image;
+        image.nWidth = Side;
+        image.nHeight = Side;
+        image.nBitsPerPixel = nBitsPerPixel;
+        image.baPixels.resize(static_cast<int>(image.byteCount()));
+        QRandomGenerator random(42);
+        for (char& c : image.baPixels)
+            c = static_cast<char>(random.bounded(256));
+        return image;
+    }
+
+    // The writer's answer in the limited child: its error text, or empty when it said it wrote.
+    static std::string writeLimited(const CFrameImage& image, const QString& path)
+    {
+        int fds[2];
+        if (::pipe(fds) != 0)
+            return "no pipe";
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::close(fds[0]);
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{LimitBytes, LimitBytes};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            QString error;
+            const bool bWritten = CFrameWriter::write(image, path, &error);
+            const QByteArray baError = error.toUtf8();
+            const ssize_t nIgnored = ::write(fds[1], baError.constData(), static_cast<size_t>(baError.size()));
+            (void)nIgnored;
+            ::_exit(bWritten ? 0 : 1);
+        }
+        ::close(fds[1]);
+        std::string text;
+        char buffer[512];
+        for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;)
+            text.append(buffer, static_cast<size_t>(n));
+        ::close(fds[0]);
+        int nStatus = 0;
+        ::waitpid(pid, &nStatus, 0);
+        if (!WIFEXITED(nStatus) || WEXITSTATUS(nStatus) != 1)
+            return "the child did not report a failed write: " + text;
+        return text.empty() ? "a failed write without a reason" : text;
+    }
+
+    QTemporaryDir m_dir;
+};
+
+// Catches a file cut short kept under its name, a temporary file left behind, a reason such
+// as "Unknown error" in place of the system's, and an earlier file of the same name destroyed.
+TEST_P(FrameWriterFullDiskTest, AFailedWriteLeavesNoFileAndNamesTheReason)
+{
+    const QString path = m_dir.filePath(QStringLiteral("frame.") + QLatin1String(GetParam().suffix));
+    const QString earlier = m_dir.filePath(QStringLiteral("earlier.") + QLatin1String(GetParam().suffix));
+    const CFrameImage image = noisyFrame(GetParam().nBitsPerPixel);
+    QString error;
+    ASSERT_TRUE(CFrameWriter::write(noisyFrame(GetParam().nBitsPerPixel), earlier, &error)) << error.toStdString();
+    QFile earlierFile(earlier);
+    ASSERT_TRUE(earlierFile.open(QIODevice::ReadOnly));
+    const QByteArray baEarlier = earlierFile.readAll();
+    earlierFile.close();
+    ASSERT_GT(baEarlier.size(), static_cast<int>(LimitBytes));
+
+    const std::string reason = writeLimited(image, path);
+    EXPECT_NE(reason.find(std::strerror(EFBIG)), std::string::npos) << reason;
+    EXPECT_NE(reason.find(path.toStdString()), std::string::npos) << reason;
+    EXPECT_FALSE(QFile::exists(path));
+    const std::string overwritten = writeLimited(image, earlier);
+    EXPECT_NE(overwritten.find(std::strerror(EFBIG)), std::string::npos) << overwritten;
+    ASSERT_TRUE(earlierFile.open(QIODevice::ReadOnly));
+    EXPECT_EQ(earlierFile.readAll(), baEarlier) << "the file that stood there before is kept whole";
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(earlier).fileName()});
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, FrameWriterFullDiskTest,
+    ::testing::Values(LimitCase{8, "png"}, LimitCase{24, "png"}, LimitCase{8, "pgm"}, LimitCase{16, "pgm"},
+                      LimitCase{24, "ppm"}),
+    [](const ::testing::TestParamInfo<LimitCase>& testInfo) {
+        return "Bits" + std::to_string(testInfo.param.nBitsPerPixel) + "To" + testInfo.param.suffix;
+    });
 
 } // namespace

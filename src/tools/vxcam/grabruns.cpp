@@ -1,0 +1,123 @@
+// CGrabRuns: run, and after a loss wait, reopen and run what is left, until the grab is done.
+#include "grabruns.h"
+
+#include "console.h"
+#include "devicereturn.h"
+#include "steadyclock.h"
+
+CGrabRuns::CGrabRuns(CCameraModule& module, CHostCamera& camera, const CAcquisitionRun::Plan& whole, bool bReconnect,
+                     Streamer* pStreamer)
+    : m_module(module)
+    , m_camera(camera)
+    , m_whole(whole)
+    , m_bReconnect(bReconnect)
+    , m_pStreamer(pStreamer)
+    , m_streamCounters(module.path())
+{
+}
+
+CAcquisitionRun::Result CGrabRuns::run()
+{
+    const QString modeText = CRunReport::modeText(m_whole.nMode, m_whole.nFrameLimit);
+    m_nStartNs = SteadyNs();
+    CAcquisitionRun::Plan plan = m_whole;
+    QString heading = QStringLiteral("grabbing from %1 (%2)").arg(m_camera.deviceName(), modeText);
+    CAcquisitionRun::Result total;
+    for (;;) {
+        const qint64 nRunStartNs = SteadyNs();
+        const CAcquisitionRun::Result result = m_pStreamer->stream(plan, heading, total.stats, m_nStartNs);
+        addCounters();
+        total.append(result);
+        noteOutage(result, nRunStartNs);
+        if (result.nEnd != CAcquisitionRun::End_DeviceLost || !m_bReconnect)
+            break;
+        // The frame count may be full already; the time left is known after the wait.
+        const bool bGoesOn = remainingPlan(total, &plan) && awaitReturn(&total) && remainingPlan(total, &plan);
+        if (!bGoesOn) {
+            if (total.nEnd == CAcquisitionRun::End_DeviceLost)
+                total.nEnd = CAcquisitionRun::End_Complete;
+            break;
+        }
+        heading = QStringLiteral("restarting %1 (%2)").arg(m_camera.deviceName(), modeText);
+    }
+    if (m_nOutageStartNs != 0)
+        m_outages.nWithoutFramesNs += SteadyNs() - m_nOutageStartNs;
+    total.nElapsedNs = SteadyNs() - m_nStartNs;
+    return total;
+}
+
+bool CGrabRuns::counters(CStreamCounters::Counters* pCounters) const
+{
+    *pCounters = m_counters;
+    return m_bCounters;
+}
+
+// What is left of the frame count and the time after the runs so far; false when nothing is.
+bool CGrabRuns::remainingPlan(const CAcquisitionRun::Result& total, CAcquisitionRun::Plan* pPlan) const
+{
+    if (m_whole.nFrames > 0) {
+        pPlan->nFrames = m_whole.nFrames - total.stats.frames();
+        if (pPlan->nFrames <= 0)
+            return false;
+    }
+    if (m_whole.nDurationMs > 0) {
+        pPlan->nDurationMs = m_whole.nDurationMs - (SteadyNs() - m_nStartNs) / NsPerMs;
+        if (pPlan->nDurationMs <= 0)
+            return false;
+    }
+    return true;
+}
+
+// The library's counters go with the open device, so they are read before each close; the
+// counts of every open add up, anything else is the latest open's.
+void CGrabRuns::addCounters()
+{
+    CStreamCounters::Counters counters{};
+    if (!m_streamCounters.read(m_camera.deviceName(), &counters))
+        return;
+    if (m_bCounters) {
+        counters.nCompleted += m_counters.nCompleted;
+        counters.nIncomplete += m_counters.nIncomplete;
+        counters.nLost += m_counters.nLost;
+    }
+    m_counters = counters;
+    m_bCounters = true;
+}
+
+// An outage runs from the last frame before the loss to the first frame after the return.
+void CGrabRuns::noteOutage(const CAcquisitionRun::Result& result, qint64 nRunStartNs)
+{
+    if (m_nOutageStartNs != 0 && result.stats.frames() > 0) {
+        m_outages.nWithoutFramesNs += result.stats.firstArrivalNs() - m_nOutageStartNs;
+        m_nOutageStartNs = 0;
+    }
+    if (result.nEnd != CAcquisitionRun::End_DeviceLost || !m_bReconnect)
+        return;
+    ++m_outages.nCount;
+    if (m_nOutageStartNs == 0)
+        m_nOutageStartNs = result.stats.frames() > 0 ? result.stats.lastArrivalNs() : nRunStartNs;
+}
+
+// False when the wait ended the grab instead (Ctrl-C, or the time was up), with the end set.
+bool CGrabRuns::awaitReturn(CAcquisitionRun::Result* pTotal)
+{
+    const QString deviceName = m_camera.deviceName();
+    m_camera.close();
+    CConsole::warning(QStringLiteral("device %1 lost in mid-stream; closed, waiting for it to come back").arg(deviceName));
+    const qint64 nLossNs = SteadyNs();
+    const qint64 nDeadlineNs = m_whole.nDurationMs > 0 ? m_nStartNs + m_whole.nDurationMs * NsPerMs : 0;
+    switch (CDeviceReturn(m_module, m_camera).wait(nDeadlineNs)) {
+    case CDeviceReturn::Outcome_Reopened:
+        CConsole::line(QStringLiteral("device %1 is back after %2 s; opened with the same settings")
+                           .arg(deviceName)
+                           .arg(static_cast<double>(SteadyNs() - nLossNs) / 1e9, 0, 'f', 1));
+        return true;
+    case CDeviceReturn::Outcome_Interrupted:
+        pTotal->nEnd = CAcquisitionRun::End_Interrupted;
+        return false;
+    case CDeviceReturn::Outcome_TimeUp:
+        pTotal->nEnd = CAcquisitionRun::End_Complete;
+        return false;
+    }
+    return false;
+}
