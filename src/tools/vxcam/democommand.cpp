@@ -7,6 +7,7 @@
 #include "exitcode.h"
 #include "framewriter.h"
 #include "jsonreport.h"
+#include "libraryextras.h"
 #include "optionvalue.h"
 #include "privatenetwork.h"
 #include "runreport.h"
@@ -181,10 +182,11 @@ bool CDemoCommand::listDevices(CCameraModule& module, const Cameras& cameras, QS
 
 bool CDemoCommand::driveAll(CCameraModule& module, const Cameras& cameras, QJsonArray* pSummaries) const
 {
+    const CLibraryExtras extras(module.path());
     std::vector<std::unique_ptr<CDemoRoad>> roads;
     std::vector<std::unique_ptr<QThread>> threads;
     for (const auto& camera : cameras) {
-        roads.push_back(std::make_unique<CDemoRoad>(module, camera->deviceId(), imagePath(camera->serial())));
+        roads.push_back(std::make_unique<CDemoRoad>(module, extras, camera->deviceId(), imagePath(camera->serial())));
         CDemoRoad* pRoad = roads.back().get();
         threads.emplace_back(QThread::create([pRoad] { pRoad->travel(); }));
         threads.back()->start();

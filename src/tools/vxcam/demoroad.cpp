@@ -16,8 +16,10 @@ constexpr qint64 LimitRunMaxMs = 10000;
 
 } // namespace
 
-CDemoRoad::CDemoRoad(CCameraModule& module, const QString& deviceName, const QString& imagePath)
+CDemoRoad::CDemoRoad(CCameraModule& module, const CLibraryExtras& extras, const QString& deviceName,
+                     const QString& imagePath)
     : m_module(module)
+    , m_extras(extras)
     , m_strDeviceName(deviceName)
     , m_strImagePath(imagePath)
 {
@@ -37,7 +39,7 @@ void CDemoRoad::travel()
     }
     say(QStringLiteral("opened with exposure %1 and gain %2").arg(Exposure).arg(Gain));
     m_outcome.bOk = drive(camera);
-    m_outcome.bCounters = CStreamCounters(m_module.path()).read(m_strDeviceName, &m_outcome.counters);
+    m_outcome.bCounters = m_extras.streamCounters(m_strDeviceName, &m_outcome.counters);
     camera.close();
     say(QStringLiteral("stopped and closed"));
     camera.release();

@@ -5,6 +5,7 @@
 #include "cameramodule.h"
 #include "framestats.h"
 #include "hostcamera.h"
+#include "libraryextras.h"
 #include "streamcounters.h"
 
 #include <QtCore/QString>
@@ -29,7 +30,7 @@ public:
         QString strImageText;  // its size and depth
     };
 
-    CDemoRoad(CCameraModule& module, const QString& deviceName, const QString& imagePath);
+    CDemoRoad(CCameraModule& module, const CLibraryExtras& extras, const QString& deviceName, const QString& imagePath);
     void travel(); // the whole road; the outcome afterwards
     const Outcome& outcome() const { return m_outcome; }
 
@@ -46,6 +47,7 @@ private:
     void say(const QString& text) const;
 
     CCameraModule& m_module;
+    const CLibraryExtras& m_extras;
     const QString m_strDeviceName;
     const QString m_strImagePath;
     uint32_t m_nFrameLimit = 0;

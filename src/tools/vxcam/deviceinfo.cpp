@@ -1,8 +1,5 @@
-// CDeviceInfo: TIS_GetDeviceInfo resolved by name and read index by index.
+// CDeviceInfo: a device's fields as the library gives them, made safe to show, and their description.
 #include "deviceinfo.h"
-
-#include <QtCore/QDir>
-#include <QtCore/QFileInfo>
 
 namespace {
 
@@ -26,24 +23,10 @@ QString orDash(const QString& text)
 
 } // namespace
 
-CDeviceInfo::CDeviceInfo(const QString& modulePath)
-    : m_library(QFileInfo(modulePath).absoluteDir().filePath(QStringLiteral("libtisgrabber_x64.so")))
+CDeviceInfo::Device CDeviceInfo::fromLibrary(const TIS_DeviceInfo& info)
 {
-    if (m_library.load())
-        m_pInfo = reinterpret_cast<InfoFunction>(m_library.resolve("TIS_GetDeviceInfo"));
-}
-
-QList<CDeviceInfo::Device> CDeviceInfo::devices() const
-{
-    QList<Device> devices;
-    if (m_pInfo == nullptr)
-        return devices;
-    TIS_DeviceInfo info {};
-    for (int32_t i = 0; m_pInfo(i, &info) == 1; ++i) {
-        devices.append({fieldText(info.szUniqueName), fieldText(info.szVendor), fieldText(info.szModel),
-                        fieldText(info.szSerial), fieldText(info.szAddress), fieldText(info.szMac)});
-    }
-    return devices;
+    return {fieldText(info.szUniqueName), fieldText(info.szVendor), fieldText(info.szModel),
+            fieldText(info.szSerial), fieldText(info.szAddress), fieldText(info.szMac)};
 }
 
 QString CDeviceInfo::describe(const Device& device)

@@ -1,15 +1,13 @@
-// CDeviceInfo: what the listed devices tell of themselves, asked of the grabber library by name.
+// CDeviceInfo: what a listed device tells of itself, as the grabber library gives it, and its description.
 #pragma once
 
 #include "tisgrabberdevices.h"
 
-#include <QtCore/QLibrary>
-#include <QtCore/QList>
 #include <QtCore/QString>
 
-// TIS_GetDeviceInfo is an extra of our grabber library, looked up in libtisgrabber_x64.so
-// next to the module as the stream counters are; it answers for the list of the library's
-// last discovery, the one the module's list just made. Without it a device is its name alone.
+// TIS_GetDeviceInfo is an extra of our grabber library, read through CLibraryExtras; it
+// answers for the list of the library's last discovery, the one the module's list just made.
+// Without it a device is its name alone.
 class CDeviceInfo {
 public:
     struct Device {
@@ -21,17 +19,8 @@ public:
         QString strMac;
     };
 
-    explicit CDeviceInfo(const QString& modulePath);
-
-    bool isOffered() const { return m_pInfo != nullptr; }
-    // The devices of the library's last list, in its order; empty without the call.
-    QList<Device> devices() const;
+    // The library's fields, the device's own bytes, made safe to show.
+    static Device fromLibrary(const TIS_DeviceInfo& info);
     // "vendor V, model M, serial S, address A, MAC X", each unknown one shown as "-".
     static QString describe(const Device& device);
-
-private:
-    using InfoFunction = int32_t (*)(int32_t, TIS_DeviceInfo*);
-
-    QLibrary m_library;
-    InfoFunction m_pInfo = nullptr;
 };

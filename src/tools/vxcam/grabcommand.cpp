@@ -53,11 +53,12 @@ int CGrabCommand::grab(CCameraModule& module)
         return fail(error);
     if (!camera.open(&error))
         return fail(error);
-    for (const QString& text : checkProperties(module))
+    const CLibraryExtras extras(module.path());
+    for (const QString& text : checkProperties(extras))
         warn(text);
     m_pCamera = &camera;
     camera.observer().setCopies(!m_options.strSavePath.isEmpty(), m_options.nSaveEvery);
-    CGrabRuns runs(module, camera, m_options.plan, m_options.bReconnect, this);
+    CGrabRuns runs(module, extras, camera, m_options.plan, m_options.bReconnect, this);
     CAcquisitionRun::Result result = runs.run();
     m_bCounters = runs.counters(&m_counters);
     m_outages = runs.outages();
@@ -78,14 +79,14 @@ int CGrabCommand::grab(CCameraModule& module)
 
 // Once the module holds the device: the module itself says nothing about an exposure or a
 // gain the camera cannot take. Automatic control needs no check.
-QStringList CGrabCommand::checkProperties(const CCameraModule& module) const
+QStringList CGrabCommand::checkProperties(const CLibraryExtras& extras) const
 {
     const CHostCamera::Settings& settings = m_options.camera;
     if (settings.nExposure == 0 && settings.nGain == 0)
         return {};
     CPropertyRanges::Ranges ranges;
     QString error;
-    if (!CPropertyRanges(module.path()).read(settings.strDeviceName, &ranges, &error))
+    if (!extras.propertyRanges(settings.strDeviceName, &ranges, &error))
         return {QStringLiteral("exposure and gain not checked against the camera's ranges: %1").arg(error)};
     QStringList warnings;
     for (const QString& text : {SettingCheck::exposure(settings.nExposure, ranges.exposure),

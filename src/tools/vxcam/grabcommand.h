@@ -5,6 +5,7 @@
 #include "framesaver.h"
 #include "grabruns.h"
 #include "graboptions.h"
+#include "libraryextras.h"
 #include "progressline.h"
 #include "runreport.h"
 #include "streamcounters.h"
@@ -29,7 +30,7 @@ private:
 
     int fail(const QString& error);
     int grab(CCameraModule& module);
-    QStringList checkProperties(const CCameraModule& module) const;
+    QStringList checkProperties(const CLibraryExtras& extras) const;
     CAcquisitionRun::Result stream(const CAcquisitionRun::Plan& plan, const QString& heading,
                                    const CFrameStats& statsBefore, qint64 nStartNs) override;
     void report(const CAcquisitionRun::Result& result);

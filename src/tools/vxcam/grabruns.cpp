@@ -5,14 +5,14 @@
 #include "devicereturn.h"
 #include "steadyclock.h"
 
-CGrabRuns::CGrabRuns(CCameraModule& module, CHostCamera& camera, const CAcquisitionRun::Plan& whole, bool bReconnect,
-                     Streamer* pStreamer)
+CGrabRuns::CGrabRuns(CCameraModule& module, const CLibraryExtras& extras, CHostCamera& camera,
+                     const CAcquisitionRun::Plan& whole, bool bReconnect, Streamer* pStreamer)
     : m_module(module)
+    , m_extras(extras)
     , m_camera(camera)
     , m_whole(whole)
     , m_bReconnect(bReconnect)
     , m_pStreamer(pStreamer)
-    , m_streamCounters(module.path())
 {
 }
 
@@ -73,7 +73,7 @@ bool CGrabRuns::remainingPlan(const CAcquisitionRun::Result& total, CAcquisition
 void CGrabRuns::addCounters()
 {
     CStreamCounters::Counters counters{};
-    if (!m_streamCounters.read(m_camera.deviceName(), &counters))
+    if (!m_extras.streamCounters(m_camera.deviceName(), &counters))
         return;
     if (m_bCounters) {
         counters.nCompleted += m_counters.nCompleted;

@@ -4,6 +4,7 @@
 #include "acquisitionrun.h"
 #include "cameramodule.h"
 #include "hostcamera.h"
+#include "libraryextras.h"
 #include "runreport.h"
 #include "streamcounters.h"
 
@@ -26,8 +27,8 @@ public:
                                                const CFrameStats& statsBefore, qint64 nStartNs) = 0;
     };
 
-    CGrabRuns(CCameraModule& module, CHostCamera& camera, const CAcquisitionRun::Plan& whole, bool bReconnect,
-              Streamer* pStreamer);
+    CGrabRuns(CCameraModule& module, const CLibraryExtras& extras, CHostCamera& camera, const CAcquisitionRun::Plan& whole,
+              bool bReconnect, Streamer* pStreamer);
     CAcquisitionRun::Result run();
 
     // False when the library offers no counters.
@@ -41,11 +42,11 @@ private:
     bool awaitReturn(CAcquisitionRun::Result* pTotal);
 
     CCameraModule& m_module;
+    const CLibraryExtras& m_extras;
     CHostCamera& m_camera;
     const CAcquisitionRun::Plan m_whole;
     const bool m_bReconnect;
     Streamer* m_pStreamer;
-    const CStreamCounters m_streamCounters;
     qint64 m_nStartNs = 0;
     bool m_bCounters = false;
     CStreamCounters::Counters m_counters{}; // summed over the opens

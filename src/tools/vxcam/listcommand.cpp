@@ -6,6 +6,7 @@
 #include "deviceinfo.h"
 #include "exitcode.h"
 #include "jsonreport.h"
+#include "libraryextras.h"
 
 namespace {
 
@@ -51,11 +52,11 @@ int CListCommand::run(const QString& modulePath)
         return ReportFailure(error);
     }
     // Asked after the module's list, whose discovery the library's answers are of.
-    const CDeviceInfo info(module.path());
-    const QList<CDeviceInfo::Device> devices = info.devices();
+    const CLibraryExtras extras(module.path());
+    const QList<CDeviceInfo::Device> devices = extras.devices();
     if (m_bJson) {
         QJsonValue details = QJsonValue::Null;
-        if (info.isOffered()) {
+        if (extras.offersDeviceInfo()) {
             QJsonArray array;
             for (const QString& deviceName : names)
                 array.append(CJsonReport::device(described(devices, deviceName)));
@@ -66,7 +67,7 @@ int CListCommand::run(const QString& modulePath)
     } else {
         for (const QString& deviceName : names) {
             CConsole::line(deviceName);
-            if (info.isOffered())
+            if (extras.offersDeviceInfo())
                 CConsole::line(QStringLiteral("  ") + CDeviceInfo::describe(described(devices, deviceName)));
         }
     }

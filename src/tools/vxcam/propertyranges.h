@@ -1,16 +1,13 @@
 // CPropertyRanges: the exposure and gain ranges of a device the module has open, asked of the grabber library.
 #pragma once
 
-#include <QtCore/QLibrary>
-#include <QtCore/QString>
-
 #include <cstdint>
 
 // The module answers nothing about the values it applies: an exposure the camera refuses is
 // passed on and refused in silence, and a gain outside the camera's range is dropped. So
-// that a host can say so, the tool asks the grabber library next to the module
-// (libtisgrabber_x64.so, looked up by name as for the stream counters) for the two ranges the
-// module itself asks for, of the device the module holds; the tool opens nothing itself.
+// that a host can say so, the tool asks the grabber library next to the module (through
+// CLibraryExtras) for the two ranges the module itself asks for, of the device the module
+// holds; the tool opens nothing itself.
 class CPropertyRanges {
 public:
     struct Range {
@@ -24,16 +21,4 @@ public:
         Range exposure; // the library's own unit for it: microseconds
         Range gain;     // the camera's own units
     };
-
-    explicit CPropertyRanges(const QString& modulePath);
-
-    // While the module has the device open. False with the reason when the library lacks the
-    // call; a range the camera does not report stays unknown.
-    bool read(const QString& deviceName, Ranges* pRanges, QString* pError);
-
-private:
-    using RangeFunction = int32_t (*)(const char*, int32_t, int32_t, int32_t*, int32_t*);
-
-    QLibrary m_library;
-    RangeFunction m_pRange = nullptr;
 };

@@ -46,14 +46,14 @@ QString settingText(const QString& name, int32_t nValue, const QString& unit)
 CViewWindow::CViewWindow(CHostCamera& camera, const Setup& setup)
     : CViewPanel(setup.nMode)
     , m_camera(camera)
-    , m_counters(setup.strModulePath)
+    , m_extras(setup.strModulePath)
     , m_nMode(setup.nMode)
     , m_strSaveDir(setup.strSaveDir)
     , m_nImageFormat(setup.nImageFormat)
     , m_status(setup.nMode, setup.nFrameLimit)
 {
     setTitle(camera.deviceName(), CRunReport::modeText(setup.nMode, setup.nFrameLimit));
-    checkRanges(setup.strModulePath, setup);
+    checkRanges(setup);
     const double dHz = screen() != nullptr && screen()->refreshRate() > 1.0 ? screen()->refreshRate() : FallbackRefreshHz;
     m_timer.setTimerType(Qt::PreciseTimer);
     m_timer.setInterval(std::max(1, static_cast<int>(1000.0 / dHz)));
@@ -64,11 +64,11 @@ CViewWindow::CViewWindow(CHostCamera& camera, const Setup& setup)
 
 // The boxes take the camera's own ranges; as `grab` does, the settings the camera was opened
 // with are checked against them, since the module says nothing of a value it cannot apply.
-void CViewWindow::checkRanges(const QString& modulePath, const Setup& setup)
+void CViewWindow::checkRanges(const Setup& setup)
 {
     CPropertyRanges::Ranges ranges;
     QString error;
-    const bool bRead = CPropertyRanges(modulePath).read(m_camera.deviceName(), &ranges, &error);
+    const bool bRead = m_extras.propertyRanges(m_camera.deviceName(), &ranges, &error);
     setRanges(ranges);
     showSettings(setup.nExposure, setup.nGain);
     if (setup.nExposure == 0 && setup.nGain == 0)
@@ -218,7 +218,7 @@ void CViewWindow::refreshStatus(qint64 nNowNs)
 {
     m_nLastStatusNs = nNowNs;
     CStreamCounters::Counters counters;
-    const bool bCounters = !m_bLost && m_counters.read(m_camera.deviceName(), &counters);
+    const bool bCounters = !m_bLost && m_extras.streamCounters(m_camera.deviceName(), &counters);
     m_status.update(m_camera.observer().stats(), m_nShown, m_nSnaps, nNowNs);
     m_status.setCounters(bCounters ? &counters : nullptr);
     setStatusText(m_status.text());

@@ -3,7 +3,7 @@
 
 #include "frameimage.h"
 #include "hostcamera.h"
-#include "streamcounters.h"
+#include "libraryextras.h"
 #include "viewpanel.h"
 #include "viewstatus.h"
 
@@ -51,7 +51,7 @@ protected:
 private:
     static constexpr qint64 StatusEveryNs = 250000000;
 
-    void checkRanges(const QString& modulePath, const Setup& setup);
+    void checkRanges(const Setup& setup);
     void look();
     void takeLatestFrame();
     void checkDepth();
@@ -60,7 +60,7 @@ private:
     void warn(const QString& text);
 
     CHostCamera& m_camera;
-    const CStreamCounters m_counters;
+    const CLibraryExtras m_extras;
     const int32_t m_nMode;
     const QString m_strSaveDir;
     const emVxImageFormat m_nImageFormat;

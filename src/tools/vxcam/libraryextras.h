@@ -1,0 +1,40 @@
+// CLibraryExtras: the grabber library's extra calls, outside the camera contract, resolved by name once.
+#pragma once
+
+#include "deviceinfo.h"
+#include "propertyranges.h"
+#include "streamcounters.h"
+#include "tisgrabberdevices.h"
+#include "tisgrabberranges.h"
+#include "tisgrabberstats.h"
+
+#include <QtCore/QLibrary>
+#include <QtCore/QList>
+#include <QtCore/QString>
+
+// TIS_GetStreamCounters, TIS_GetPropertyRange and TIS_GetDeviceInfo are extras of our Linux
+// grabber library, not part of the module's interface. The library is the one next to the
+// module (libtisgrabber_x64.so), loaded here once; a call it lacks only means that the tool
+// shows less, so each answers "not offered" instead. The tool opens nothing in the library:
+// the calls answer for devices the module holds or has just listed.
+// Threads: the calls are resolved in the constructor; any thread may call them afterwards.
+class CLibraryExtras {
+public:
+    explicit CLibraryExtras(const QString& modulePath);
+
+    // False when the library has no counters or the device is not open in it.
+    bool streamCounters(const QString& deviceName, CStreamCounters::Counters* pCounters) const;
+    // While the module has the device open. False with the reason when the library lacks the
+    // call; a range the camera does not report stays unknown.
+    bool propertyRanges(const QString& deviceName, CPropertyRanges::Ranges* pRanges, QString* pError) const;
+    bool offersDeviceInfo() const { return m_pDeviceInfo != nullptr; }
+    // The devices of the library's last list, the one the module's list just made, in its
+    // order; empty without the call.
+    QList<CDeviceInfo::Device> devices() const;
+
+private:
+    QLibrary m_library;
+    decltype(&TIS_GetStreamCounters) m_pStreamCounters = nullptr;
+    decltype(&TIS_GetPropertyRange) m_pPropertyRange = nullptr;
+    decltype(&TIS_GetDeviceInfo) m_pDeviceInfo = nullptr;
+};
