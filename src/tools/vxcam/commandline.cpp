@@ -11,7 +11,7 @@
 #include "listcommand.h"
 #include "logfilter.h"
 #include "optionvalue.h"
-#include "viewcommand.h"
+#include "view/viewcommand.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QRegularExpression>

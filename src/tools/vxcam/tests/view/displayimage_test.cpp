@@ -1,5 +1,5 @@
 // Tests of CDisplayImage: each frame depth turned into the picture the view paints, pixel by pixel.
-#include "displayimage.h"
+#include "view/displayimage.h"
 
 #include <QtCore/QtEndian>
 

@@ -1,8 +1,8 @@
 // Tests of CViewPanel: the window's layout under a growing status text, its title, its keys and its setting boxes.
-#include "elidedlabel.h"
-#include "frameview.h"
 #include "icameraobject.h"
-#include "viewpanel.h"
+#include "view/elidedlabel.h"
+#include "view/frameview.h"
+#include "view/viewpanel.h"
 
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>

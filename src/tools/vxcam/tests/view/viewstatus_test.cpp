@@ -1,5 +1,5 @@
 // Tests of CViewStatus: the rate over the last second, and what the line shows in each mode.
-#include "viewstatus.h"
+#include "view/viewstatus.h"
 
 #include "icameraobject.h"
 
