@@ -7,6 +7,9 @@
 #include "tisgrabberranges.h"
 #include "tisgrabberstats.h"
 
+#include <algorithm>
+#include <cstdint>
+
 namespace {
 
 // Camera and video properties differ in their numbering only.
@@ -178,7 +181,8 @@ int32_t TIS_GetStreamCounters(const char* szUniqueName, TIS_StreamCounters* pCou
         pCounters->nSocketBufferAsked = pOpen->nSocketBufferAsked.load(std::memory_order_relaxed);
         pCounters->nSocketBufferGranted = pOpen->nSocketBufferGranted.load(std::memory_order_relaxed);
         pCounters->nFreshStreams = pOpen->nFreshStreams.load(std::memory_order_relaxed);
-        pCounters->nPadding = 0;
+        pCounters->nForeignPackets = static_cast<uint32_t>(
+            std::min<uint64_t>(pOpen->nForeignPackets.load(std::memory_order_relaxed), UINT32_MAX));
         return 1;
     });
 }

@@ -11,6 +11,9 @@
 #include "steadyclock.h"
 #include "vxnames.h"
 
+#include <algorithm>
+#include <cstdint>
+
 QString CGrabCommand::summary() const
 {
     return QStringLiteral("Open a device, stream it in a trigger mode and report the frames.");
@@ -165,6 +168,8 @@ void CGrabCommand::addCounters(const CStreamCounters& streamCounters)
         counters.nCompleted += m_counters.nCompleted;
         counters.nIncomplete += m_counters.nIncomplete;
         counters.nLost += m_counters.nLost;
+        counters.nForeignPackets = static_cast<uint32_t>(
+            std::min<uint64_t>(uint64_t{counters.nForeignPackets} + m_counters.nForeignPackets, UINT32_MAX));
     }
     m_counters = counters;
     m_bCounters = true;

@@ -66,10 +66,11 @@ QStringList CRunReport::summaryLines(const CAcquisitionRun::Result& result, int3
     if (stats.latencyCount() > 0)
         lines << QStringLiteral("  snap-to-frame      %1").arg(latencyText(stats));
     if (pCounters != nullptr)
-        lines << QStringLiteral("  library counters   %1 completed, %2 incomplete, %3 lost")
+        lines << QStringLiteral("  library counters   %1 completed, %2 incomplete, %3 lost, %4 foreign packets ignored")
                      .arg(pCounters->nCompleted)
                      .arg(pCounters->nIncomplete)
                      .arg(pCounters->nLost)
+                     .arg(pCounters->nForeignPackets)
               << QStringLiteral("  receive path       %1%2, socket buffer %3")
                      .arg(CStreamCounters::receivePathText(pCounters->nReceivePath),
                           CStreamCounters::receivePathNote(*pCounters),
