@@ -145,17 +145,24 @@ void StreamSource::run()
     }
 }
 
-// Source thread. The socket, connected to the camera's address, holds nothing else: the
-// first datagram queued tells the camera's source port, and the socket takes that port
-// alone from then on. False while none is queued (a peek also clears an error queued).
+// Source thread. The socket, connected to the camera's address, takes nothing else: the
+// first datagram queued from it tells the camera's source port, and the socket takes that
+// port alone from then on. False while none is queued (a peek also clears an error queued).
+// What came before the connect from elsewhere is taken off the queue, which nobody else
+// reads yet, and counted.
 bool StreamSource::settle()
 {
     sockaddr_in from {};
     socklen_t nLength = sizeof from;
     uint8_t nByte = 0;
-    if (recvfrom(m_fdStream, &nByte, sizeof nByte, MSG_PEEK | MSG_DONTWAIT | MSG_TRUNC, reinterpret_cast<sockaddr*>(&from), &nLength) < 0
-        || from.sin_family != AF_INET || from.sin_addr.s_addr != m_camera.sin_addr.s_addr || from.sin_port == 0)
+    if (recvfrom(m_fdStream, &nByte, sizeof nByte, MSG_PEEK | MSG_DONTWAIT | MSG_TRUNC, reinterpret_cast<sockaddr*>(&from), &nLength) < 0)
         return false;
+    if (from.sin_family != AF_INET || from.sin_addr.s_addr != m_camera.sin_addr.s_addr || from.sin_port == 0) {
+        [[maybe_unused]] const ssize_t nTaken = recv(m_fdStream, &nByte, sizeof nByte, MSG_DONTWAIT | MSG_TRUNC);
+        m_pCounters->nForeignPackets.fetch_add(1, std::memory_order_relaxed);
+        reportForeign(from);
+        return false;
+    }
     m_camera.sin_port = from.sin_port;
     const bool bConnected = connect(m_fdStream, reinterpret_cast<const sockaddr*>(&m_camera), sizeof m_camera) == 0;
     releaseAravisThread();
