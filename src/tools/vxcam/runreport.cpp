@@ -66,15 +66,18 @@ QStringList CRunReport::summaryLines(const CAcquisitionRun::Result& result, int3
     if (stats.latencyCount() > 0)
         lines << QStringLiteral("  snap-to-frame      %1").arg(latencyText(stats));
     if (pCounters != nullptr)
-        lines << QStringLiteral("  library counters   %1 completed, %2 incomplete, %3 lost, %4 foreign packets ignored")
+        lines << QStringLiteral("  library counters   %1 completed, %2 incomplete, %3 lost")
                      .arg(pCounters->nCompleted)
                      .arg(pCounters->nIncomplete)
                      .arg(pCounters->nLost)
-                     .arg(pCounters->nForeignPackets)
               << QStringLiteral("  receive path       %1%2, socket buffer %3")
                      .arg(CStreamCounters::receivePathText(pCounters->nReceivePath),
                           CStreamCounters::receivePathNote(*pCounters),
                           CStreamCounters::socketBufferText(*pCounters));
+    // Only where there were any: another sender on the stream port is news, none is the rule.
+    if (pCounters != nullptr && pCounters->nForeignPackets > 0)
+        lines << QStringLiteral("  foreign packets    %1 ignored (not from the camera's address and port)")
+                     .arg(pCounters->nForeignPackets);
     if (pOutages != nullptr)
         lines << QStringLiteral("  outages            %1, %2 s without frames")
                      .arg(pOutages->nCount)
