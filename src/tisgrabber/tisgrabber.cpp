@@ -8,6 +8,7 @@
 #include "tisgrabberstats.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 
 namespace {
@@ -164,6 +165,12 @@ int32_t IC_SetVideoProperty(HGRABBER hGrabber, int32_t nProperty, int32_t nValue
 {
     return setProperty(__func__, hGrabber, PropertyKind::Video, nProperty, nValue);
 }
+
+// Hosts built against an older header fill a struct of this size: fields are only ever
+// given a meaning in place, never added.
+static_assert(sizeof(TIS_StreamCounters) == 56, "TIS_StreamCounters keeps its size");
+static_assert(offsetof(TIS_StreamCounters, nFreshStreams) == 48 && offsetof(TIS_StreamCounters, nForeignPackets) == 52,
+              "TIS_StreamCounters keeps its offsets");
 
 int32_t TIS_GetStreamCounters(const char* szUniqueName, TIS_StreamCounters* pCounters)
 {
