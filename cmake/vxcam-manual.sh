@@ -10,11 +10,12 @@ vxcam="$1" module="$2" docdir="$3" out="$4"
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-# The help as an installed tool prints it: its own name, the installed module's path.
+# The help as an installed tool prints it: its own name, the installed module's path; its
+# global options are the page's OPTIONS.
 builtmodule="$(dirname "$vxcam")/vxCam_120d.so"
 cat >"$work/vxcam" <<WRAPPER
 #!/bin/sh
-"$vxcam" "\$@" | sed -e 's|$builtmodule|$module|g' -e 's|$vxcam|vxcam|g'
+"$vxcam" "\$@" | sed -e 's|$builtmodule|$module|g' -e 's|$vxcam|vxcam|g' -e 's|^Global options:\$|Options:|'
 WRAPPER
 chmod +x "$work/vxcam"
 

@@ -7,11 +7,12 @@ vxcam_help_commands() {
          section == "Commands:" && /^  [a-z]/ { print $1 }' "$1"
 }
 
-# vxcam_help_options FILE: "NAME<tab>PLACEHOLDER" for each option name of the "Options:"
-# section (PLACEHOLDER empty for a switch, e.g. "<path>" for --module <path>).
+# vxcam_help_options FILE: "NAME<tab>PLACEHOLDER" for each option name of the options
+# sections ("Options:", "Global options:"; PLACEHOLDER empty for a switch, e.g. "<path>" for
+# --module <path>).
 vxcam_help_options() {
     awk '/^[A-Z][A-Za-z ]*:$/ { section = $0; next }
-         section == "Options:" && /^  +-/ {
+         section ~ /^([A-Z][a-z]* )?[Oo]ptions:$/ && /^  +-/ {
              spec = $0; sub(/^ +/, "", spec); sub(/  .*/, "", spec)
              value = ""
              if (match(spec, /<[^>]*>/)) value = substr(spec, RSTART, RLENGTH)
@@ -20,11 +21,11 @@ vxcam_help_options() {
          }' "$1"
 }
 
-# vxcam_help_entries FILE: each option of the "Options:" section as one line,
+# vxcam_help_entries FILE: each option of the options sections as one line,
 # "SPEC<tab>DESCRIPTION", its wrapped description joined.
 vxcam_help_entries() {
     awk '/^[A-Z][A-Za-z ]*:$/ { flush(); section = $0; next }
-         section != "Options:" { next }
+         section !~ /^([A-Z][a-z]* )?[Oo]ptions:$/ { next }
          /^  +-/ {
              flush()
              line = $0; sub(/^ +/, "", line)

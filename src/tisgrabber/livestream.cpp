@@ -5,7 +5,11 @@
 #include "deliverygate.h"
 #include "descriptionslot.h"
 #include "logging.h"
+#include "socketbuffer.h"
 #include "streamcounters.h"
+#include "streamsource.h"
+
+#include <netinet/in.h>
 
 #include <algorithm>
 
@@ -29,6 +33,15 @@ void recycle(ArvStream* pStream, ArvBuffer* pBuffer)
 {
     arv_buffer_set_frame_id(pBuffer, FrameNumbering::kUnknownId);
     arv_stream_push_buffer(pStream, pBuffer);
+}
+
+sockaddr_in cameraAddress(ArvCamera* pCamera)
+{
+    sockaddr_in address {};
+    GSocketAddress* pAddress = arv_gv_device_get_device_address(ARV_GV_DEVICE(arv_camera_get_device(pCamera)));
+    if (pAddress == nullptr || !g_socket_address_to_native(pAddress, &address, sizeof address, nullptr))
+        address.sin_family = AF_UNSPEC;
+    return address;
 }
 
 bool carriesImage(ArvBuffer* pBuffer)
@@ -61,6 +74,8 @@ std::unique_ptr<LiveStream> LiveStream::create(ArvCamera* pCamera, const StreamS
     const guint nBuffers = bufferCount(nPayload);
     for (guint i = 0; i < nBuffers; ++i)
         recycle(pStream, arv_buffer_new(nPayload, nullptr));
+    pLive->m_pSource = StreamSource::start(pStream, findStreamSocket(ARV_GV_STREAM(pStream)), cameraAddress(pCamera),
+                                           settings.bPacketSocket, sink.pCounters);
     pLive->m_pStream.store(pStream, std::memory_order_release);
     qCDebug(lcGrabber, "stream of %u buffers of %u bytes", nBuffers, nPayload);
     return pLive;
@@ -68,6 +83,8 @@ std::unique_ptr<LiveStream> LiveStream::create(ArvCamera* pCamera, const StreamS
 
 LiveStream::~LiveStream()
 {
+    // Its thread uses the stream's socket, which goes with the stream.
+    m_pSource.reset();
     if (ArvStream* pStream = m_pStream.load(std::memory_order_acquire)) {
         // Aravis's own teardown stops the thread and complains when it finds none.
         if (!m_bReceiving.load(std::memory_order_relaxed))
@@ -88,6 +105,9 @@ void LiveStream::stopReceiving()
     ArvStream* pStream = m_pStream.load(std::memory_order_acquire);
     if (pStream == nullptr || !m_bReceiving.load(std::memory_order_relaxed))
         return;
+    // First: it may hold Aravis's thread, and lets it go as it stops.
+    if (m_pSource != nullptr)
+        m_pSource->stop();
     arv_stream_stop_thread(pStream, FALSE);
     // Before any restart, whose thread then leaves every buffer to the teardown.
     m_bReceiving.store(false, std::memory_order_relaxed);

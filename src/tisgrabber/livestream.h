@@ -13,6 +13,7 @@
 
 class DeliveryGate;
 class DescriptionSlot;
+class StreamSource;
 struct FrameCallback;
 struct StreamCounters;
 
@@ -72,4 +73,6 @@ private:
     // Frames held back for the image they lack are told once a run, not once a frame.
     bool m_bWarnedShort = false;
     bool m_bThrowReported = false;
+    // Keeps the stream to the camera's packets; stopped before the stream is released.
+    std::unique_ptr<StreamSource> m_pSource;
 };

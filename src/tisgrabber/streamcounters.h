@@ -15,6 +15,7 @@ struct StreamCounters {
     std::atomic<uint32_t> nFreshStreams {0};
     std::atomic<uint64_t> nSocketBufferAsked {0};
     std::atomic<uint64_t> nSocketBufferGranted {0};
+    std::atomic<uint64_t> nForeignPackets {0}; // stream packets from another sender than the camera
     // Set by the first stream of an open that got less buffer than asked, so it warns once.
     std::atomic<bool> bSmallBufferReported {false};
 };

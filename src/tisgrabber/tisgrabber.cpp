@@ -8,6 +8,10 @@
 #include "tisgrabberranges.h"
 #include "tisgrabberstats.h"
 
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+
 namespace {
 
 // Camera and video properties differ in their numbering only.
@@ -163,6 +167,12 @@ int32_t IC_SetVideoProperty(HGRABBER hGrabber, int32_t nProperty, int32_t nValue
     return setProperty(__func__, hGrabber, PropertyKind::Video, nProperty, nValue);
 }
 
+// Hosts built against an older header fill a struct of this size: fields are only ever
+// given a meaning in place, never added.
+static_assert(sizeof(TIS_StreamCounters) == 56, "TIS_StreamCounters keeps its size");
+static_assert(offsetof(TIS_StreamCounters, nFreshStreams) == 48 && offsetof(TIS_StreamCounters, nForeignPackets) == 52,
+              "TIS_StreamCounters keeps its offsets");
+
 int32_t TIS_GetStreamCounters(const char* szUniqueName, TIS_StreamCounters* pCounters)
 {
     return guarded(__func__, static_cast<int32_t>(0), [&]() -> int32_t {
@@ -179,7 +189,8 @@ int32_t TIS_GetStreamCounters(const char* szUniqueName, TIS_StreamCounters* pCou
         pCounters->nSocketBufferAsked = pOpen->nSocketBufferAsked.load(std::memory_order_relaxed);
         pCounters->nSocketBufferGranted = pOpen->nSocketBufferGranted.load(std::memory_order_relaxed);
         pCounters->nFreshStreams = pOpen->nFreshStreams.load(std::memory_order_relaxed);
-        pCounters->nPadding = 0;
+        pCounters->nForeignPackets = static_cast<uint32_t>(
+            std::min<uint64_t>(pOpen->nForeignPackets.load(std::memory_order_relaxed), UINT32_MAX));
         return 1;
     });
 }

@@ -122,6 +122,9 @@ TEST_P(GrabJsonTest, DocumentHasEveryKeyWithItsType)
     const int nDelivered = camera.value(QStringLiteral("framesDelivered")).toInt();
     EXPECT_GE(nCompleted, nDelivered) << run.transcript();
     EXPECT_LE(nCompleted, nDelivered + 1) << run.transcript();
+    // The camera's own packets are never counted as another sender's.
+    EXPECT_EQ(camera.value(QStringLiteral("libraryCounters")).toObject().value(QStringLiteral("foreignPackets")).toInt(-1), 0)
+        << run.transcript();
     EXPECT_TRUE(camera.value(QStringLiteral("warnings")).toArray().isEmpty()) << run.transcript();
     EXPECT_TRUE(run.err().contains(QStringLiteral("summary: complete"))) << "the human summary goes to stderr\n"
                                                                           << run.transcript();

@@ -49,12 +49,12 @@ sockaddr_in socketAddress(const std::string& strAddress, uint16_t nPort)
 
 }
 
-GvspSender::GvspSender(const std::string& strFromAddress, const std::string& strToAddress, uint16_t nToPort)
+GvspSender::GvspSender(const std::string& strFromAddress, const std::string& strToAddress, uint16_t nToPort, uint16_t nFromPort)
     : m_strToAddress(strToAddress)
     , m_nToPort(nToPort)
 {
     m_nSocket = socket(AF_INET, SOCK_DGRAM, 0);
-    const sockaddr_in from = socketAddress(strFromAddress, 0);
+    const sockaddr_in from = socketAddress(strFromAddress, nFromPort);
     if (m_nSocket >= 0 && bind(m_nSocket, reinterpret_cast<const sockaddr*>(&from), sizeof(from)) != 0) {
         close(m_nSocket);
         m_nSocket = -1;

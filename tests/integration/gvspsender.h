@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-// Sends from the camera's own address, so the host cannot tell it from the camera; a test
-// stops the real camera's stream first. Standard 16-bit block ids.
+// Sends from the address given, the camera's own one included, and from the source port given
+// (0: one the system picks). Standard 16-bit block ids.
 class GvspSender {
 public:
     struct Frame {
@@ -19,7 +19,7 @@ public:
         bool bTrailer = true; // without it the frame never completes
     };
 
-    GvspSender(const std::string& strFromAddress, const std::string& strToAddress, uint16_t nToPort);
+    GvspSender(const std::string& strFromAddress, const std::string& strToAddress, uint16_t nToPort, uint16_t nFromPort = 0);
     ~GvspSender();
     GvspSender(const GvspSender&) = delete;
     GvspSender& operator=(const GvspSender&) = delete;

@@ -65,15 +65,18 @@ protected:
         ASSERT_EQ(IC_EnableTrigger(m_hGrabber, 1), IC_SUCCESS);
         ASSERT_EQ(IC_StartLive(m_hGrabber, 0), IC_SUCCESS);
         ASSERT_NE(m_pCamera->streamPort(), 0u);
+        m_pSender.reset();
     }
 
     TIS_StreamCounters counters() const { return countersOf(m_pCamera->name()); }
 
-    // As the camera, to the stream of the current run.
-    bool sendAsTheCamera(const GvspSender::Frame& frame) const
+    // As the camera, to the stream of the current run: from one source port, as a camera
+    // streams from one, which the library takes for the camera's from the run's first packet.
+    bool sendAsTheCamera(const GvspSender::Frame& frame)
     {
-        GvspSender sender(kAddress, m_pCamera->streamAddress(), m_pCamera->streamPort());
-        return sender.isOpen() && sender.send(frame);
+        if (m_pSender == nullptr)
+            m_pSender = std::make_unique<GvspSender>(kAddress, m_pCamera->streamAddress(), m_pCamera->streamPort());
+        return m_pSender->isOpen() && m_pSender->send(frame);
     }
 
     bool waitUntilCounted(uint64_t nFrames = 1) const
@@ -84,6 +87,7 @@ protected:
     std::unique_ptr<FakeCamera> m_pCamera;
     HGRABBER m_hGrabber = nullptr;
     FrameRecorder m_recorder;
+    std::unique_ptr<GvspSender> m_pSender;
 };
 
 class LeaderTest : public LeaderFixture, public ::testing::WithParamInterface<LeaderCase> {};
@@ -147,6 +151,7 @@ TEST_F(LeaderFixture, ShortFramesGiveOneWarningPerRunWithTheClaimedAndReceivedSi
 
     ASSERT_EQ(IC_StopLive(m_hGrabber), IC_SUCCESS);
     ASSERT_EQ(IC_StartLive(m_hGrabber, 0), IC_SUCCESS);
+    m_pSender.reset();
     frame.nBlockId = 1;
     ASSERT_TRUE(sendAsTheCamera(frame));
     ASSERT_TRUE(waitUntilCounted(4));

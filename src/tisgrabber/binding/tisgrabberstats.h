@@ -27,7 +27,8 @@ typedef struct TIS_StreamCounters {
                                    // CAP_NET_ADMIN (0: the socket was not found)
     uint32_t nFreshStreams;        // streams started again on a new packet socket, as Aravis
                                    // discarded the camera's packets before the first frame
-    uint32_t nPadding;             // 0
+    uint32_t nForeignPackets;      // stream packets ignored as not from the camera's address and
+                                   // source port, since the open; stays at UINT32_MAX once there
 } TIS_StreamCounters;
 
 // Counters of the stream of the device with this unique name, open in any grabber of this process.

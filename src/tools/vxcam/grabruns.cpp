@@ -5,6 +5,9 @@
 #include "devicereturn.h"
 #include "steadyclock.h"
 
+#include <algorithm>
+#include <cstdint>
+
 CGrabRuns::CGrabRuns(CCameraModule& module, const CLibraryExtras& extras, CHostCamera& camera,
                      const CAcquisitionRun::Plan& whole, bool bReconnect, Streamer* pStreamer)
     : m_module(module)
@@ -79,6 +82,8 @@ void CGrabRuns::addCounters()
         counters.nCompleted += m_counters.nCompleted;
         counters.nIncomplete += m_counters.nIncomplete;
         counters.nLost += m_counters.nLost;
+        counters.nForeignPackets = static_cast<uint32_t>(
+            std::min<uint64_t>(uint64_t{counters.nForeignPackets} + m_counters.nForeignPackets, UINT32_MAX));
     }
     m_counters = counters;
     m_bCounters = true;

@@ -46,7 +46,8 @@ QJsonObject CJsonReport::frames(const CFrameStats& stats, double dFramesPerSecon
         incomplete = count(pCounters->nIncomplete);
         counters = QJsonObject{{QStringLiteral("completed"), count(pCounters->nCompleted)},
                                {QStringLiteral("incomplete"), count(pCounters->nIncomplete)},
-                               {QStringLiteral("lost"), count(pCounters->nLost)}};
+                               {QStringLiteral("lost"), count(pCounters->nLost)},
+                               {QStringLiteral("foreignPackets"), count(pCounters->nForeignPackets)}};
     }
     object.insert(QStringLiteral("incompleteFrames"), incomplete);
     object.insert(QStringLiteral("libraryCounters"), counters);

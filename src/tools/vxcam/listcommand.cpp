@@ -26,7 +26,7 @@ CDeviceInfo::Device described(const QList<CDeviceInfo::Device>& devices, const Q
 
 QString CListCommand::summary() const
 {
-    return QStringLiteral("List the devices the module sees: unique name, vendor, model, serial, address and MAC.");
+    return QStringLiteral("List the devices the module sees, with vendor, model and address.");
 }
 
 void CListCommand::declareOptions(QCommandLineParser& parser) const

@@ -76,6 +76,10 @@ QStringList CRunReport::summaryLines(const CAcquisitionRun::Result& result, int3
                      .arg(CStreamCounters::receivePathText(pCounters->nReceivePath),
                           CStreamCounters::receivePathNote(*pCounters),
                           CStreamCounters::socketBufferText(*pCounters));
+    // Only where there were any: another sender on the stream port is news, none is the rule.
+    if (pCounters != nullptr && pCounters->nForeignPackets > 0)
+        lines << QStringLiteral("  foreign packets    %1 ignored (not from the camera's address and port)")
+                     .arg(pCounters->nForeignPackets);
     if (pOutages != nullptr)
         lines << QStringLiteral("  outages            %1, %2 s without frames")
                      .arg(pOutages->nCount)

@@ -1,0 +1,142 @@
+// The stream's packet socket filter: finding Aravis's, and narrowing it to the camera's source port.
+#include "packetfilter.h"
+
+#include "logging.h"
+
+#include <dirent.h>
+#include <linux/filter.h>
+#include <sys/socket.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+
+namespace {
+
+// Offsets in an Ethernet frame, as Aravis's filter reads them; the UDP header's are from the
+// end of the IPv4 header, whose length the filter loads into X.
+constexpr uint32_t kEtherType = 12;
+constexpr uint32_t kIpHeaderLength = 14;
+constexpr uint32_t kIpFragment = 20;
+constexpr uint32_t kIpProtocol = 23;
+constexpr uint32_t kIpSource = 26;
+constexpr uint32_t kIpDestination = 30;
+constexpr uint32_t kUdpSourcePort = 14;
+constexpr uint32_t kUdpDestinationPort = 16;
+constexpr uint32_t kEtherTypeIpv4 = 0x0800;
+constexpr uint32_t kProtocolUdp = 17;
+constexpr uint32_t kFragmentBits = 0x1FFF;
+constexpr uint32_t kMinIpHeaderBytes = 20;
+// Aravis's filter has 16 instructions; a longer one is not its.
+constexpr unsigned kMaxInstructions = 64;
+
+constexpr uint16_t kLoadWord = BPF_LD | BPF_W | BPF_ABS;
+constexpr uint16_t kLoadHalf = BPF_LD | BPF_H | BPF_ABS;
+constexpr uint16_t kLoadByte = BPF_LD | BPF_B | BPF_ABS;
+constexpr uint16_t kLoadHalfAfterIp = BPF_LD | BPF_H | BPF_IND;
+constexpr uint16_t kLoadIpHeaderLength = BPF_LDX | BPF_B | BPF_MSH;
+constexpr uint16_t kJumpEqual = BPF_JMP | BPF_JEQ | BPF_K;
+
+bool isPacketSocket(int fd)
+{
+    sockaddr_storage address {};
+    socklen_t nLength = sizeof address;
+    return getsockname(fd, reinterpret_cast<sockaddr*>(&address), &nLength) == 0 && address.ss_family == AF_PACKET;
+}
+
+// The value a load at this offset is compared with, where the filter has that pair.
+bool comparedValue(const sock_filter* pCode, unsigned nCount, uint16_t nLoad, uint32_t nOffset, uint32_t& nValue)
+{
+    for (unsigned i = 0; i + 1 < nCount; ++i) {
+        if (pCode[i].code == nLoad && pCode[i].k == nOffset && pCode[i + 1].code == kJumpEqual) {
+            nValue = pCode[i + 1].k;
+            return true;
+        }
+    }
+    return false;
+}
+
+}
+
+PacketFilter::Checks PacketFilter::checksOf(int fd)
+{
+    Checks checks;
+    sock_filter aCode[kMaxInstructions] {};
+    socklen_t nCount = kMaxInstructions;
+    if (getsockopt(fd, SOL_SOCKET, SO_GET_FILTER, aCode, &nCount) != 0 || nCount == 0 || nCount > kMaxInstructions)
+        return checks;
+    for (unsigned i = 0; i < nCount && checks.nAccept == 0; ++i) {
+        if (aCode[i].code == (BPF_RET | BPF_K))
+            checks.nAccept = aCode[i].k;
+    }
+    checks.bComplete = checks.nAccept != 0 && comparedValue(aCode, nCount, kLoadWord, kIpSource, checks.nSource)
+        && comparedValue(aCode, nCount, kLoadWord, kIpDestination, checks.nDestination)
+        && comparedValue(aCode, nCount, kLoadHalfAfterIp, kUdpDestinationPort, checks.nPort);
+    return checks;
+}
+
+// Aravis's checks in its order, with the header length and the source port added; every
+// failed check jumps to the last instruction, which drops the packet.
+bool PacketFilter::attach(int fd, const Checks& checks, uint16_t nCameraPort)
+{
+    sock_filter aCode[] = {
+        BPF_STMT(kLoadHalf, kEtherType),
+        BPF_JUMP(kJumpEqual, kEtherTypeIpv4, 0, 0),
+        BPF_STMT(kLoadByte, kIpProtocol),
+        BPF_JUMP(kJumpEqual, kProtocolUdp, 0, 0),
+        BPF_STMT(kLoadWord, kIpSource),
+        BPF_JUMP(kJumpEqual, checks.nSource, 0, 0),
+        BPF_STMT(kLoadWord, kIpDestination),
+        BPF_JUMP(kJumpEqual, checks.nDestination, 0, 0),
+        BPF_STMT(kLoadHalf, kIpFragment),
+        BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, kFragmentBits, 0, 0),
+        BPF_STMT(kLoadIpHeaderLength, kIpHeaderLength),
+        BPF_STMT(BPF_MISC | BPF_TXA, 0),
+        BPF_JUMP(BPF_JMP | BPF_JGE | BPF_K, kMinIpHeaderBytes, 0, 0),
+        BPF_STMT(kLoadHalfAfterIp, kUdpSourcePort),
+        BPF_JUMP(kJumpEqual, nCameraPort, 0, 0),
+        BPF_STMT(kLoadHalfAfterIp, kUdpDestinationPort),
+        BPF_JUMP(kJumpEqual, checks.nPort, 0, 0),
+        BPF_STMT(BPF_RET | BPF_K, checks.nAccept),
+        BPF_STMT(BPF_RET | BPF_K, 0),
+    };
+    constexpr unsigned kDrop = std::size(aCode) - 1;
+    for (unsigned i = 0; i < kDrop; ++i) {
+        if (BPF_CLASS(aCode[i].code) != BPF_JMP)
+            continue;
+        const auto nToDrop = static_cast<uint8_t>(kDrop - i - 1);
+        // A set fragment bit drops; any other jump drops when its comparison fails.
+        if (BPF_OP(aCode[i].code) == BPF_JSET)
+            aCode[i].jt = nToDrop;
+        else
+            aCode[i].jf = nToDrop;
+    }
+    const sock_fprog program {static_cast<unsigned short>(std::size(aCode)), aCode};
+    if (setsockopt(fd, SOL_SOCKET, SO_ATTACH_FILTER, &program, sizeof program) != 0) {
+        qCWarning(lcGrabber, "the packet socket took no filter on the camera's source port: %s", std::strerror(errno));
+        return false;
+    }
+    return true;
+}
+
+PacketFilter::Result PacketFilter::narrowToSource(uint32_t nCameraAddress, uint16_t nCameraPort, uint16_t nStreamPort)
+{
+    DIR* pDir = opendir("/proc/self/fd");
+    if (pDir == nullptr)
+        return Result::NotFound;
+    Result result = Result::NotFound;
+    while (const dirent* pEntry = readdir(pDir)) {
+        char* pEnd = nullptr;
+        const long fd = std::strtol(pEntry->d_name, &pEnd, 10);
+        if (*pEnd != '\0' || pEnd == pEntry->d_name || fd == dirfd(pDir) || !isPacketSocket(static_cast<int>(fd)))
+            continue;
+        const Checks checks = checksOf(static_cast<int>(fd));
+        if (!checks.bComplete || checks.nSource != nCameraAddress || checks.nPort != nStreamPort)
+            continue;
+        result = attach(static_cast<int>(fd), checks, nCameraPort) ? Result::Narrowed : Result::Refused;
+        break;
+    }
+    closedir(pDir);
+    return result;
+}

@@ -1,0 +1,231 @@
+// StreamSource: the stream's trusted sender, the camera's address and source port, and what else reaches the stream port.
+#include "streamsource.h"
+
+#include "logging.h"
+#include "packetfilter.h"
+#include "streamcounters.h"
+
+#include <arpa/inet.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+// Aravis attaches its packet socket's filter on its own thread as the stream starts; by the
+// camera's first packet it has, but the search is given this long.
+constexpr int kFilterWaitMs = 2000;
+constexpr int kFilterSliceMs = 10;
+
+std::string addressText(const sockaddr_in& address, bool bWithPort)
+{
+    char szAddress[INET_ADDRSTRLEN] = {};
+    inet_ntop(AF_INET, &address.sin_addr, szAddress, sizeof szAddress);
+    return bWithPort ? std::string(szAddress) + ":" + std::to_string(ntohs(address.sin_port)) : std::string(szAddress);
+}
+
+bool setReuse(int fd, int nOn)
+{
+    return setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &nOn, sizeof nOn) == 0;
+}
+
+// A socket of ours on the stream's own address and port, which the kernel gives every
+// datagram the connected stream socket does not match; -1 where it cannot be bound. Neither
+// socket lets a third bind the port once both are bound.
+int bindBeside(int fdStream, const sockaddr_in& local)
+{
+    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0 || !setReuse(fdStream, 1) || !setReuse(fd, 1)
+        || bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
+        qCWarning(lcGrabber, "no socket beside the stream's to count foreign packets: %s", std::strerror(errno));
+        if (fd >= 0)
+            ::close(fd);
+        setReuse(fdStream, 0);
+        return -1;
+    }
+    setReuse(fdStream, 0);
+    setReuse(fd, 0);
+    return fd;
+}
+
+}
+
+std::unique_ptr<StreamSource> StreamSource::start(ArvStream* pStream, int fdStream, const sockaddr_in& camera, bool bPacketSocket,
+                                                  StreamCounters* pCounters)
+{
+    sockaddr_in local {};
+    socklen_t nLength = sizeof local;
+    if (fdStream < 0 || getsockname(fdStream, reinterpret_cast<sockaddr*>(&local), &nLength) != 0 || local.sin_family != AF_INET
+        || local.sin_port == 0 || camera.sin_family != AF_INET) {
+        qCWarning(lcGrabber, "the stream is not kept to the camera's packets: its socket or the camera's address is unknown");
+        return nullptr;
+    }
+    const int fdStop = eventfd(0, EFD_CLOEXEC);
+    if (fdStop < 0) {
+        qCWarning(lcGrabber, "the stream is not kept to the camera's packets: %s", std::strerror(errno));
+        return nullptr;
+    }
+    const int fdForeign = bindBeside(fdStream, local);
+    sockaddr_in anyPort = camera;
+    anyPort.sin_port = 0;
+    if (connect(fdStream, reinterpret_cast<const sockaddr*>(&anyPort), sizeof anyPort) != 0) {
+        qCWarning(lcGrabber, "the stream is not kept to the camera's packets: %s", std::strerror(errno));
+        if (fdForeign >= 0)
+            ::close(fdForeign);
+        ::close(fdStop);
+        return nullptr;
+    }
+    std::unique_ptr<StreamSource> pSource(new StreamSource(pStream, fdStream, fdForeign, fdStop, anyPort, bPacketSocket, pCounters));
+    if (!bPacketSocket) {
+        arv_stream_stop_thread(pStream, FALSE);
+        pSource->m_bHoldsAravisThread = true;
+    }
+    pSource->m_thread = std::thread([pSelf = pSource.get()] { pSelf->run(); });
+    return pSource;
+}
+
+StreamSource::StreamSource(ArvStream* pStream, int fdStream, int fdForeign, int fdStop, const sockaddr_in& camera, bool bPacketSocket,
+                           StreamCounters* pCounters)
+    : m_pStream(pStream)
+    , m_fdStream(fdStream)
+    , m_fdForeign(fdForeign)
+    , m_fdStop(fdStop)
+    , m_bPacketSocket(bPacketSocket)
+    , m_pCounters(pCounters)
+    , m_camera(camera)
+{
+}
+
+StreamSource::~StreamSource()
+{
+    stop();
+    if (m_fdForeign >= 0)
+        ::close(m_fdForeign);
+    ::close(m_fdStop);
+}
+
+void StreamSource::stop()
+{
+    if (m_thread.joinable()) {
+        m_bStop.store(true);
+        const uint64_t nOne = 1;
+        [[maybe_unused]] const ssize_t nWritten = write(m_fdStop, &nOne, sizeof nOne);
+        m_thread.join();
+    }
+    releaseAravisThread();
+}
+
+void StreamSource::releaseAravisThread()
+{
+    if (!m_bHoldsAravisThread)
+        return;
+    m_bHoldsAravisThread = false;
+    arv_stream_start_thread(m_pStream);
+}
+
+// Source thread. The stream socket is watched until the camera's first packet.
+void StreamSource::run()
+{
+    bool bSettled = false;
+    for (;;) {
+        pollfd aPoll[3] = {{m_fdStop, POLLIN, 0}, {m_fdForeign, POLLIN, 0}, {bSettled ? -1 : m_fdStream, POLLIN, 0}};
+        const int nReady = poll(aPoll, 3, -1);
+        if (nReady < 0 && errno == EINTR)
+            continue;
+        if (nReady < 0 || m_bStop.load())
+            return;
+        if ((aPoll[1].revents & POLLIN) != 0)
+            countForeign();
+        if (!bSettled && aPoll[2].revents != 0)
+            bSettled = settle();
+    }
+}
+
+// Source thread. The socket, connected to the camera's address, takes nothing else: the
+// first datagram queued from it tells the camera's source port, and the socket takes that
+// port alone from then on. False while none is queued (a peek also clears an error queued).
+// What came before the connect from elsewhere is taken off the queue, which nobody else
+// reads yet, and counted.
+bool StreamSource::settle()
+{
+    sockaddr_in from {};
+    socklen_t nLength = sizeof from;
+    uint8_t nByte = 0;
+    if (recvfrom(m_fdStream, &nByte, sizeof nByte, MSG_PEEK | MSG_DONTWAIT | MSG_TRUNC, reinterpret_cast<sockaddr*>(&from), &nLength) < 0)
+        return false;
+    if (from.sin_family != AF_INET || from.sin_addr.s_addr != m_camera.sin_addr.s_addr || from.sin_port == 0) {
+        [[maybe_unused]] const ssize_t nTaken = recv(m_fdStream, &nByte, sizeof nByte, MSG_DONTWAIT | MSG_TRUNC);
+        m_pCounters->nForeignPackets.fetch_add(1, std::memory_order_relaxed);
+        reportForeign(from);
+        return false;
+    }
+    m_camera.sin_port = from.sin_port;
+    const bool bConnected = connect(m_fdStream, reinterpret_cast<const sockaddr*>(&m_camera), sizeof m_camera) == 0;
+    releaseAravisThread();
+    if (!bConnected) {
+        qCWarning(lcGrabber, "the stream takes packets from any port of the camera's address: %s", std::strerror(errno));
+        return true;
+    }
+    qCDebug(lcGrabber, "stream packets taken from the camera at %s only", cameraText().c_str());
+    if (m_bPacketSocket)
+        narrowPacketFilter();
+    return true;
+}
+
+// Source thread.
+void StreamSource::narrowPacketFilter() const
+{
+    const uint32_t nCamera = ntohl(m_camera.sin_addr.s_addr);
+    const uint16_t nCameraPort = ntohs(m_camera.sin_port);
+    sockaddr_in local {};
+    socklen_t nLength = sizeof local;
+    getsockname(m_fdStream, reinterpret_cast<sockaddr*>(&local), &nLength);
+    for (int nWaitedMs = 0; nWaitedMs < kFilterWaitMs; nWaitedMs += kFilterSliceMs) {
+        switch (PacketFilter::narrowToSource(nCamera, nCameraPort, ntohs(local.sin_port))) {
+        case PacketFilter::Result::Narrowed:
+            qCDebug(lcGrabber, "packet socket filter narrowed to the camera's source port %u", static_cast<unsigned>(nCameraPort));
+            return;
+        case PacketFilter::Result::Refused:
+            return;
+        case PacketFilter::Result::NotFound:
+            break;
+        }
+        pollfd stopPoll {m_fdStop, POLLIN, 0};
+        if (poll(&stopPoll, 1, kFilterSliceMs) > 0 || m_bStop.load())
+            return;
+    }
+    qCWarning(lcGrabber, "the packet socket's filter was not found: packets from another port of the camera's address may reach its frames");
+}
+
+// Source thread: takes every datagram queued on our socket.
+void StreamSource::countForeign()
+{
+    for (;;) {
+        sockaddr_in from {};
+        socklen_t nLength = sizeof from;
+        uint8_t nByte = 0;
+        if (recvfrom(m_fdForeign, &nByte, sizeof nByte, MSG_DONTWAIT | MSG_TRUNC, reinterpret_cast<sockaddr*>(&from), &nLength) < 0)
+            return;
+        m_pCounters->nForeignPackets.fetch_add(1, std::memory_order_relaxed);
+        reportForeign(from);
+    }
+}
+
+// Source thread: one warning per run, naming the first foreign sender.
+void StreamSource::reportForeign(const sockaddr_in& sender)
+{
+    if (m_bReported)
+        return;
+    m_bReported = true;
+    qCWarning(lcGrabber, "ignored stream packets from %s, not from the camera at %s", addressText(sender, true).c_str(),
+              cameraText().c_str());
+}
+
+std::string StreamSource::cameraText() const
+{
+    return addressText(m_camera, m_camera.sin_port != 0);
+}

@@ -1,0 +1,69 @@
+// StreamSource: the stream's trusted sender, the camera's address and source port, and what else reaches the stream port.
+#pragma once
+
+#include <arv.h>
+#include <netinet/in.h>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <thread>
+
+struct StreamCounters;
+
+// Aravis takes every datagram on the stream port for the camera's: another sender's
+// well-formed frame reaches the host, and its block id, once ahead, makes Aravis drop the
+// camera's frame of that id as late. So the stream's UDP socket is connected to the camera:
+// to its address (any port) before acquisition, then, from the camera's first packet, to its
+// source port too. A socket of ours bound to the same port gets what the connected one does
+// not match, the foreign packets, which a thread of ours counts and names once.
+// The first packet from the camera's address tells its port. On the UDP path Aravis's thread
+// would read it before a peek of ours could, and a later peek can find another sender's
+// packet on that address; so that thread is held, before acquisition, until the first packet
+// is known. On the packet path the UDP socket is never read; there the ring's filter, which
+// checks the camera's address alone, is narrowed to its source port too (PacketFilter).
+// Limit: a sender on the camera's address whose packet is the run's first is taken for it.
+class StreamSource {
+public:
+    // Before acquisition starts: fdStream is the stream's UDP socket (Aravis's), bound to the
+    // stream port. Null, with a warning, where the stream cannot be guarded; it then streams
+    // as before.
+    static std::unique_ptr<StreamSource> start(ArvStream* pStream, int fdStream, const sockaddr_in& camera, bool bPacketSocket,
+                                               StreamCounters* pCounters);
+
+    // Stops and joins the thread, before the stream is released.
+    ~StreamSource();
+    StreamSource(const StreamSource&) = delete;
+    StreamSource& operator=(const StreamSource&) = delete;
+
+    // Joins the thread and lets Aravis's go where it was still held; from the threads that
+    // release the stream, never from Aravis's; idempotent.
+    void stop();
+
+private:
+    StreamSource(ArvStream* pStream, int fdStream, int fdForeign, int fdStop, const sockaddr_in& camera, bool bPacketSocket,
+                 StreamCounters* pCounters);
+
+    // Source thread.
+    void run();
+    bool settle();
+    void narrowPacketFilter() const;
+    void countForeign();
+    void reportForeign(const sockaddr_in& sender);
+    void releaseAravisThread();
+    std::string cameraText() const;
+
+    ArvStream* const m_pStream;
+    const int m_fdStream;  // Aravis's; not closed here
+    const int m_fdForeign; // ours, -1 when it could not be bound
+    const int m_fdStop;    // an eventfd that wakes the thread for its stop
+    const bool m_bPacketSocket;
+    StreamCounters* const m_pCounters;
+    std::atomic<bool> m_bStop {false};
+    std::thread m_thread;
+    // The source thread's until it is joined, then the stopping thread's.
+    sockaddr_in m_camera; // its port is set once known
+    bool m_bHoldsAravisThread = false;
+    bool m_bReported = false;
+};
