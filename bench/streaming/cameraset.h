@@ -1,0 +1,33 @@
+// CameraSet: the fake cameras of one case, and the request that asks a peer for their frames.
+#pragma once
+
+#include "fakecameraprocess.h"
+#include "imagecase.h"
+#include "peerrequest.h"
+#include "vethlink.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+// The cameras of one case: processes behind the link, set to the case's image and rate.
+class CameraSet {
+public:
+    CameraSet(const std::string& strLink, VethLink* pLink, int nCount);
+
+    const std::string& why() const { return m_strWhy; }
+    const std::vector<std::string>& names() const { return m_names; }
+
+    // Answers the rate set (the top of the range for 0), 0 on failure; the packet size the
+    // library will choose goes to nPacketSize.
+    double configure(const ImageCase& image, int& nPacketSize);
+
+private:
+    std::vector<std::unique_ptr<FakeCameraProcess>> m_cameras;
+    std::vector<std::string> m_names;
+    std::string m_strWhy;
+    int m_nPacketSize = 0;
+};
+
+// A case's request, its cameras set to the image at its rate; dRate 0 when they refused.
+PeerRequest requestFor(const ImageCase& image, CameraSet& cameras);
