@@ -3,6 +3,7 @@
 
 #include "backgroundrelease.h"
 #include "callbackscope.h"
+#include "controlprobe.h"
 #include "genicamnode.h"
 #include "library.h"
 #include "logging.h"
@@ -146,6 +147,13 @@ int32_t Grabber::open(const char* szUniqueName)
         qCDebug(lcGrabber, "open %s: open in another grabber", strName.c_str());
         return IC_ERROR;
     }
+    // Aravis would wait 5 s on a device another application holds, to then open it without control.
+    const std::string strAddress = ControlProbe::addressOf(strName);
+    if (!strAddress.empty() && ControlProbe::ask(strAddress) == ControlProbe::Answer::ControlledElsewhere) {
+        qCWarning(lcGrabber, "open %s: another application controls the device", strName.c_str());
+        OpenDevices::release(strName);
+        return IC_ERROR;
+    }
     GError* error = nullptr;
     ArvCamera* pCamera = nullptr;
     {
@@ -161,8 +169,14 @@ int32_t Grabber::open(const char* szUniqueName)
         OpenDevices::release(strName);
         return IC_ERROR;
     }
-    if (!arv_camera_is_gv_device(pCamera) || !arv_gv_device_is_controller(ARV_GV_DEVICE(arv_camera_get_device(pCamera)))) {
-        qCDebug(lcGrabber, "open %s: the device is not a GigE Vision device this process controls", strName.c_str());
+    if (!arv_camera_is_gv_device(pCamera)) {
+        qCDebug(lcGrabber, "open %s: the device is not a GigE Vision device", strName.c_str());
+        g_object_unref(pCamera);
+        OpenDevices::release(strName);
+        return IC_ERROR;
+    }
+    if (!arv_gv_device_is_controller(ARV_GV_DEVICE(arv_camera_get_device(pCamera)))) {
+        qCWarning(lcGrabber, "open %s: another application controls the device", strName.c_str());
         g_object_unref(pCamera);
         OpenDevices::release(strName);
         return IC_ERROR;
