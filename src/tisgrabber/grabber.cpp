@@ -291,6 +291,8 @@ std::function<void()> Grabber::farewell(bool bStopAcquisition) const
 void Grabber::leaveStreamBehind(bool bStopAcquisition)
 {
     std::shared_ptr<LiveStream> pLive(std::move(m_pLive));
+    // Joined under the operation lock: with the gate closed the stream thread runs no callback
+    // and takes no lock of ours.
     pLive->stopReceiving();
     auto* pCamera = static_cast<ArvCamera*>(g_object_ref(m_pCamera));
     std::shared_ptr<const LossReport> pLoss = m_pLoss;

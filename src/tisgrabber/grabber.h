@@ -99,8 +99,8 @@ private:
     const HGRABBER m_hGrabber;
 
     // Serialises the host's operations on this grabber and guards the fields below it. Never
-    // held while joining a stream thread or Aravis's heartbeat thread, since the callbacks on
-    // those threads may call back into this grabber.
+    // held while joining Aravis's heartbeat thread or a stream thread that may still deliver,
+    // since the callbacks on those threads may call back into this grabber.
     mutable std::mutex m_opMutex;
     ArvCamera* m_pCamera = nullptr;
     std::string m_strName;
