@@ -93,15 +93,18 @@ struct Round {
     bool bLossReported = false;
 };
 
-// Opens the camera in a new grabber and waits for its first frame; null on failure.
+// Opens the camera in a new grabber and waits for its first frame; null on failure, with the
+// grabber closed, so that a later round can open the camera again.
 HGRABBER startStreaming(const std::string& strName, Events& events)
 {
     HGRABBER hGrabber = IC_CreateGrabber();
     if (IC_OpenDevByUniqueName(hGrabber, strName.c_str()) != IC_SUCCESS)
         return nullptr;
     IC_SetCallbacks(hGrabber, &Events::onFrame, &events, &Events::onLost, &events);
-    if (IC_StartLive(hGrabber, 0) != IC_SUCCESS || !events.waitForFrame())
+    if (IC_StartLive(hGrabber, 0) != IC_SUCCESS || !events.waitForFrame()) {
+        IC_CloseVideoCaptureDevice(hGrabber);
         return nullptr;
+    }
     return hGrabber;
 }
 
@@ -172,7 +175,8 @@ bool runFrozenRound(Round& round, double dThawS)
     HGRABBER hAgain = startStreaming(pCamera->name(), again);
     round.dReopenMs = millisecondsSince(start);
     round.bReopened = hAgain != nullptr;
-    IC_CloseVideoCaptureDevice(hAgain != nullptr ? hAgain : hGrabber);
+    if (hAgain != nullptr)
+        IC_CloseVideoCaptureDevice(hAgain);
     return true;
 }
 
