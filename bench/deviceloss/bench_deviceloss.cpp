@@ -7,8 +7,8 @@
 // Each round waits about six seconds for Aravis to notice the silent camera; that wait is not
 // part of any figure. With --frozen the camera is not killed but stopped (SIGSTOP) one second
 // before IC_StopLive and IC_CloseVideoCaptureDevice, which then face a camera that does not
-// answer; it goes on (SIGCONT) SECONDS after it stopped, or once both have returned if that is
-// later, and the table counts the rounds in which a close and re-open then gave a frame.
+// answer; it goes on (SIGCONT) SECONDS after it stopped, whether or not they have returned by
+// then, and the table counts the rounds in which a re-open after it went on gave a frame.
 #include "fakecameraprocess.h"
 #include "loopbackaddress.h"
 #include "privatenetwork.h"
@@ -144,7 +144,7 @@ bool runRound(Round& round)
 }
 
 // The camera stops answering one second before the stop and goes on dThawS seconds after it
-// stopped, or at once when stop and close return later.
+// stopped, also while a stop or close still waits for it.
 bool runFrozenRound(Round& round, double dThawS)
 {
     auto pCamera = std::make_unique<FakeCameraProcess>(kAddress, kSerial);
