@@ -7,6 +7,7 @@
 namespace {
 
 constexpr const char* kFrameStart = "FrameStart";
+constexpr const char* kOff = "Off";
 
 std::string readEntry(ArvDevice* pDevice, const char* szFeature)
 {
@@ -49,8 +50,11 @@ bool TriggerSettings::restore(ArvDevice* pDevice) const
 {
     if (!strSelector.empty() && !writeEntry(pDevice, "TriggerSelector", kFrameStart))
         return false;
-    // The source first, so that a trigger found on never fires from another source meanwhile.
-    if (!writeEntry(pDevice, "TriggerSource", strSource) || !writeEntry(pDevice, "TriggerMode", strMode))
+    // Off while the source changes: many cameras lock the source of a trigger that is on, and a
+    // trigger found on never fires from another source meanwhile.
+    const bool bFoundOff = strMode.empty() || strMode == kOff;
+    if ((!strMode.empty() && !writeEntry(pDevice, "TriggerMode", kOff)) || !writeEntry(pDevice, "TriggerSource", strSource)
+        || (!bFoundOff && !writeEntry(pDevice, "TriggerMode", strMode)))
         return false;
     return strSelector.empty() || strSelector == kFrameStart || writeEntry(pDevice, "TriggerSelector", strSelector);
 }
