@@ -1,11 +1,10 @@
-// BackgroundRelease: the Aravis objects of a lost device, released on threads of the library.
+// BackgroundRelease: what a stop or close leaves to do on a device, run on threads of the library.
 #include "backgroundrelease.h"
 
 #include "logging.h"
 
 #include <atomic>
 #include <list>
-#include <mutex>
 #include <thread>
 
 namespace {
@@ -15,9 +14,9 @@ struct Worker {
     std::shared_ptr<std::atomic<bool>> pDone;
 };
 
-// The releases in progress. Made on the first release, after the statics that a release
-// uses, so that at exit it is destroyed before them: its destructor waits for the releases
-// still running rather than leaving them to touch what exit tears down.
+// The jobs in progress. Made on the first job, after the statics that a job uses, so that at
+// exit it is destroyed before them: its destructor waits for the jobs still running rather
+// than leaving them to touch what exit tears down.
 struct Workers {
     ~Workers() { joinAll(); }
 
@@ -45,7 +44,7 @@ Workers& workers()
     return s_workers;
 }
 
-// Joins the workers that have finished, so their number stays that of releases in progress.
+// Joins the workers that have finished, so their number stays that of jobs in progress.
 void joinFinished()
 {
     std::list<Worker> finished;
@@ -69,34 +68,62 @@ void joinFinished()
 
 namespace BackgroundRelease {
 
-void start(ClosedDevice device)
+void Ending::wait() const
 {
-    if (device.pLive != nullptr)
-        device.pLive->stopReceiving();
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_over.wait(lock, [&] { return m_bOver; });
+}
+
+bool Ending::isOver() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_bOver;
+}
+
+void Ending::markOver()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_bOver = true;
+    }
+    m_over.notify_all();
+}
+
+std::shared_ptr<Ending> run(std::shared_ptr<Ending> pAfter, std::function<void()> job)
+{
     joinFinished();
-    std::shared_ptr<ClosedDevice> pDevice;
+    auto pEnding = std::make_shared<Ending>();
+    // One instance of the job, never copied: what it captures goes with it, on the thread that
+    // runs it.
+    auto pWork = std::make_shared<std::function<void()>>([pAfter = std::move(pAfter), pEnding, job = std::move(job)]() mutable {
+        if (pAfter != nullptr)
+            pAfter->wait();
+        pAfter.reset();
+        job();
+        job = nullptr;
+        pEnding->markOver();
+    });
     try {
-        pDevice = std::make_shared<ClosedDevice>(std::move(device));
         auto pDone = std::make_shared<std::atomic<bool>>(false);
         Workers& all = workers();
         std::lock_guard<std::mutex> lock(all.mutex);
         Worker& worker = all.list.emplace_back();
         worker.pDone = pDone;
         try {
-            worker.thread = std::thread([pDevice, pDone] {
-                pDevice->release();
+            worker.thread = std::thread([pWork, pDone] {
+                (*pWork)();
                 pDone->store(true, std::memory_order_release);
             });
         } catch (...) {
             pDone->store(true, std::memory_order_release);
             throw;
         }
-        return;
+        return pEnding;
     } catch (const std::exception& exception) {
-        qCDebug(lcGrabber, "releasing lost device %s on this thread: %s",
-                (pDevice != nullptr ? pDevice->strName : device.strName).c_str(), exception.what());
+        qCDebug(lcGrabber, "releasing on this thread: %s", exception.what());
     }
-    (pDevice != nullptr ? *pDevice : device).release();
+    (*pWork)();
+    return pEnding;
 }
 
 void waitForAll()

@@ -13,6 +13,8 @@ void ClosedDevice::release()
 {
     if (pWatch != nullptr)
         pWatch->stop();
+    if (farewell)
+        farewell();
     pLive.reset();
     g_signal_handler_disconnect(arv_camera_get_device(pCamera), nLostHandler);
     g_object_unref(pCamera);

@@ -7,6 +7,7 @@
 
 #include <arv.h>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -24,8 +25,10 @@ struct ClosedDevice {
     ArvCamera* pCamera = nullptr;
     gulong nLostHandler = 0;
     std::string strName;
+    // Writes to the camera before its release; none after a loss.
+    std::function<void()> farewell;
 
-    // Frees the stream and the camera and gives the name free for the next open.
+    // Runs the farewell, frees the stream and the camera and gives the name free for the next open.
     void release();
 };
 

@@ -3,6 +3,7 @@
 
 #include "backgroundrelease.h"
 #include "callbackscope.h"
+#include "controlprobe.h"
 #include "genicamnode.h"
 #include "library.h"
 #include "logging.h"
@@ -11,6 +12,7 @@
 #include "usabledescription.h"
 
 #include <cstring>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -38,12 +40,13 @@ struct Grabber::LossReport {
     }
 
     // Heartbeat thread: marks the device lost and calls the host's callback once per open.
+    // Marks it lost after a close too: the writes a close leaves behind stop then.
     void report()
     {
+        bLost = true;
         if (bClosed.load())
             return;
         qCWarning(lcGrabber, "lost control of %s", strName.c_str());
-        bLost = true;
         if (bReported.exchange(true))
             return;
         LostCallback callback;
@@ -100,6 +103,10 @@ ArvCamera* Grabber::usableCamera(const char* szOperation) const
         qCDebug(lcGrabber, "%s: device %s is lost", szOperation, m_strName.c_str());
         return nullptr;
     }
+    // Aravis's objects are not for two threads at once, and the camera takes a start only
+    // after the stop's AcquisitionStop.
+    if (m_pBehind != nullptr)
+        m_pBehind->wait();
     return m_pCamera;
 }
 
@@ -142,6 +149,13 @@ int32_t Grabber::open(const char* szUniqueName)
         qCDebug(lcGrabber, "open %s: open in another grabber", strName.c_str());
         return IC_ERROR;
     }
+    // Aravis would wait 5 s on a device another application holds, to then open it without control.
+    const std::string strAddress = ControlProbe::addressOf(strName);
+    if (!strAddress.empty() && ControlProbe::ask(strAddress) == ControlProbe::Answer::ControlledElsewhere) {
+        qCWarning(lcGrabber, "open %s: another application controls the device", strName.c_str());
+        OpenDevices::release(strName);
+        return IC_ERROR;
+    }
     GError* error = nullptr;
     ArvCamera* pCamera = nullptr;
     {
@@ -157,8 +171,14 @@ int32_t Grabber::open(const char* szUniqueName)
         OpenDevices::release(strName);
         return IC_ERROR;
     }
-    if (!arv_camera_is_gv_device(pCamera) || !arv_gv_device_is_controller(ARV_GV_DEVICE(arv_camera_get_device(pCamera)))) {
-        qCDebug(lcGrabber, "open %s: the device is not a GigE Vision device this process controls", strName.c_str());
+    if (!arv_camera_is_gv_device(pCamera)) {
+        qCDebug(lcGrabber, "open %s: the device is not a GigE Vision device", strName.c_str());
+        g_object_unref(pCamera);
+        OpenDevices::release(strName);
+        return IC_ERROR;
+    }
+    if (!arv_gv_device_is_controller(ARV_GV_DEVICE(arv_camera_get_device(pCamera)))) {
+        qCWarning(lcGrabber, "open %s: another application controls the device", strName.c_str());
         g_object_unref(pCamera);
         OpenDevices::release(strName);
         return IC_ERROR;
@@ -177,6 +197,8 @@ int32_t Grabber::open(const char* szUniqueName)
     m_pLoss = std::make_shared<LossReport>(m_hGrabber, strName, m_pLostCallback);
     m_settings = StreamSettings::choose(pCamera);
     m_settings.applyToDevice(pCamera);
+    m_foundTrigger = TriggerSettings::read(arv_camera_get_device(pCamera));
+    m_bTriggerChanged = false;
     auto* pWatch = new LossWatch(m_pLoss);
     pWatch->bArmed.store(true, std::memory_order_release);
     m_nLostHandler = g_signal_connect_data(arv_camera_get_device(pCamera), "control-lost", G_CALLBACK(&Grabber::onControlLost),
@@ -187,8 +209,11 @@ int32_t Grabber::open(const char* szUniqueName)
     return IC_SUCCESS;
 }
 
-// From inside one of this grabber's callbacks the close stops delivery at once and leaves the
-// release, which joins the callback's thread, to a thread of its own.
+// Returns without a word to the camera: the stream thread is joined, and what is left to write
+// (AcquisitionStop, the trigger as found, Aravis's goodbyes at release) goes on behind, after
+// whatever a stop left there, while the name stays held. From inside one of this grabber's
+// callbacks the close stops delivery and acquisition at once and leaves the release, which joins
+// the callback's thread, to a thread of its own.
 int32_t Grabber::close()
 {
     const bool bInsideCallback = CallbackScope::inside(m_hGrabber);
@@ -201,19 +226,23 @@ int32_t Grabber::close()
         m_watch.stop();
 
     ClosedDevice device;
-    bool bLost = false;
+    std::shared_ptr<BackgroundRelease::Ending> pBehind;
     {
         std::lock_guard<std::mutex> lock(m_opMutex);
         if (m_pCamera == nullptr)
             return IC_ERROR;
-        bLost = isLost();
-        if (m_pLive != nullptr && !bLost) {
+        const bool bLost = isLost();
+        const bool bAcquiring = m_pLive != nullptr && !bLost;
+        if (bAcquiring && bInsideCallback) {
             GError* error = nullptr;
             arv_camera_stop_acquisition(m_pCamera, &error);
             failed(error, "stopping acquisition");
         }
+        if (!bLost)
+            device.farewell = farewell(bAcquiring && !bInsideCallback);
         m_pLoss->bClosed = true;
         m_pLoss.reset();
+        pBehind = std::move(m_pBehind);
         device.pLive = std::move(m_pLive);
         device.pCamera = std::exchange(m_pCamera, nullptr);
         device.strName = std::move(m_strName);
@@ -222,9 +251,9 @@ int32_t Grabber::close()
         device.nLostHandler = std::exchange(m_nLostHandler, 0);
         m_description.clear();
     }
+    OpenDevices::markReleasing(device.strName);
     if (bInsideCallback) {
         qCDebug(lcGrabber, "close %s: inside a callback, released once it returns", device.strName.c_str());
-        OpenDevices::markReleasing(device.strName);
         // The watch outlives the release: the grabber's destruction waits for the release.
         device.pWatch = &m_watch;
         device.hReclaim = m_hGrabber;
@@ -232,14 +261,65 @@ int32_t Grabber::close()
         forgetCallbacks();
         return IC_SUCCESS;
     }
-    if (bLost) {
-        OpenDevices::markReleasing(device.strName);
-        BackgroundRelease::start(std::move(device));
-    } else {
-        device.release();
-    }
+    if (device.pLive != nullptr)
+        device.pLive->stopReceiving();
+    auto pDevice = std::make_shared<ClosedDevice>(std::move(device));
+    BackgroundRelease::run(std::move(pBehind), [pDevice] { pDevice->release(); });
     forgetCallbacks();
     return IC_SUCCESS;
+}
+
+std::function<void()> Grabber::farewell(bool bStopAcquisition) const
+{
+    ArvCamera* pCamera = m_pCamera;
+    std::shared_ptr<const LossReport> pLoss = m_pLoss;
+    std::optional<TriggerSettings> trigger;
+    if (m_bTriggerChanged)
+        trigger = m_foundTrigger;
+    // The camera lives until the release that follows; once it is lost, or a write failed (it
+    // does not answer), each further write would only wait out the same timeout.
+    return [pCamera, pLoss, bStopAcquisition, trigger] {
+        bool bAnswering = true;
+        if (bStopAcquisition && !pLoss->bLost.load()) {
+            GError* error = nullptr;
+            arv_camera_stop_acquisition(pCamera, &error);
+            bAnswering = !failed(error, "stopping acquisition");
+        }
+        if (trigger.has_value() && bAnswering && !pLoss->bLost.load())
+            trigger->restore(arv_camera_get_device(pCamera));
+    };
+}
+
+void Grabber::leaveStreamBehind(bool bStopAcquisition)
+{
+    std::shared_ptr<LiveStream> pLive(std::move(m_pLive));
+    // Joined under the operation lock: with the gate closed the stream thread runs no callback
+    // and takes no lock of ours.
+    pLive->stopReceiving();
+    auto* pCamera = static_cast<ArvCamera*>(g_object_ref(m_pCamera));
+    std::shared_ptr<const LossReport> pLoss = m_pLoss;
+    // The job is the only holder of the stream and resets it itself, so that the release
+    // (which writes the stream channel's port) runs on the library's thread.
+    m_pBehind = BackgroundRelease::run(m_pBehind, [pCamera, pLoss, pLive = std::move(pLive), bStopAcquisition]() mutable {
+        if (bStopAcquisition && !pLoss->bLost.load()) {
+            GError* error = nullptr;
+            arv_camera_stop_acquisition(pCamera, &error);
+            failed(error, "stopping acquisition");
+        }
+        pLive.reset();
+        g_object_unref(pCamera);
+    });
+}
+
+void Grabber::waitForWorkBehind()
+{
+    std::shared_ptr<BackgroundRelease::Ending> pBehind;
+    {
+        std::lock_guard<std::mutex> lock(m_opMutex);
+        pBehind = m_pBehind;
+    }
+    if (pBehind != nullptr)
+        pBehind->wait();
 }
 
 int32_t Grabber::setCallbacks(FRAME_READY_CALLBACK pfnFrame, void* pFrameData, DEVICE_LOST_CALLBACK pfnLost, void* pLostData)
@@ -360,6 +440,7 @@ int32_t Grabber::enableTrigger(bool bOn)
     std::lock_guard<std::mutex> lock(m_opMutex);
     if (usableCamera("enable trigger") == nullptr)
         return IC_ERROR;
+    m_bTriggerChanged = true;
     if (writeTrigger(bOn))
         return IC_SUCCESS;
     if (m_pLive == nullptr)
@@ -381,6 +462,7 @@ int32_t Grabber::startLive()
     if (!CallbackScope::inside(m_hGrabber)) {
         m_release.wait();
         m_watch.stop();
+        waitForWorkBehind();
     }
     std::unique_ptr<LiveStream> pStale;
     {
@@ -482,29 +564,22 @@ int32_t Grabber::stopLive()
         m_watch.requestStop();
     else
         m_watch.stop();
-    std::unique_ptr<LiveStream> pLive;
-    {
-        std::lock_guard<std::mutex> lock(m_opMutex);
-        if (m_pCamera == nullptr)
-            return IC_ERROR;
-        if (m_pLive == nullptr)
-            return IC_SUCCESS;
+    std::lock_guard<std::mutex> lock(m_opMutex);
+    if (m_pCamera == nullptr)
+        return IC_ERROR;
+    if (m_pLive == nullptr)
+        return IC_SUCCESS;
+    // The stream thread cannot join itself; a later call from another thread, or close,
+    // releases it.
+    if (bInsideCallback) {
         if (!isLost()) {
             GError* error = nullptr;
             arv_camera_stop_acquisition(m_pCamera, &error);
             failed(error, "stopping acquisition");
-        } else if (!bInsideCallback) {
-            // Releasing the stream of a lost device waits out a register timeout: its thread is
-            // joined now (with the gate closed it runs no callback and takes no lock of ours)
-            // and close leaves the rest to a thread of the library.
-            m_pLive->stopReceiving();
-            return IC_SUCCESS;
         }
-        // The stream thread cannot join itself; a later call from another thread, or close, releases it.
-        if (!bInsideCallback)
-            pLive = std::move(m_pLive);
+        return IC_SUCCESS;
     }
-    pLive.reset();
+    leaveStreamBehind(!isLost());
     return IC_SUCCESS;
 }
 

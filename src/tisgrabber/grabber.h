@@ -1,6 +1,7 @@
 // Grabber: what one HGRABBER stands for: at most one open device, its stream and its callbacks.
 #pragma once
 
+#include "backgroundrelease.h"
 #include "cameraproperty.h"
 #include "colourformat.h"
 #include "deferredrelease.h"
@@ -11,10 +12,12 @@
 #include "streamcounters.h"
 #include "streamsettings.h"
 #include "tisgrabber.h"
+#include "triggersettings.h"
 
 #include <arv.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -75,6 +78,14 @@ private:
     template <typename Action>
     int32_t onProperty(const char* szOperation, PropertyKind kind, int32_t nId, Action action);
     bool writeTrigger(bool bOn);
+    // With the operation lock held, from a host thread: no frame path runs once it returns;
+    // AcquisitionStop and the stream's release go on behind (BackgroundRelease).
+    void leaveStreamBehind(bool bStopAcquisition);
+    // With the operation lock held: what close leaves to write before the device's release.
+    std::function<void()> farewell(bool bStopAcquisition) const;
+    // The work a stop left behind on the device, taken under the operation lock and waited for
+    // outside it.
+    void waitForWorkBehind();
     void describeFromCamera();
     bool isLive() const;
     // Watch thread: Aravis's count of the packets it discarded on the current stream.
@@ -88,8 +99,8 @@ private:
     const HGRABBER m_hGrabber;
 
     // Serialises the host's operations on this grabber and guards the fields below it. Never
-    // held while joining a stream thread or Aravis's heartbeat thread, since the callbacks on
-    // those threads may call back into this grabber.
+    // held while joining Aravis's heartbeat thread or a stream thread that may still deliver,
+    // since the callbacks on those threads may call back into this grabber.
     mutable std::mutex m_opMutex;
     ArvCamera* m_pCamera = nullptr;
     std::string m_strName;
@@ -100,6 +111,12 @@ private:
     // Of the open device; once it says lost, no register is touched, as each access would wait
     // out the control protocol's timeout.
     std::shared_ptr<LossReport> m_pLoss;
+    // The end of what the last stop left to do on the device; whatever talks to the device
+    // next waits for it.
+    std::shared_ptr<BackgroundRelease::Ending> m_pBehind;
+    // As the open found it; written back at close once IC_EnableTrigger has changed it.
+    TriggerSettings m_foundTrigger;
+    bool m_bTriggerChanged = false;
 
     const std::shared_ptr<LostCallbackSlot> m_pLostCallback;
 

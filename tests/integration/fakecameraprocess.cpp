@@ -81,3 +81,15 @@ void FakeCameraProcess::kill()
     waitpid(m_pid, nullptr, 0);
     m_pid = -1;
 }
+
+void FakeCameraProcess::freeze()
+{
+    if (m_pid > 0)
+        ::kill(m_pid, SIGSTOP);
+}
+
+void FakeCameraProcess::thaw()
+{
+    if (m_pid > 0)
+        ::kill(m_pid, SIGCONT);
+}

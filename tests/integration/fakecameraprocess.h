@@ -23,6 +23,10 @@ public:
 
     // SIGKILL, as a pulled cable or a crashed camera: no goodbye on the wire.
     void kill();
+    // SIGSTOP and SIGCONT: a camera that stops answering and later goes on where it was, with
+    // what came in meanwhile waiting in its sockets.
+    void freeze();
+    void thaw();
 
 private:
     std::string m_strSerial;
