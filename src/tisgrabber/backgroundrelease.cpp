@@ -74,6 +74,12 @@ void Ending::wait() const
     m_over.wait(lock, [&] { return m_bOver; });
 }
 
+bool Ending::waitUntil(std::chrono::steady_clock::time_point deadline) const
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_over.wait_until(lock, deadline, [&] { return m_bOver; });
+}
+
 bool Ending::isOver() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);

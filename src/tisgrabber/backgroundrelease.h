@@ -1,6 +1,7 @@
 // BackgroundRelease: what a stop or close leaves to do on a device, run on threads of the library.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -19,6 +20,8 @@ namespace BackgroundRelease {
 class Ending {
 public:
     void wait() const;
+    // Whether the work was over by the deadline.
+    bool waitUntil(std::chrono::steady_clock::time_point deadline) const;
     bool isOver() const;
     void markOver();
 

@@ -11,6 +11,7 @@
 #include "socketbuffer.h"
 #include "usabledescription.h"
 
+#include <chrono>
 #include <cstring>
 #include <optional>
 #include <utility>
@@ -20,6 +21,11 @@ namespace {
 // GigE Vision device ids are vendor, model and serial of at most 32, 32 and 16 characters;
 // anything far longer cannot name a device and would only cost a discovery round.
 constexpr size_t kMaxNameLength = 512;
+
+// How long stop and close wait for the goodbye writes they leave behind: a camera that answers
+// takes them within milliseconds, so they are done when the call returns and the host may tear
+// the camera down; one that does not costs the caller no more than this.
+constexpr std::chrono::milliseconds kGoodbyeWait {80};
 
 }
 
@@ -216,6 +222,7 @@ int32_t Grabber::open(const char* szUniqueName)
 // the callback's thread, to a thread of its own.
 int32_t Grabber::close()
 {
+    const auto deadline = std::chrono::steady_clock::now() + kGoodbyeWait;
     const bool bInsideCallback = CallbackScope::inside(m_hGrabber);
     if (!bInsideCallback)
         m_release.wait();
@@ -264,8 +271,9 @@ int32_t Grabber::close()
     if (device.pLive != nullptr)
         device.pLive->stopReceiving();
     auto pDevice = std::make_shared<ClosedDevice>(std::move(device));
-    BackgroundRelease::run(std::move(pBehind), [pDevice] { pDevice->release(); });
+    const auto pReleased = BackgroundRelease::run(std::move(pBehind), [pDevice] { pDevice->release(); });
     forgetCallbacks();
+    pReleased->waitUntil(deadline);
     return IC_SUCCESS;
 }
 
@@ -559,27 +567,33 @@ int Grabber::restartStream(bool bOnUdp)
 
 int32_t Grabber::stopLive()
 {
+    const auto deadline = std::chrono::steady_clock::now() + kGoodbyeWait;
     const bool bInsideCallback = m_gate.close();
     if (bInsideCallback)
         m_watch.requestStop();
     else
         m_watch.stop();
-    std::lock_guard<std::mutex> lock(m_opMutex);
-    if (m_pCamera == nullptr)
-        return IC_ERROR;
-    if (m_pLive == nullptr)
-        return IC_SUCCESS;
-    // The stream thread cannot join itself; a later call from another thread, or close,
-    // releases it.
-    if (bInsideCallback) {
-        if (!isLost()) {
-            GError* error = nullptr;
-            arv_camera_stop_acquisition(m_pCamera, &error);
-            failed(error, "stopping acquisition");
+    std::shared_ptr<BackgroundRelease::Ending> pStopped;
+    {
+        std::lock_guard<std::mutex> lock(m_opMutex);
+        if (m_pCamera == nullptr)
+            return IC_ERROR;
+        if (m_pLive == nullptr)
+            return IC_SUCCESS;
+        // The stream thread cannot join itself; a later call from another thread, or close,
+        // releases it.
+        if (bInsideCallback) {
+            if (!isLost()) {
+                GError* error = nullptr;
+                arv_camera_stop_acquisition(m_pCamera, &error);
+                failed(error, "stopping acquisition");
+            }
+            return IC_SUCCESS;
         }
-        return IC_SUCCESS;
+        leaveStreamBehind(!isLost());
+        pStopped = m_pBehind;
     }
-    leaveStreamBehind(!isLost());
+    pStopped->waitUntil(deadline);
     return IC_SUCCESS;
 }
 
