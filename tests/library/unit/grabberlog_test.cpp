@@ -29,7 +29,7 @@ TEST(AravisErrorLog, WarningCarriesTheCallersTreeRelativeFileLineAndFunction)
     EXPECT_EQ(lines[0].eType, QtWarningMsg);
     EXPECT_EQ(lines[0].strCategory, "vxcam.tisgrabber");
     EXPECT_EQ(lines[0].strText, "reading Width: feature 'Width' not found");
-    EXPECT_EQ(lines[0].strFile, "tests/logging/grabberlog_test.cpp");
+    EXPECT_EQ(lines[0].strFile, "tests/library/unit/grabberlog_test.cpp");
     EXPECT_EQ(lines[0].nLine, nLine);
     EXPECT_EQ(lines[0].strFunction, "TestBody");
 }
