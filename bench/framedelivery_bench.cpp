@@ -1,5 +1,6 @@
 // Cost of one frame delivery through FrameReadyCallback, beside a direct call of the observer.
 #include "cameragige.h"
+#include "nullobserver.h"
 #include "recordinggrabber.h"
 
 #include <benchmark/benchmark.h>
@@ -12,11 +13,6 @@
 namespace {
 
 std::atomic<uint64_t> g_nAllocations{0};
-
-class NullObserver : public ICameraObserver {
-public:
-    void OnCameraFrame(ICameraObject* pCamera) override { benchmark::DoNotOptimize(pCamera); }
-};
 
 void DiscardMessage(QtMsgType, const QMessageLogContext&, const QString&) {}
 

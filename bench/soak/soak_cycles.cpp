@@ -2,6 +2,7 @@
 #include "fakecamera.h"
 #include "icameraobject.h"
 #include "loadedmodule.h"
+#include "nullobserver.h"
 #include "privatenetwork.h"
 
 #include <QtCore/QLoggingCategory>
@@ -43,16 +44,8 @@ Memory measure()
     return memory;
 }
 
-class FrameCounter : public ICameraObserver {
-public:
-    void OnCameraFrame(ICameraObject*) override { ++m_nFrames; }
-
-private:
-    long m_nFrames = 0; // stream thread only
-};
-
 // One whole life of a camera object as a host lives it; the start mode goes round all three.
-bool cycle(LoadedModule& module, CameraParam& param, FrameCounter& observer, long nCycle)
+bool cycle(LoadedModule& module, CameraParam& param, NullObserver& observer, long nCycle)
 {
     ICameraObject* pCamera = module.create(&param, &observer);
     if (pCamera == nullptr)
@@ -136,7 +129,7 @@ int main(int argc, char** argv)
     param.nImageFormat = VxImageFormat_GRAY8;
     param.nExposure = 5000;
     param.nGain = 2;
-    FrameCounter observer;
+    NullObserver observer;
 
     for (long i = 0; i < kWarmUpCycles; ++i) {
         if (!cycle(module, param, observer, i)) {

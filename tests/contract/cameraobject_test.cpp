@@ -1,5 +1,6 @@
 // The camera object's base behaviour as a host sees it, on a camera class of the test's own.
 #include "icameraobject.h"
+#include "nullobserver.h"
 
 #include <gtest/gtest.h>
 
@@ -36,11 +37,6 @@ public:
     int* m_pDestroyed;
     std::vector<emVxTriggerDirection> m_lstDirections;
     int32_t m_nSnapOffset = 0;
-};
-
-class NullObserver : public ICameraObserver {
-public:
-    void OnCameraFrame(ICameraObject*) override {}
 };
 
 struct FormatCase {

@@ -2,17 +2,13 @@
 // the camera object read at its byte offsets and driven through its table of operations.
 #include "icameraobject.h"
 #include "loadedmodule.h"
+#include "nullobserver.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 namespace {
-
-class NullObserver : public ICameraObserver {
-public:
-    void OnCameraFrame(ICameraObject*) override {}
-};
 
 class ModuleLoad : public ::testing::Test {
 protected:

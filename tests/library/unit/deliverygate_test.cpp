@@ -1,5 +1,6 @@
 // DeliveryGate on real threads: who gets through, and what a close waits for.
 #include "deliverygate.h"
+#include "latch.h"
 
 #include <gtest/gtest.h>
 
@@ -21,30 +22,8 @@ int g_nUserB = 0;
 const FrameCallback kCallbackA {&FrameA, &g_nUserA};
 const FrameCallback kCallbackB {&FrameB, &g_nUserB};
 
-// A one-way signal between two threads; waits have a generous bound so a fault fails the
-// test instead of hanging it.
-class Signal {
-public:
-    void raise()
-    {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_bRaised = true;
-        }
-        m_changed.notify_all();
-    }
-
-    bool wait()
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        return m_changed.wait_for(lock, std::chrono::seconds(30), [this] { return m_bRaised; });
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    bool m_bRaised = false;
-};
+// Bounds a wait so that a fault fails the test instead of hanging it.
+constexpr std::chrono::seconds kSignalWait {30};
 
 struct EnterCase {
     std::string strName;
@@ -102,19 +81,19 @@ TEST(DeliveryGateTest, CloseWaitsForTheCallbackInProgress)
     DeliveryGate gate;
     gate.setCallback(kCallbackA);
     gate.open();
-    Signal entered;
-    Signal closing;
+    Latch entered;
+    Latch closing;
     std::atomic<bool> bCallbackOver {false};
     std::thread stream([&] {
         FrameCallback callback;
         ASSERT_TRUE(gate.enter(callback));
         entered.raise();
-        closing.wait();
+        closing.wait(kSignalWait);
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         bCallbackOver = true;
         gate.leave();
     });
-    ASSERT_TRUE(entered.wait());
+    ASSERT_TRUE(entered.wait(kSignalWait));
     closing.raise();
     EXPECT_FALSE(gate.close());
     EXPECT_TRUE(bCallbackOver) << "close returned with the callback still running";
@@ -148,19 +127,19 @@ TEST(DeliveryGateTest, CloseFromAThirdThreadStillWaits)
     DeliveryGate gate;
     gate.setCallback(kCallbackA);
     gate.open();
-    Signal entered;
-    Signal release;
+    Latch entered;
+    Latch release;
     std::atomic<bool> bCallbackOver {false};
     std::thread stream([&] {
         FrameCallback callback;
         ASSERT_TRUE(gate.enter(callback));
         entered.raise();
-        release.wait();
+        release.wait(kSignalWait);
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         bCallbackOver = true;
         gate.leave();
     });
-    ASSERT_TRUE(entered.wait());
+    ASSERT_TRUE(entered.wait(kSignalWait));
     bool bInside = true;
     std::thread closer([&] {
         release.raise();

@@ -30,11 +30,11 @@ public:
     HeldDelivery(RecordingObserver& observer, HGRABBER hGrabber)
     {
         m_released = m_release.get_future().share();
-        observer.m_onFrame = [this](ICameraObject*) {
+        observer.setOnFrame([this](ICameraObject*) {
             m_entered.set_value();
             m_released.wait();
             m_bReturned = true;
-        };
+        });
         m_delivered = RecordingGrabber::instance().fireFrame(hGrabber, m_pixels, 1);
         m_entered.get_future().wait();
     }
@@ -286,12 +286,12 @@ TEST_P(StopFromObserver, StopOnTheDeliveringThreadDoesNotWaitForItsOwnDelivery)
 {
     const bool bClose = GetParam();
     CCameraGige* pCamera = CreateRunning(TriggerMode_FreeRun);
-    m_observer.m_onFrame = [&](ICameraObject* pSeen) {
+    m_observer.setOnFrame([&](ICameraObject* pSeen) {
         if (bClose)
             pSeen->ICloseCamera();
         else
             pSeen->IStopCamera();
-    };
+    });
     uint8_t pixels[4] = {};
     std::future<void> delivered = Grabber().fireFrame(Grabber().grabber(1), pixels, 1);
     ASSERT_TRUE(Finishes(delivered));

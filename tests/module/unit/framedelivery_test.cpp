@@ -37,7 +37,7 @@ TEST_F(FrameDelivery, FrameWithoutUserDataIsIgnoredSilently)
 {
     WaitFor(Grabber().fireFrameAs(Grabber().grabber(1), m_pixels, 3, nullptr));
     EXPECT_THAT(m_log.texts(), IsEmpty());
-    EXPECT_THAT(m_observer.seen(), IsEmpty());
+    EXPECT_THAT(m_observer.frames(), IsEmpty());
     EXPECT_EQ(m_pCamera->m_pFrameData.load(), nullptr);
     EXPECT_EQ(m_pCamera->m_nFrameNumber.load(), 0u);
     EXPECT_FALSE(m_pCamera->IsBusy());
@@ -50,7 +50,7 @@ TEST_F(FrameDelivery, FrameForAnotherGrabberIsLoggedAndDropped)
     m_log.clear();
     Fire(3);
     EXPECT_THAT(m_log.texts(), ElementsAre(::testing::MatchesRegex("Gige image get: [0-9]+")));
-    EXPECT_THAT(m_observer.seen(), IsEmpty());
+    EXPECT_THAT(m_observer.frames(), IsEmpty());
     EXPECT_EQ(m_pCamera->m_pFrameData.load(), nullptr);
     EXPECT_FALSE(m_pCamera->IsBusy());
 }
@@ -74,7 +74,7 @@ TEST_F(FrameDelivery, ObserverSeesTheFrameAndTheRaisedFlagInsideItsCall)
 {
     Fire(41);
     Fire(42);
-    const std::vector<FrameSeen> lstSeen = m_observer.seen();
+    const std::vector<FrameSeen> lstSeen = m_observer.frames();
     ASSERT_EQ(lstSeen.size(), 2u);
     EXPECT_EQ(lstSeen[1].nFrameNumber, 42u);
     EXPECT_EQ(lstSeen[1].pFrameData, m_pixels);
@@ -89,14 +89,14 @@ TEST_F(FrameDelivery, ObserverSeesTheFrameAndTheRaisedFlagInsideItsCall)
 TEST_F(FrameDelivery, FirstFrameFetchesTheGeometryAndLaterFramesDoNot)
 {
     Fire(1);
-    const std::vector<FrameSeen> lstSeen = m_observer.seen();
+    const std::vector<FrameSeen> lstSeen = m_observer.frames();
     ASSERT_EQ(lstSeen.size(), 1u);
     EXPECT_EQ(lstSeen[0].nWidth, 640);
     EXPECT_EQ(lstSeen[0].nHeight, 480);
     EXPECT_EQ(lstSeen[0].nBitsPerPixel, 24);
     Fire(2);
     EXPECT_THAT(Grabber().callsOf("IC_GetImageDescription"), ElementsAre("IC_GetImageDescription(g1)"));
-    EXPECT_EQ(m_observer.seen().size(), 2u);
+    EXPECT_EQ(m_observer.frames().size(), 2u);
 }
 
 // Catches geometry kept from before a reopen: after RGB24 and a reopen in GRAY8 the host
@@ -114,7 +114,7 @@ TEST_F(FrameDelivery, ReopenInAnotherFormatFetchesTheGeometryOfTheNewFrames)
     WaitFor(Grabber().fireFrame(Grabber().grabber(3), m_pixels, 1));
     WaitFor(Grabber().fireFrame(Grabber().grabber(3), m_pixels, 2));
 
-    const std::vector<FrameSeen> lstSeen = m_observer.seen();
+    const std::vector<FrameSeen> lstSeen = m_observer.frames();
     ASSERT_EQ(lstSeen.size(), 3u);
     EXPECT_EQ(lstSeen[0].nBitsPerPixel, 24);
     for (size_t i = 1; i < lstSeen.size(); ++i) {
@@ -146,7 +146,7 @@ TEST_F(FrameDelivery, FailedGeometryRequestIsRepeatedAndTheFrameStillDelivered)
     Fire(2);
     EXPECT_THAT(Grabber().callsOf("IC_GetImageDescription"),
                 ElementsAre("IC_GetImageDescription(g1)", "IC_GetImageDescription(g1)"));
-    EXPECT_EQ(m_observer.seen().size(), 2u);
+    EXPECT_EQ(m_observer.frames().size(), 2u);
     EXPECT_EQ(m_pCamera->m_nWidth.load(), 0);
 }
 
@@ -155,7 +155,7 @@ TEST_F(FrameDelivery, ImageSizeStaysAsConstructedAfterManyFrames)
 {
     for (uint32_t n = 1; n <= 100; ++n)
         Fire(n);
-    EXPECT_EQ(m_observer.seen().size(), 100u);
+    EXPECT_EQ(m_observer.frames().size(), 100u);
     EXPECT_EQ(m_pCamera->m_nImageSize, 0);
 }
 
@@ -185,7 +185,7 @@ protected:
     void SetUp() override
     {
         FrameDelivery::SetUp();
-        m_observer.m_onFrame = [](ICameraObject*) { GetParam().throwIt(); };
+        m_observer.setOnFrame([](ICameraObject*) { GetParam().throwIt(); });
     }
 
     // The callback's future carries anything that escaped the module.
@@ -216,7 +216,7 @@ TEST_P(ThrowingObserver, DeliveryGoesOnWithTheFlagLoweredAndOneWarningPerRun)
             FAIL() << "the busy flag stayed raised after frame " << n;
         }
     }
-    EXPECT_EQ(m_observer.seen().size(), 3u);
+    EXPECT_EQ(m_observer.frames().size(), 3u);
     EXPECT_EQ(m_pCamera->m_nFrameNumber.load(), 3u);
     const std::vector<LogCapture::Line> lstLines = m_log.lines();
     const auto itWarning = std::find_if(lstLines.begin(), lstLines.end(),
@@ -273,12 +273,12 @@ class DeleteFromObserver : public FrameDelivery, public ::testing::WithParamInte
 TEST_P(DeleteFromObserver, CameraIsFreedOnlyAfterTheObserverReturnedAndItsDeviceIsClosed)
 {
     const DeleteCase& c = GetParam();
-    m_observer.m_onFrame = [&](ICameraObject* pSeen) {
+    m_observer.setOnFrame([&](ICameraObject* pSeen) {
         if (c.bCloseFirst)
             pSeen->ICloseCamera();
         Camera_Delete(pSeen);
         qDebug("observer returns");
-    };
+    });
     Forget(m_pCamera);
     Fire(1);
     EXPECT_TRUE(g_lstCameras.isEmpty());
@@ -318,12 +318,12 @@ TEST_F(FrameDelivery, DeleteOfACameraClosedInsideItsDeliveryWaitsForThatDelivery
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
     std::atomic<bool> bObserverReturned {false};
-    m_observer.m_onFrame = [&](ICameraObject* pSeen) {
+    m_observer.setOnFrame([&](ICameraObject* pSeen) {
         pSeen->ICloseCamera();
         closed.set_value();
         released.wait();
         bObserverReturned = true;
-    };
+    });
     std::future<void> delivered = Grabber().fireFrame(Grabber().grabber(1), m_pixels, 1);
     closed.get_future().wait();
 
@@ -366,7 +366,7 @@ TEST_F(DeviceLoss, OwnLossGivesExactlyOneWarningAndChangesNothing)
     EXPECT_TRUE(m_pCamera->m_bRunning);
     EXPECT_EQ(m_pCamera->m_nActiveTriggerMode, TriggerMode_FreeRun);
     EXPECT_EQ(m_pCamera->m_hGrabber.load(), Grabber().grabber(1));
-    EXPECT_THAT(m_observer.seen(), IsEmpty());
+    EXPECT_THAT(m_observer.frames(), IsEmpty());
     EXPECT_THAT(Grabber().calls(), IsEmpty());
 }
 

@@ -6,6 +6,7 @@
 #include "frameseen.h"
 #include "logcapture.h"
 #include "recordinggrabber.h"
+#include "recordingobserver.h"
 #include "vxcamgige.h"
 
 #include <gmock/gmock.h>
@@ -15,30 +16,6 @@
 #include <mutex>
 #include <string>
 #include <vector>
-
-class RecordingObserver : public ICameraObserver {
-public:
-    void OnCameraFrame(ICameraObject* pCamera) override
-    {
-        const FrameSeen seen = SeeFrame(pCamera);
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_lstSeen.push_back(seen);
-        }
-        if (m_onFrame)
-            m_onFrame(pCamera);
-    }
-    std::vector<FrameSeen> seen() const
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_lstSeen;
-    }
-
-    std::function<void(ICameraObject*)> m_onFrame; // set before frames flow
-private:
-    mutable std::mutex m_mutex; // guards m_lstSeen; written on the callback thread
-    std::vector<FrameSeen> m_lstSeen;
-};
 
 class ModuleFixture : public ::testing::Test {
 protected:
@@ -56,7 +33,7 @@ protected:
     {
         // The hooks refer to the test's locals, which are gone by now.
         Grabber().setCallHook(nullptr);
-        m_observer.m_onFrame = nullptr;
+        m_observer.setOnFrame(nullptr);
         for (ICameraObject* pCamera : m_lstCreated)
             Camera_Delete(pCamera);
         Grabber().reset();
