@@ -19,6 +19,8 @@ constexpr const char* kSerial = "VXLIB61";
 constexpr int kRuns = 3;
 // Bounds a stop or close that waits for the camera; far beyond what they ever take.
 constexpr std::chrono::seconds kWatchdog {20};
+// Discovery rounds (about a second each) a thawed camera gets to answer again.
+constexpr int kDiscoveryRounds = 10;
 
 // Thaws the camera when the calls it watches have not returned in time, and says so.
 class Watchdog {
@@ -77,6 +79,21 @@ protected:
         IC_CloseLibrary();
     }
 
+    // Whether the camera answers discovery again after a thaw, as a host lists before it opens:
+    // a camera process just continued on a loaded machine may miss the open's own discovery.
+    bool answersDiscovery() const
+    {
+        for (int nRound = 0; nRound < kDiscoveryRounds; ++nRound) {
+            const int32_t nDevices = IC_GetDeviceCount();
+            for (int32_t i = 0; i < nDevices; ++i) {
+                const char* szName = IC_GetUniqueNamefromList(i);
+                if (szName != nullptr && m_pCamera->name() == szName)
+                    return true;
+            }
+        }
+        return false;
+    }
+
     // A new grabber streaming from the camera; null (with a failure) when it does not stream.
     HGRABBER startStreaming(FrameRecorder& recorder)
     {
@@ -122,6 +139,7 @@ TEST_P(FrozenCameraTest, StopAndCloseReturnWhileTheCameraIsFrozenAndItStreamsAga
             EXPECT_TRUE(pRecorder->waitForFrames(nBefore + 2)) << "no frames after the start that followed the stop";
         } else {
             EXPECT_LE(pRecorder->lossCount(), 1);
+            ASSERT_TRUE(answersDiscovery()) << "the camera is not listed again after it went on";
             pRecorder = std::make_unique<FrameRecorder>();
             hGrabber = startStreaming(*pRecorder);
             ASSERT_NE(hGrabber, nullptr) << "no frames after the re-open";
