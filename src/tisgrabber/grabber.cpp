@@ -84,8 +84,23 @@ struct Grabber::LossWatch {
         : pReport(std::move(pLossReport))
     {
     }
+    // Any thread, by GLib once the handler is disconnected and has returned. The lock orders the
+    // handler's last read before the free for the race detectors, which do not see GLib's own.
+    static void destroy(gpointer pData, GClosure*)
+    {
+        auto* pWatch = static_cast<LossWatch*>(pData);
+        { std::lock_guard<std::mutex> lock(pWatch->mutex); }
+        delete pWatch;
+    }
+    // Heartbeat thread: the report, or null before the watch is armed.
+    std::shared_ptr<LossReport> report()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return bArmed.load(std::memory_order_acquire) ? pReport : nullptr;
+    }
     const std::shared_ptr<LossReport> pReport;
     std::atomic<bool> bArmed {false};
+    std::mutex mutex;
 };
 
 Grabber::Grabber(HGRABBER hGrabber)
@@ -208,7 +223,7 @@ int32_t Grabber::open(const char* szUniqueName)
     auto* pWatch = new LossWatch(m_pLoss);
     pWatch->bArmed.store(true, std::memory_order_release);
     m_nLostHandler = g_signal_connect_data(arv_camera_get_device(pCamera), "control-lost", G_CALLBACK(&Grabber::onControlLost),
-                                           pWatch, [](gpointer pData, GClosure*) { delete static_cast<LossWatch*>(pData); },
+                                           pWatch, &LossWatch::destroy,
                                            GConnectFlags(0));
     describeFromCamera();
     qCDebug(lcGrabber, "opened %s", strName.c_str());
@@ -359,9 +374,8 @@ bool Grabber::isBlank() const
 
 void Grabber::onControlLost(ArvDevice* /*pDevice*/, gpointer pUserData)
 {
-    auto* pWatch = static_cast<LossWatch*>(pUserData);
-    if (pWatch->bArmed.load(std::memory_order_acquire))
-        pWatch->pReport->report();
+    if (const std::shared_ptr<LossReport> pReport = static_cast<LossWatch*>(pUserData)->report())
+        pReport->report();
 }
 
 void Grabber::describeFromCamera()
