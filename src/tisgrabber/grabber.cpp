@@ -92,11 +92,14 @@ struct Grabber::LossWatch {
         { std::lock_guard<std::mutex> lock(pWatch->mutex); }
         delete pWatch;
     }
-    // Heartbeat thread: the report, or null before the watch is armed.
+    // Heartbeat thread: the report, or null before the watch is armed; the arming orders the
+    // watch's construction, the mutex included, before this.
     std::shared_ptr<LossReport> report()
     {
+        if (!bArmed.load(std::memory_order_acquire))
+            return nullptr;
         std::lock_guard<std::mutex> lock(mutex);
-        return bArmed.load(std::memory_order_acquire) ? pReport : nullptr;
+        return pReport;
     }
     const std::shared_ptr<LossReport> pReport;
     std::atomic<bool> bArmed {false};
