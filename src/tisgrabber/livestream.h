@@ -54,6 +54,8 @@ private:
     void onBufferDone();
     // Stream thread, the steps of onBufferDone.
     void account(ArvBuffer* pBuffer, ArvBufferStatus status);
+    void accountHeldStart();
+    bool countStep(const FrameNumbering::Step& step);
     bool holdsItsImage(ArvBuffer* pBuffer, size_t nReceived);
     void describeOnce(ArvBuffer* pBuffer);
     void deliver(const FrameCallback& callback, uint8_t* pData, uint32_t nNumber);
