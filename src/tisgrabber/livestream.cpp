@@ -109,17 +109,20 @@ void LiveStream::onStreamEvent(void* pUserData, ArvStreamCallbackType type, ArvB
     }
 }
 
+// Every buffer waiting is taken, not one per call: buffers that finish before creation has
+// published the stream (packets of other streams on a new packet socket) find no stream to be
+// taken from, and would otherwise stay queued ahead of the camera's, so that the run's last
+// frames never came out.
 void LiveStream::onBufferDone()
 {
     ArvStream* pStream = m_pStream.load(std::memory_order_acquire);
     if (pStream == nullptr)
         return;
-    ArvBuffer* pBuffer = arv_stream_try_pop_buffer(pStream);
-    if (pBuffer == nullptr)
-        return;
-    if (m_filter.standsForAFrame(pBuffer))
-        account(pBuffer, arv_buffer_get_status(pBuffer));
-    recycle(pStream, pBuffer);
+    while (ArvBuffer* pBuffer = arv_stream_try_pop_buffer(pStream)) {
+        if (m_filter.standsForAFrame(pBuffer))
+            account(pBuffer, arv_buffer_get_status(pBuffer));
+        recycle(pStream, pBuffer);
+    }
 }
 
 // Each frame the camera sent counts once: completed, incomplete, or lost. Only a complete

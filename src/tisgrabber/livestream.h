@@ -50,7 +50,7 @@ private:
 
     // Stream thread.
     static void onStreamEvent(void* pUserData, ArvStreamCallbackType type, ArvBuffer* pBuffer);
-    // Stream thread: counts, numbers and delivers one finished buffer, then gives it back.
+    // Stream thread: counts, numbers and delivers each finished buffer waiting, then gives it back.
     void onBufferDone();
     // Stream thread, the steps of onBufferDone.
     void account(ArvBuffer* pBuffer, ArvBufferStatus status);
