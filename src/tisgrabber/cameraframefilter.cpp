@@ -17,11 +17,9 @@ constexpr size_t kMaxHeld = 256;
 // taken for the camera's: as far as the numbering tells ids apart.
 constexpr uint64_t kMaxBehindWithoutFirstPacket = 64;
 
-bool isEmpty(ArvBuffer* pBuffer, ArvBufferStatus status)
+bool isEmpty(ArvBufferStatus status, uint64_t nFrameId, size_t nReceived)
 {
-    size_t nReceived = 0;
-    arv_buffer_get_data(pBuffer, &nReceived);
-    return status != ARV_BUFFER_STATUS_SUCCESS && arv_buffer_get_frame_id(pBuffer) == 0 && nReceived == 0;
+    return status != ARV_BUFFER_STATUS_SUCCESS && nFrameId == 0 && nReceived == 0;
 }
 
 }
@@ -33,15 +31,21 @@ CameraFrameFilter::CameraFrameFilter(bool bPacketSocket)
 
 bool CameraFrameFilter::standsForAFrame(ArvBuffer* pBuffer)
 {
-    const ArvBufferStatus status = arv_buffer_get_status(pBuffer);
+    size_t nReceived = 0;
+    arv_buffer_get_data(pBuffer, &nReceived);
+    return standsForAFrame(arv_buffer_get_status(pBuffer), arv_buffer_get_frame_id(pBuffer), nReceived);
+}
+
+bool CameraFrameFilter::standsForAFrame(ArvBufferStatus status, uint64_t nFrameId, size_t nReceived)
+{
     // Aborted buffers are the frames in flight when the stream is released: a stop, not a fault.
-    if (status == ARV_BUFFER_STATUS_ABORTED || isEmpty(pBuffer, status))
+    if (status == ARV_BUFFER_STATUS_ABORTED || isEmpty(status, nFrameId, nReceived))
         return false;
     if (!m_bStarting)
         return true;
     if (status == ARV_BUFFER_STATUS_SUCCESS) {
         m_bStarting = false;
-        m_nFirstCompleteId = arv_buffer_get_frame_id(pBuffer);
+        m_nFirstCompleteId = nFrameId;
         m_bHoldsStart = m_nHeld > 0;
         return true;
     }
@@ -50,7 +54,7 @@ bool CameraFrameFilter::standsForAFrame(ArvBuffer* pBuffer)
         m_heldIds.clear();
         return true;
     }
-    hold(arv_buffer_get_frame_id(pBuffer));
+    hold(nFrameId);
     return false;
 }
 

@@ -4,6 +4,7 @@
 #include <arv.h>
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -32,6 +33,8 @@ public:
 
     // Stream thread. False for a buffer to give back uncounted (for now: see takeHeldStart).
     bool standsForAFrame(ArvBuffer* pBuffer);
+    // The same, from what the buffer tells: its status, frame id and the bytes it received.
+    bool standsForAFrame(ArvBufferStatus status, uint64_t nFrameId, size_t nReceived);
 
     // Stream thread: true once standsForAFrame has let the run's first complete frame through
     // after failed buffers, until takeHeldStart.
