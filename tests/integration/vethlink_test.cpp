@@ -278,10 +278,9 @@ TEST_P(VethStreamTest, FullHdFramesArriveCompleteAndCounted)
     EXPECT_EQ(seen.nReceivePath, GetParam().nReceivePath);
     EXPECT_GE(seen.nCompleted, frames.size());
     // A path the MTU breaks breaks every frame. Frames lost whole are the machine's: at the top
-    // rate a stream thread kept off the processor overflows the packet ring (up to 125 lost of
-    // 155 with a busy loop on every core, the code before and after alike), which only the
-    // frames at the edges of a drop come out of broken; how many a path keeps up with is the
-    // benchmark's to show.
+    // rate a stream thread kept off the processor overflows the packet ring (125 lost beside
+    // 30 complete with busy loops on the test's cores), and only the frames at the edges of a
+    // drop come out broken; how many a path keeps up with is the benchmark's to show.
     EXPECT_LT(seen.nIncomplete, seen.nCompleted / 2)
         << seen.nIncomplete << " incomplete, " << seen.nLost << " lost of " << seen.nCompleted << " completed";
     EXPECT_EQ(seen.nPacketSocketFallbacks, 0u);
