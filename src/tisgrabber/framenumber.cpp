@@ -43,6 +43,28 @@ FrameNumbering::Step FrameNumbering::next(uint64_t nFrameId)
     return placeBehind(nFrameId, distance(nFrameId, m_nNewestId));
 }
 
+// As if the id before it were the newest, numbered 0, and had arrived: the first id's own
+// buffer then advances to number 1.
+void FrameNumbering::beginAt(uint64_t nFirstId)
+{
+    m_bStarted = true;
+    m_bWide = nFirstId > kNarrowIdMax;
+    if (m_bWide)
+        m_nNewestId = nFirstId - 1;
+    else
+        m_nNewestId = nFirstId <= 1 ? kNarrowIdMax : nFirstId - 1;
+    m_nNewestNumber = 0;
+    m_nArrived = 1;
+    m_nTaken = 0;
+}
+
+uint64_t FrameNumbering::idsAhead(uint64_t nFrom, uint64_t nTo)
+{
+    if (nFrom > kNarrowIdMax || nTo > kNarrowIdMax)
+        return nTo > nFrom ? nTo - nFrom : 0;
+    return narrowDistance(nFrom, nTo);
+}
+
 // Unknown buffers that came before the first known id were the run's first frames.
 FrameNumbering::Step FrameNumbering::start(uint64_t nFrameId)
 {

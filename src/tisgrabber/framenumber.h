@@ -30,6 +30,14 @@ public:
     };
 
     Step next(uint64_t nFrameId);
+    // Before the first next: the run's first frame has this id, whether or not a buffer of it
+    // comes, so the ids before the first buffer's count as lost and its number tells how far
+    // it lies from the run's start.
+    void beginAt(uint64_t nFirstId);
+
+    // How far id nTo lies ahead of nFrom, 0 when it is not ahead; 64-bit when either is wider
+    // than 16 bits.
+    static uint64_t idsAhead(uint64_t nFrom, uint64_t nTo);
 
 private:
     // How far ids can lie behind the newest and still be told apart: one bit each.

@@ -4,6 +4,7 @@
 #include "callbackscope.h"
 #include "deliverygate.h"
 #include "descriptionslot.h"
+#include "firstpacketid.h"
 #include "logging.h"
 #include "socketbuffer.h"
 #include "streamcounters.h"
@@ -12,6 +13,7 @@
 #include <netinet/in.h>
 
 #include <algorithm>
+#include <string>
 
 namespace {
 
@@ -126,29 +128,32 @@ void LiveStream::onStreamEvent(void* pUserData, ArvStreamCallbackType type, ArvB
     }
 }
 
+// Every buffer waiting is taken, not one per call: buffers that finish before creation has
+// published the stream (packets of other streams on a new packet socket) find no stream to be
+// taken from, and would otherwise stay queued ahead of the camera's, so that the run's last
+// frames never came out.
 void LiveStream::onBufferDone()
 {
     ArvStream* pStream = m_pStream.load(std::memory_order_acquire);
     if (pStream == nullptr)
         return;
-    ArvBuffer* pBuffer = arv_stream_try_pop_buffer(pStream);
-    if (pBuffer == nullptr)
-        return;
-    if (m_filter.standsForAFrame(pBuffer))
-        account(pBuffer, arv_buffer_get_status(pBuffer));
-    recycle(pStream, pBuffer);
+    while (ArvBuffer* pBuffer = arv_stream_try_pop_buffer(pStream)) {
+        if (m_filter.standsForAFrame(pBuffer))
+            account(pBuffer, arv_buffer_get_status(pBuffer));
+        recycle(pStream, pBuffer);
+    }
 }
 
 // Each frame the camera sent counts once: completed, incomplete, or lost. Only a complete
 // frame with a number and all the bytes its leader claims reaches the host.
 void LiveStream::account(ArvBuffer* pBuffer, ArvBufferStatus status)
 {
+    if (m_filter.holdsStart())
+        accountHeldStart();
     const FrameNumbering::Step step = m_numbering.next(arv_buffer_get_frame_id(pBuffer));
-    StreamCounters& counters = *m_sink.pCounters;
-    counters.nLost.fetch_add(step.nLost, std::memory_order_relaxed);
-    counters.nLost.fetch_sub(step.nFound, std::memory_order_relaxed);
-    if (!step.bCounted)
+    if (!countStep(step))
         return;
+    StreamCounters& counters = *m_sink.pCounters;
     size_t nReceived = 0;
     auto* pData = static_cast<uint8_t*>(const_cast<void*>(arv_buffer_get_data(pBuffer, &nReceived)));
     if (status != ARV_BUFFER_STATUS_SUCCESS || step.nNumber == 0 || pData == nullptr || !holdsItsImage(pBuffer, nReceived)) {
@@ -162,6 +167,31 @@ void LiveStream::account(ArvBuffer* pBuffer, ArvBufferStatus status)
         deliver(callback, pData, static_cast<uint32_t>(step.nNumber));
         m_sink.pGate->leave();
     }
+}
+
+// Before the run's first complete frame on the packet socket: the camera's frames that came
+// broken count now, ahead of it, so its number and the counts start where the camera's run did.
+void LiveStream::accountHeldStart()
+{
+    const std::optional<uint64_t> firstId = firstPacketId(findStreamSocket(ARV_GV_STREAM(stream())));
+    const CameraFrameFilter::HeldStart start = m_filter.takeHeldStart(firstId);
+    qCDebug(lcGrabber, "stream: %zu broken frames before the first complete one counted, from frame id %llu (first packet's %s)",
+            start.frameIds.size(), static_cast<unsigned long long>(start.nFirstId),
+            firstId ? std::to_string(*firstId).c_str() : "unknown");
+    m_numbering.beginAt(start.nFirstId);
+    for (const uint64_t nFrameId : start.frameIds) {
+        if (countStep(m_numbering.next(nFrameId)))
+            m_sink.pCounters->nIncomplete.fetch_add(1, std::memory_order_relaxed);
+    }
+}
+
+// The frames a step passed over or found again; true when its buffer stands for a frame of its own.
+bool LiveStream::countStep(const FrameNumbering::Step& step)
+{
+    StreamCounters& counters = *m_sink.pCounters;
+    counters.nLost.fetch_add(step.nLost, std::memory_order_relaxed);
+    counters.nLost.fetch_sub(step.nFound, std::memory_order_relaxed);
+    return step.bCounted;
 }
 
 // The leader's geometry is the device's word: a host copies width x height of the pixel

@@ -51,10 +51,12 @@ private:
 
     // Stream thread.
     static void onStreamEvent(void* pUserData, ArvStreamCallbackType type, ArvBuffer* pBuffer);
-    // Stream thread: counts, numbers and delivers one finished buffer, then gives it back.
+    // Stream thread: counts, numbers and delivers each finished buffer waiting, then gives it back.
     void onBufferDone();
     // Stream thread, the steps of onBufferDone.
     void account(ArvBuffer* pBuffer, ArvBufferStatus status);
+    void accountHeldStart();
+    bool countStep(const FrameNumbering::Step& step);
     bool holdsItsImage(ArvBuffer* pBuffer, size_t nReceived);
     void describeOnce(ArvBuffer* pBuffer);
     void deliver(const FrameCallback& callback, uint8_t* pData, uint32_t nNumber);

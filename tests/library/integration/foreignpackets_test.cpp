@@ -123,8 +123,13 @@ protected:
             << "the camera stalled";
         stopOtherStream();
         ASSERT_TRUE(waitUntil([this, &foreign] { return m_pCamera->framesSent() == foreign.nFramesSent; })) << "the camera stalled";
-        // Its last frames arrive, or time out in Aravis, soon after it stopped.
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        // Its last frame reaches the host once the stream thread, which a loaded machine may keep
+        // off the processor for a while, has worked off the frames before it; the wait only
+        // bounds a hang, after which the check tells what was missed.
+        waitUntil([this, &foreign] {
+            const std::vector<MarkedFrameLog::Seen> frames = m_log.seen();
+            return !frames.empty() && frames.back().bWhole && frames.back().nSerial >= foreign.nFramesSent;
+        });
         m_counters = countersOf(m_pCamera->name());
         ASSERT_EQ(IC_StopLive(m_hGrabber), IC_SUCCESS);
     }

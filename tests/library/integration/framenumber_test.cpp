@@ -16,6 +16,7 @@ struct NumberingCase {
     uint64_t nCounted;             // buffers that stand for a frame of their own
     uint64_t nLost;                // lost, less those found again
     uint64_t nSent;                // frames the camera sent, when known: counted + lost
+    uint64_t nBeginsAt = U;        // the run's first id, given before the first buffer
 };
 
 const NumberingCase kNumberingCases[] = {
@@ -44,6 +45,14 @@ const NumberingCase kNumberingCases[] = {
     {"UnknownIdsInAGapWiderThanTheWindow", {1, U, U, 200}, {1, 0, 0, 200}, 4, 196, 200},
     {"ExtendedIdsAreTakenWhole", {0x100000000ull, 0x100000001ull, 0x100000004ull}, {1, 2, 5}, 3, 2, 5},
     {"LateExtendedId", {0x100000000ull, 0x100000002ull, 0x100000001ull}, {1, 3, 2}, 3, 0, 3},
+    {"GivenStartNumbersTheFirstBuffer", {65401, 65402}, {1, 2}, 2, 0, 2, 65401},
+    {"GivenStartCountsTheIdsBeforeTheFirstBufferLost", {65403, 65404}, {3, 4}, 2, 2, 4, 65401},
+    {"GivenStartLetsAnUnknownIdTakeTheFirstFrame", {U, 65402, 65403}, {0, 2, 3}, 3, 0, 3, 65401},
+    {"GivenStartAcrossTheWrap", {65535, 2}, {2, 4}, 2, 2, 4, 65534},
+    {"GivenStartAtIdOne", {1, 2}, {1, 2}, 2, 0, 2, 1},
+    {"GivenStartAtIdZeroInUse", {0, 1}, {1, 2}, 2, 0, 2, 0},
+    {"GivenStartBeforeAnIdThatComesLate", {65402, 65401, 65403}, {2, 1, 3}, 3, 0, 3, 65401},
+    {"GivenExtendedStart", {0x100000002ull}, {3}, 1, 2, 3, 0x100000000ull},
 };
 
 }
@@ -56,6 +65,8 @@ TEST_P(FrameNumberingTest, NumbersAndCounts)
 {
     const NumberingCase& c = GetParam();
     FrameNumbering numbering;
+    if (c.nBeginsAt != U)
+        numbering.beginAt(c.nBeginsAt);
     std::vector<uint64_t> numbers;
     uint64_t nCounted = 0;
     uint64_t nLost = 0;

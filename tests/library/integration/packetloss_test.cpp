@@ -10,6 +10,7 @@
 #include <linux/capability.h>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -23,11 +24,14 @@ constexpr uint64_t kFramesSent = 400;
 struct LossCase {
     const char* szName;
     double dPerThousand;
+    bool bPacketSocket; // or the UDP socket
+    uint32_t nFramePeriodUs;
 };
 
 const LossCase kLossCases[] = {
-    {"OnePercent", 10.0},
-    {"FivePercent", 50.0},
+    {"OnePercent", 10.0, false, 1000},
+    {"FivePercent", 50.0, false, 1000},
+    {"FivePercentOnThePacketSocket", 50.0, true, 4000},
 };
 
 }
@@ -50,18 +54,23 @@ protected:
         m_pCamera.reset();
     }
 
-    // Runs the camera free at 1000 frames/s with the case's loss for its set number of
-    // frames, and takes the counters once the library has accounted for that many.
+    // Runs the camera free at the case's rate and loss for its set number of frames, and takes
+    // the counters once the library has accounted for that many.
     void streamWithLoss()
     {
-        m_pCamera->setFramePeriodMicroseconds(1000);
-        m_pCamera->setPacketLossPerThousand(GetParam().dPerThousand);
+        const LossCase& loss = GetParam();
+        m_pCamera->setFramePeriodMicroseconds(loss.nFramePeriodUs);
+        m_pCamera->setPacketLossPerThousand(loss.dPerThousand);
         m_pCamera->markFrames(kFramesSent);
         // On the UDP socket, whose 16 MB buffer holds every packet on a busy machine, the
         // counters see the camera's loss alone: an overflowing packet ring would drop whole
-        // frames at the end of the run, which no receiver can count.
-        DroppedCapabilities dropped({CAP_NET_RAW});
-        ASSERT_TRUE(dropped.isDropped()) << dropped.why();
+        // frames at the end of the run, which no receiver can count. The packet socket's case
+        // runs slower, so its 32 MB ring holds some 0.5 s of frames.
+        std::optional<DroppedCapabilities> dropped;
+        if (!loss.bPacketSocket) {
+            dropped.emplace(std::initializer_list<int> {CAP_NET_RAW});
+            ASSERT_TRUE(dropped->isDropped()) << dropped->why();
+        }
         ASSERT_EQ(IC_OpenDevByUniqueName(m_hGrabber, m_pCamera->name().c_str()), IC_SUCCESS);
         ASSERT_EQ(m_recorder.attach(m_hGrabber), IC_SUCCESS);
         ASSERT_EQ(IC_SetFormat(m_hGrabber, IC_COLORFORMAT_Y800), IC_SUCCESS);
@@ -74,6 +83,7 @@ protected:
         ASSERT_TRUE(waitUntil([this] { return framesCounted(countersOf(m_pCamera->name())) >= kFramesSent; }))
             << "counted " << framesCounted(countersOf(m_pCamera->name())) << " of " << kFramesSent;
         m_counters = countersOf(m_pCamera->name());
+        ASSERT_EQ(m_counters.nReceivePath, static_cast<uint32_t>(loss.bPacketSocket ? TIS_RECEIVE_PATH_PACKET : TIS_RECEIVE_PATH_UDP));
         ASSERT_EQ(IC_StopLive(m_hGrabber), IC_SUCCESS);
     }
 
