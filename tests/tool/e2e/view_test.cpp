@@ -322,8 +322,9 @@ class ViewScreenshotPathTest : public ViewTest, public ::testing::WithParamInter
 TEST_P(ViewScreenshotPathTest, IsRefusedBeforeStreamingAsGrabRefusesIt)
 {
     const QString path = outputPath(QLatin1String(GetParam().path));
-    if (GetParam().bDirectory)
+    if (GetParam().bDirectory) {
         ASSERT_TRUE(QDir().mkpath(path));
+    }
     const auto pView = view({QStringLiteral("--screenshot"), path});
     ASSERT_TRUE(pView->waitForExit()) << pView->transcript();
     EXPECT_EQ(pView->exitCode(), 1) << pView->transcript();
