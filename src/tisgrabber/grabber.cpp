@@ -192,6 +192,7 @@ int32_t Grabber::open(const char* szUniqueName)
     }
 
     m_pCamera = pCamera;
+    m_bHoldsDevice = true;
     m_strName = strName;
     m_pCounters = std::move(pCounters);
     m_pLoss = std::make_shared<LossReport>(m_hGrabber, strName, m_pLostCallback);
@@ -245,6 +246,7 @@ int32_t Grabber::close()
         pBehind = std::move(m_pBehind);
         device.pLive = std::move(m_pLive);
         device.pCamera = std::exchange(m_pCamera, nullptr);
+        m_bHoldsDevice = false;
         device.strName = std::move(m_strName);
         m_strName.clear();
         m_pCounters.reset();
@@ -338,13 +340,12 @@ void Grabber::forgetCallbacks()
     setCallbacks(nullptr, nullptr, nullptr, nullptr);
 }
 
+// Never takes the operation lock: the registry asks with its own lock held, and the watch
+// thread may hold the operation lock for seconds on a camera that does not answer.
 bool Grabber::isBlank() const
 {
-    {
-        std::lock_guard<std::mutex> lock(m_opMutex);
-        if (m_pCamera != nullptr || m_pLive != nullptr)
-            return false;
-    }
+    if (m_bHoldsDevice.load())
+        return false;
     std::lock_guard<std::mutex> lock(m_pLostCallback->mutex);
     return !m_pLostCallback->bSet;
 }

@@ -32,7 +32,8 @@ public:
     Grabber& operator=(const Grabber&) = delete;
 
     HGRABBER handle() const { return m_hGrabber; }
-    // Holds nothing that a fresh grabber would not: no device, no stream, no callbacks.
+    // Holds nothing that a fresh grabber would not: no device, no stream, no callbacks. Any
+    // thread; never waits for an operation in progress.
     bool isBlank() const;
 
     int32_t open(const char* szUniqueName);
@@ -103,6 +104,9 @@ private:
     // since the callbacks on those threads may call back into this grabber.
     mutable std::mutex m_opMutex;
     ArvCamera* m_pCamera = nullptr;
+    // Whether m_pCamera is set (a stream exists only with it); written under the operation
+    // lock, read without it by isBlank.
+    std::atomic<bool> m_bHoldsDevice {false};
     std::string m_strName;
     StreamSettings m_settings;
     std::unique_ptr<LiveStream> m_pLive;
