@@ -19,16 +19,22 @@ struct FrameCallback {
 // one running it, which is how IC_StopLive from inside the callback stays deadlock-free.
 class DeliveryGate {
 public:
+    // Threads: any.
     void setCallback(FrameCallback callback);
 
+    // Threads: host, under the grabber's operation lock (a start).
     void open();
     // Answers whether the caller was inside a callback of this gate, so it must not wait
     // for the stream thread it is running on.
+    // Threads: any; waits for a frame callback running on another thread.
     bool close();
+    // Threads: any.
     bool isOpen() const;
 
     // Stream thread: answers false while closed or when no callback is registered.
+    // Threads: stream.
     bool enter(FrameCallback& callback);
+    // Threads: stream.
     void leave();
 
 private:

@@ -26,28 +26,42 @@
 // whose device is closed holds no Aravis object.
 class Grabber {
 public:
+    // Threads: host, under the registry's lock (Registry::find).
     explicit Grabber(HGRABBER hGrabber);
+    // Threads: a host thread outside every callback (the registry destroys it outside its lock); waits for its releases.
     ~Grabber();
     Grabber(const Grabber&) = delete;
     Grabber& operator=(const Grabber&) = delete;
 
+    // Threads: any.
     HGRABBER handle() const { return m_hGrabber; }
     // Holds nothing that a fresh grabber would not: no device, no stream, no callbacks. Any
     // thread; never waits for an operation in progress.
+    // Threads: any; the registry asks under its lock.
     bool isBlank() const;
 
+    // Threads: host, or inside a callback of another grabber (then it does not wait for a name being released).
     int32_t open(const char* szUniqueName);
+    // Threads: host; inside this grabber's frame or lost callback it leaves the release to a thread of the library.
     int32_t close();
+    // Threads: any; takes effect at once.
     int32_t setCallbacks(FRAME_READY_CALLBACK pfnFrame, void* pFrameData, DEVICE_LOST_CALLBACK pfnLost, void* pLostData);
 
+    // Threads: host or inside a callback; under the operation lock.
     int32_t setFormat(int32_t nColourFormat);
+    // Threads: any, the frame callback included; never touches the camera.
     int32_t imageDescription(ImageDescription& description) const;
 
+    // Threads: host or inside a callback; under the operation lock.
     int32_t enableTrigger(bool bOn);
+    // Threads: host; inside this grabber's frame callback only while live or with no stream left to release.
     int32_t startLive();
+    // Threads: host or inside a callback; inside the frame callback the stream is left for the next host call to release.
     int32_t stopLive();
+    // Threads: host or inside a callback; under the operation lock.
     int32_t softwareTrigger();
 
+    // Threads: host or inside a callback; under the operation lock.
     int32_t propertyRange(PropertyKind kind, int32_t nId, int32_t& nMin, int32_t& nMax);
     int32_t setProperty(PropertyKind kind, int32_t nId, int32_t nValue);
     int32_t enableAutoProperty(PropertyKind kind, int32_t nId, bool bOn);
