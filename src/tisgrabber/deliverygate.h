@@ -5,7 +5,6 @@
 
 #include <condition_variable>
 #include <mutex>
-#include <thread>
 
 // The host's frame callback with its user data, copied out whole so a concurrent
 // IC_SetCallbacks never yields one half of each registration.
@@ -16,9 +15,16 @@ struct FrameCallback {
 
 // The stream thread enters before each frame callback and leaves after it; host threads
 // open and close. Closing waits for a callback in progress unless the closing thread is the
-// one running it, which is how IC_StopLive from inside the callback stays deadlock-free.
+// one running it (CallbackScope tells), which is how IC_StopLive from inside the callback
+// stays deadlock-free.
 class DeliveryGate {
 public:
+    // pOwner: the grabber whose frame callbacks the stream runs inside its CallbackScope.
+    explicit DeliveryGate(const void* pOwner)
+        : m_pOwner(pOwner)
+    {
+    }
+
     // Threads: any.
     void setCallback(FrameCallback callback);
 
@@ -38,6 +44,7 @@ public:
     void leave();
 
 private:
+    const void* const m_pOwner;
     // Guards every field below; taken by host threads and the stream thread, never held
     // while the host's callback runs.
     mutable std::mutex m_mutex;
@@ -45,5 +52,4 @@ private:
     FrameCallback m_callback;
     bool m_bOpen = false;
     bool m_bRunning = false;
-    std::thread::id m_runner;
 };

@@ -1,7 +1,6 @@
 // Grabber: what one HGRABBER stands for: at most one open device, its stream and its callbacks.
 #include "grabber.h"
 
-#include "backgroundrelease.h"
 #include "callbackscope.h"
 #include "controlprobe.h"
 #include "genicamnode.h"
@@ -55,7 +54,7 @@ struct Grabber::LossReport {
             callback = pCallback->callback;
         }
         if (callback.pfn != nullptr) {
-            CallbackScope scope(hGrabber);
+            CallbackScope scope(hGrabber, CallbackScope::Kind::Lost);
             callback.pfn(hGrabber, callback.pUserData);
         }
     }
@@ -82,9 +81,11 @@ struct Grabber::LossWatch {
     std::atomic<bool> bArmed {false};
 };
 
-Grabber::Grabber(HGRABBER hGrabber)
+Grabber::Grabber(HGRABBER hGrabber, Reclaim pfnReclaim)
     : m_hGrabber(hGrabber)
+    , m_pfnReclaim(pfnReclaim)
     , m_pLostCallback(std::make_shared<LostCallbackSlot>())
+    , m_gate(hGrabber)
 {
 }
 
@@ -219,7 +220,7 @@ int32_t Grabber::close()
 {
     const bool bInsideCallback = CallbackScope::inside(m_hGrabber);
     if (!bInsideCallback)
-        m_release.wait();
+        waitForReleaseInside();
     m_gate.close();
     if (bInsideCallback)
         m_watch.requestStop();
@@ -227,7 +228,7 @@ int32_t Grabber::close()
         m_watch.stop();
 
     ClosedDevice device;
-    std::shared_ptr<BackgroundRelease::Ending> pBehind;
+    std::shared_ptr<Releaser::Ending> pBehind;
     {
         std::lock_guard<std::mutex> lock(m_opMutex);
         if (m_pCamera == nullptr)
@@ -256,19 +257,53 @@ int32_t Grabber::close()
     OpenDevices::markReleasing(device.strName);
     if (bInsideCallback) {
         qCDebug(lcGrabber, "close %s: inside a callback, released once it returns", device.strName.c_str());
-        // The watch outlives the release: the grabber's destruction waits for the release.
-        device.pWatch = &m_watch;
-        device.hReclaim = m_hGrabber;
-        m_release.start(std::move(device));
+        releaseAfterCallback(std::move(device), std::move(pBehind));
         forgetCallbacks();
         return IC_SUCCESS;
     }
     if (device.pLive != nullptr)
         device.pLive->stopReceiving();
     auto pDevice = std::make_shared<ClosedDevice>(std::move(device));
-    BackgroundRelease::run(std::move(pBehind), [pDevice] { pDevice->release(); });
+    Releaser::run(std::move(pBehind), [pDevice] { pDevice->release(); });
     forgetCallbacks();
     return IC_SUCCESS;
+}
+
+// On a callback's thread, from close: the release joins this thread, so it runs on one of the
+// Releaser's once the callback has returned, after what a stop left behind and after an
+// earlier release of this kind (an open and a close again inside the same callback).
+void Grabber::releaseAfterCallback(ClosedDevice device, std::shared_ptr<Releaser::Ending> pBehind)
+{
+    const std::string strName = device.strName;
+    // The watch outlives the release: the grabber's destruction waits for the release.
+    device.pWatch = &m_watch;
+    device.onReleased = [pfnReclaim = m_pfnReclaim, hGrabber = m_hGrabber] {
+        if (pfnReclaim != nullptr)
+            pfnReclaim(hGrabber);
+    };
+    auto pDevice = std::make_shared<ClosedDevice>(std::move(device));
+    std::lock_guard<std::mutex> lock(m_opMutex);
+    auto job = [pPrevious = m_pReleaseInside, pDevice] {
+        if (pPrevious != nullptr)
+            pPrevious->wait();
+        pDevice->release();
+    };
+    std::string strNoThread;
+    m_pReleaseInside = Releaser::run(std::move(pBehind), std::move(job), Releaser::WithoutThread::Leave, &strNoThread);
+    if (m_pReleaseInside == nullptr)
+        qCWarning(lcGrabber, "close %s: no thread to release the device on (%s); it stays claimed", strName.c_str(),
+                  strNoThread.c_str());
+}
+
+void Grabber::waitForReleaseInside()
+{
+    std::shared_ptr<Releaser::Ending> pRelease;
+    {
+        std::lock_guard<std::mutex> lock(m_opMutex);
+        pRelease = m_pReleaseInside;
+    }
+    if (pRelease != nullptr)
+        pRelease->wait();
 }
 
 std::function<void()> Grabber::farewell(bool bStopAcquisition) const
@@ -302,7 +337,7 @@ void Grabber::leaveStreamBehind(bool bStopAcquisition)
     std::shared_ptr<const LossReport> pLoss = m_pLoss;
     // The job is the only holder of the stream and resets it itself, so that the release
     // (which writes the stream channel's port) runs on the library's thread.
-    m_pBehind = BackgroundRelease::run(m_pBehind, [pCamera, pLoss, pLive = std::move(pLive), bStopAcquisition]() mutable {
+    m_pBehind = Releaser::run(m_pBehind, [pCamera, pLoss, pLive = std::move(pLive), bStopAcquisition]() mutable {
         if (bStopAcquisition && !pLoss->bLost.load()) {
             GError* error = nullptr;
             arv_camera_stop_acquisition(pCamera, &error);
@@ -315,7 +350,7 @@ void Grabber::leaveStreamBehind(bool bStopAcquisition)
 
 void Grabber::waitForWorkBehind()
 {
-    std::shared_ptr<BackgroundRelease::Ending> pBehind;
+    std::shared_ptr<Releaser::Ending> pBehind;
     {
         std::lock_guard<std::mutex> lock(m_opMutex);
         pBehind = m_pBehind;
@@ -461,7 +496,7 @@ int32_t Grabber::startLive()
 {
     // A release still running may be joining this grabber's watch.
     if (!CallbackScope::inside(m_hGrabber)) {
-        m_release.wait();
+        waitForReleaseInside();
         m_watch.stop();
         waitForWorkBehind();
     }

@@ -1,14 +1,14 @@
 // Grabber: what one HGRABBER stands for: at most one open device, its stream and its callbacks.
 #pragma once
 
-#include "backgroundrelease.h"
 #include "cameraproperty.h"
+#include "closeddevice.h"
 #include "colourformat.h"
-#include "deferredrelease.h"
 #include "deliverygate.h"
 #include "descriptionslot.h"
 #include "livestream.h"
 #include "packetsocketwatch.h"
+#include "releaser.h"
 #include "streamcounters.h"
 #include "streamsettings.h"
 #include "tisgrabber.h"
@@ -26,8 +26,12 @@
 // whose device is closed holds no Aravis object.
 class Grabber {
 public:
+    // Reclaims a grabber whose device was released on a thread of the library after a close
+    // from inside its own callback, where no lease could reclaim it.
+    using Reclaim = void (*)(HGRABBER hGrabber);
+
     // Threads: host, under the registry's lock (Registry::find).
-    explicit Grabber(HGRABBER hGrabber);
+    explicit Grabber(HGRABBER hGrabber, Reclaim pfnReclaim = nullptr);
     // Threads: a host thread outside every callback (the registry destroys it outside its lock); waits for its releases.
     ~Grabber();
     Grabber(const Grabber&) = delete;
@@ -94,13 +98,17 @@ private:
     int32_t onProperty(const char* szOperation, PropertyKind kind, int32_t nId, Action action);
     bool writeTrigger(bool bOn);
     // With the operation lock held, from a host thread: no frame path runs once it returns;
-    // AcquisitionStop and the stream's release go on behind (BackgroundRelease).
+    // AcquisitionStop and the stream's release go on behind (Releaser).
     void leaveStreamBehind(bool bStopAcquisition);
     // With the operation lock held: what close leaves to write before the device's release.
     std::function<void()> farewell(bool bStopAcquisition) const;
     // The work a stop left behind on the device, taken under the operation lock and waited for
     // outside it.
     void waitForWorkBehind();
+    // Host thread: the release of a device closed from inside a callback, which joins this
+    // grabber's watch and the stream that reaches its gate, is over.
+    void waitForReleaseInside();
+    void releaseAfterCallback(ClosedDevice device, std::shared_ptr<Releaser::Ending> pBehind);
     void describeFromCamera();
     bool isLive() const;
     // Watch thread: Aravis's count of the packets it discarded on the current stream.
@@ -112,6 +120,7 @@ private:
     void watchReceivePath();
 
     const HGRABBER m_hGrabber;
+    const Reclaim m_pfnReclaim;
 
     // Serialises the host's operations on this grabber and guards the fields below it. Never
     // held while joining Aravis's heartbeat thread or a stream thread that may still deliver,
@@ -131,7 +140,10 @@ private:
     std::shared_ptr<LossReport> m_pLoss;
     // The end of what the last stop left to do on the device; whatever talks to the device
     // next waits for it.
-    std::shared_ptr<BackgroundRelease::Ending> m_pBehind;
+    std::shared_ptr<Releaser::Ending> m_pBehind;
+    // The end of the release of the device closed from inside a callback; null when none
+    // could start. Waited for by host threads before the grabber closes, starts or goes.
+    std::shared_ptr<Releaser::Ending> m_pReleaseInside;
     // As the open found it; written back at close once IC_EnableTrigger has changed it.
     TriggerSettings m_foundTrigger;
     bool m_bTriggerChanged = false;
@@ -140,9 +152,6 @@ private:
 
     DeliveryGate m_gate;
     DescriptionSlot m_description;
-    // The device closed from inside a callback, until its release has ended. Destroyed
-    // first, so the stream it joins never outlives the gate and the slot above.
-    DeferredRelease m_release;
     // Started with a stream on the packet socket; stopped, outside m_opMutex, before any
     // stream is released.
     PacketSocketWatch m_watch;

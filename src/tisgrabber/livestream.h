@@ -33,7 +33,7 @@ public:
 
     // Joins the stream thread, so no frame path runs once it returns; never from that thread.
     // After a device loss this waits out one register timeout inside Aravis (see
-    // BackgroundRelease).
+    // Releaser).
     // Threads: never the stream thread: host (a stale stream), watch, or a release thread.
     ~LiveStream();
     LiveStream(const LiveStream&) = delete;

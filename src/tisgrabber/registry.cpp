@@ -94,7 +94,7 @@ Lease find(HGRABBER hGrabber)
         return {};
     auto it = g_grabbers.find(hGrabber);
     if (it == g_grabbers.end())
-        it = g_grabbers.emplace(hGrabber, std::make_shared<Grabber>(hGrabber)).first;
+        it = g_grabbers.emplace(hGrabber, std::make_shared<Grabber>(hGrabber, &Registry::reclaimLater)).first;
     return Lease(it->second);
 }
 
