@@ -121,21 +121,21 @@ bool Grabber::isLive() const
     return m_pLive != nullptr && m_gate.isOpen();
 }
 
-int32_t Grabber::open(const char* szUniqueName)
+bool Grabber::open(const char* szUniqueName)
 {
     if (szUniqueName == nullptr || szUniqueName[0] == '\0') {
         // Aravis would open the first device it finds for an empty id.
         qCDebug(lcGrabber, "open: no device name");
-        return IC_ERROR;
+        return false;
     }
     const size_t nLength = strnlen(szUniqueName, kMaxNameLength + 1);
     if (nLength > kMaxNameLength) {
         qCDebug(lcGrabber, "open: a device name of more than %zu bytes names no device", kMaxNameLength);
-        return IC_ERROR;
+        return false;
     }
     const std::string strName = Library::openTarget(std::string(szUniqueName, nLength));
     if (strName.empty())
-        return IC_ERROR;
+        return false;
     // A device closed from inside one of its callbacks is free once that callback has returned.
     if (!CallbackScope::insideAny())
         OpenDevices::waitWhileReleasing(strName);
@@ -143,19 +143,19 @@ int32_t Grabber::open(const char* szUniqueName)
     std::lock_guard<std::mutex> lock(m_opMutex);
     if (m_pCamera != nullptr) {
         qCDebug(lcGrabber, "open %s: this grabber has %s open", strName.c_str(), m_strName.c_str());
-        return IC_ERROR;
+        return false;
     }
     auto pCounters = std::make_shared<StreamCounters>();
     if (!OpenDevices::claim(strName, m_hGrabber, pCounters)) {
         qCDebug(lcGrabber, "open %s: open in another grabber", strName.c_str());
-        return IC_ERROR;
+        return false;
     }
     // Aravis would wait 5 s on a device another application holds, to then open it without control.
     const std::string strAddress = ControlProbe::addressOf(strName);
     if (!strAddress.empty() && ControlProbe::ask(strAddress) == ControlProbe::Answer::ControlledElsewhere) {
         qCWarning(lcGrabber, "open %s: another application controls the device", strName.c_str());
         OpenDevices::release(strName);
-        return IC_ERROR;
+        return false;
     }
     GError* error = nullptr;
     ArvCamera* pCamera = nullptr;
@@ -170,26 +170,26 @@ int32_t Grabber::open(const char* szUniqueName)
             qCWarning(lcGrabber, "open %s: no camera could be made of the device, its GenICam description cannot be read",
                       strName.c_str());
         OpenDevices::release(strName);
-        return IC_ERROR;
+        return false;
     }
     if (!arv_camera_is_gv_device(pCamera)) {
         qCDebug(lcGrabber, "open %s: the device is not a GigE Vision device", strName.c_str());
         g_object_unref(pCamera);
         OpenDevices::release(strName);
-        return IC_ERROR;
+        return false;
     }
     if (!arv_gv_device_is_controller(ARV_GV_DEVICE(arv_camera_get_device(pCamera)))) {
         qCWarning(lcGrabber, "open %s: another application controls the device", strName.c_str());
         g_object_unref(pCamera);
         OpenDevices::release(strName);
-        return IC_ERROR;
+        return false;
     }
     const std::string strUnusable = unusableDescription(pCamera);
     if (!strUnusable.empty()) {
         qCWarning(lcGrabber, "open %s: the camera cannot stream, %s", strName.c_str(), strUnusable.c_str());
         g_object_unref(pCamera);
         OpenDevices::release(strName);
-        return IC_ERROR;
+        return false;
     }
 
     m_pCamera = pCamera;
@@ -208,7 +208,7 @@ int32_t Grabber::open(const char* szUniqueName)
                                            GConnectFlags(0));
     describeFromCamera();
     qCDebug(lcGrabber, "opened %s", strName.c_str());
-    return IC_SUCCESS;
+    return true;
 }
 
 // Returns without a word to the camera: the stream thread is joined, and what is left to write
@@ -216,7 +216,7 @@ int32_t Grabber::open(const char* szUniqueName)
 // whatever a stop left there, while the name stays held. From inside one of this grabber's
 // callbacks the close stops delivery and acquisition at once and leaves the release, which joins
 // the callback's thread, to a thread of its own.
-int32_t Grabber::close()
+bool Grabber::close()
 {
     const bool bInsideCallback = CallbackScope::inside(m_hGrabber);
     if (!bInsideCallback)
@@ -232,7 +232,7 @@ int32_t Grabber::close()
     {
         std::lock_guard<std::mutex> lock(m_opMutex);
         if (m_pCamera == nullptr)
-            return IC_ERROR;
+            return false;
         const bool bLost = isLost();
         const bool bAcquiring = m_pLive != nullptr && !bLost;
         if (bAcquiring && bInsideCallback) {
@@ -259,14 +259,14 @@ int32_t Grabber::close()
         qCDebug(lcGrabber, "close %s: inside a callback, released once it returns", device.strName.c_str());
         releaseAfterCallback(std::move(device), std::move(pBehind));
         forgetCallbacks();
-        return IC_SUCCESS;
+        return true;
     }
     if (device.pLive != nullptr)
         device.pLive->stopReceiving();
     auto pDevice = std::make_shared<ClosedDevice>(std::move(device));
     Releaser::run(std::move(pBehind), [pDevice] { pDevice->release(); });
     forgetCallbacks();
-    return IC_SUCCESS;
+    return true;
 }
 
 // On a callback's thread, from close: the release joins this thread, so it runs on one of the
@@ -359,13 +359,13 @@ void Grabber::waitForWorkBehind()
         pBehind->wait();
 }
 
-int32_t Grabber::setCallbacks(FRAME_READY_CALLBACK pfnFrame, void* pFrameData, DEVICE_LOST_CALLBACK pfnLost, void* pLostData)
+bool Grabber::setCallbacks(FRAME_READY_CALLBACK pfnFrame, void* pFrameData, DEVICE_LOST_CALLBACK pfnLost, void* pLostData)
 {
     m_gate.setCallback({pfnFrame, pFrameData});
     std::lock_guard<std::mutex> lock(m_pLostCallback->mutex);
     m_pLostCallback->callback = {pfnLost, pLostData};
     m_pLostCallback->bSet = pfnFrame != nullptr || pFrameData != nullptr || pfnLost != nullptr || pLostData != nullptr;
-    return IC_SUCCESS;
+    return true;
 }
 
 // The callbacks belong to the device's session: a host registers them after each open, and a
@@ -408,48 +408,48 @@ void Grabber::describeFromCamera()
     m_description.set(describe(nWidth, nHeight, pixelFormat));
 }
 
-int32_t Grabber::setFormat(int32_t nColourFormat)
+bool Grabber::setFormat(int32_t nColourFormat)
 {
     std::lock_guard<std::mutex> lock(m_opMutex);
     ArvCamera* pCamera = usableCamera("set format");
     if (pCamera == nullptr)
-        return IC_ERROR;
+        return false;
     if (nColourFormat == IC_COLORFORMAT_NONE)
-        return IC_SUCCESS;
+        return true;
     const std::vector<const char*> formats = pixelFormatsFor(nColourFormat);
     if (formats.empty()) {
         qCDebug(lcGrabber, "set format: colour format %d is unknown", nColourFormat);
-        return IC_ERROR;
+        return false;
     }
     GError* error = nullptr;
     const char* szCurrent = arv_camera_get_pixel_format_as_string(pCamera, &error);
     if (failed(error, "reading the pixel format"))
-        return IC_ERROR;
+        return false;
     for (const char* szFormat : formats) {
         if (szCurrent != nullptr && std::strcmp(szCurrent, szFormat) == 0)
-            return IC_SUCCESS;
+            return true;
     }
     // The payload size, and with it the stream's buffers, would change under a running stream.
     if (m_pLive != nullptr) {
         qCDebug(lcGrabber, "set format: refused while live");
-        return IC_ERROR;
+        return false;
     }
     for (const char* szFormat : formats) {
         if (!offersEntry(arv_camera_get_device(pCamera), "PixelFormat", szFormat))
             continue;
         arv_camera_set_pixel_format_from_string(pCamera, szFormat, &error);
         if (failed(error, "setting the pixel format"))
-            return IC_ERROR;
+            return false;
         describeFromCamera();
-        return IC_SUCCESS;
+        return true;
     }
     qCDebug(lcGrabber, "set format: the camera cannot give colour format %d", nColourFormat);
-    return IC_ERROR;
+    return false;
 }
 
-int32_t Grabber::imageDescription(ImageDescription& description) const
+bool Grabber::imageDescription(ImageDescription& description) const
 {
-    return m_description.get(description) ? IC_SUCCESS : IC_ERROR;
+    return m_description.get(description);
 }
 
 bool Grabber::writeTrigger(bool bOn)
@@ -471,28 +471,28 @@ bool Grabber::writeTrigger(bool bOn)
     return !failed(error, "switching the trigger mode");
 }
 
-int32_t Grabber::enableTrigger(bool bOn)
+bool Grabber::enableTrigger(bool bOn)
 {
     std::lock_guard<std::mutex> lock(m_opMutex);
     if (usableCamera("enable trigger") == nullptr)
-        return IC_ERROR;
+        return false;
     m_bTriggerChanged = true;
     if (writeTrigger(bOn))
-        return IC_SUCCESS;
+        return true;
     if (m_pLive == nullptr)
-        return IC_ERROR;
+        return false;
     // Many cameras lock their trigger features during acquisition.
     qCDebug(lcGrabber, "enable trigger: retrying with acquisition stopped");
     GError* error = nullptr;
     arv_camera_stop_acquisition(m_pCamera, &error);
     if (failed(error, "stopping acquisition"))
-        return IC_ERROR;
+        return false;
     const bool bWritten = writeTrigger(bOn);
     arv_camera_start_acquisition(m_pCamera, &error);
-    return !failed(error, "restarting acquisition") && bWritten ? IC_SUCCESS : IC_ERROR;
+    return !failed(error, "restarting acquisition") && bWritten;
 }
 
-int32_t Grabber::startLive()
+bool Grabber::startLive()
 {
     // A release still running may be joining this grabber's watch.
     if (!CallbackScope::inside(m_hGrabber)) {
@@ -504,13 +504,13 @@ int32_t Grabber::startLive()
     {
         std::lock_guard<std::mutex> lock(m_opMutex);
         if (usableCamera("start live") == nullptr)
-            return IC_ERROR;
+            return false;
         if (isLive())
-            return IC_SUCCESS;
+            return true;
         // A stream stopped from inside its own callback is still there to be joined.
         if (m_pLive != nullptr && CallbackScope::inside(m_hGrabber)) {
             qCDebug(lcGrabber, "start live: refused inside the frame callback of the stream it would restart");
-            return IC_ERROR;
+            return false;
         }
         pStale = std::move(m_pLive);
     }
@@ -518,12 +518,12 @@ int32_t Grabber::startLive()
 
     std::lock_guard<std::mutex> lock(m_opMutex);
     if (usableCamera("start live") == nullptr)
-        return IC_ERROR;
+        return false;
     if (m_pLive != nullptr)
-        return isLive() ? IC_SUCCESS : IC_ERROR;
+        return isLive();
     m_pLive = LiveStream::create(m_pCamera, m_settings, {m_hGrabber, &m_gate, m_pCounters.get(), &m_description});
     if (m_pLive == nullptr)
-        return IC_ERROR;
+        return false;
     GError* error = nullptr;
     arv_camera_set_acquisition_mode(m_pCamera, ARV_ACQUISITION_MODE_CONTINUOUS, &error);
     failed(error, "setting continuous acquisition");
@@ -532,11 +532,11 @@ int32_t Grabber::startLive()
     if (failed(error, "starting acquisition")) {
         m_gate.close();
         m_pLive.reset();
-        return IC_ERROR;
+        return false;
     }
     watchReceivePath();
     qCDebug(lcGrabber, "live on %s", m_strName.c_str());
-    return IC_SUCCESS;
+    return true;
 }
 
 // With the operation lock held, acquisition just started.
@@ -593,7 +593,7 @@ int Grabber::restartStream(bool bOnUdp)
     return findStreamSocket(ARV_GV_STREAM(m_pLive->stream()));
 }
 
-int32_t Grabber::stopLive()
+bool Grabber::stopLive()
 {
     const bool bInsideCallback = m_gate.close();
     if (bInsideCallback)
@@ -602,9 +602,9 @@ int32_t Grabber::stopLive()
         m_watch.stop();
     std::lock_guard<std::mutex> lock(m_opMutex);
     if (m_pCamera == nullptr)
-        return IC_ERROR;
+        return false;
     if (m_pLive == nullptr)
-        return IC_SUCCESS;
+        return true;
     // The stream thread cannot join itself; a later call from another thread, or close,
     // releases it.
     if (bInsideCallback) {
@@ -613,51 +613,51 @@ int32_t Grabber::stopLive()
             arv_camera_stop_acquisition(m_pCamera, &error);
             failed(error, "stopping acquisition");
         }
-        return IC_SUCCESS;
+        return true;
     }
     leaveStreamBehind(!isLost());
-    return IC_SUCCESS;
+    return true;
 }
 
-int32_t Grabber::softwareTrigger()
+bool Grabber::softwareTrigger()
 {
     std::lock_guard<std::mutex> lock(m_opMutex);
     ArvCamera* pCamera = usableCamera("software trigger");
     if (pCamera == nullptr)
-        return IC_ERROR;
+        return false;
     GError* error = nullptr;
     arv_camera_software_trigger(pCamera, &error);
-    return failed(error, "firing the software trigger") ? IC_ERROR : IC_SUCCESS;
+    return !failed(error, "firing the software trigger");
 }
 
 template <typename Action>
-int32_t Grabber::onProperty(const char* szOperation, PropertyKind kind, int32_t nId, Action action)
+bool Grabber::onProperty(const char* szOperation, PropertyKind kind, int32_t nId, Action action)
 {
     std::lock_guard<std::mutex> lock(m_opMutex);
     ArvCamera* pCamera = usableCamera(szOperation);
     if (pCamera == nullptr)
-        return IC_ERROR;
+        return false;
     const CameraProperty* pProperty = CameraProperty::find(kind, nId);
     if (pProperty == nullptr) {
         qCDebug(lcGrabber, "%s: %s property %d is unknown", szOperation, kind == PropertyKind::Camera ? "camera" : "video", nId);
-        return IC_ERROR;
+        return false;
     }
-    return action(*pProperty, arv_camera_get_device(pCamera)) ? IC_SUCCESS : IC_ERROR;
+    return action(*pProperty, arv_camera_get_device(pCamera));
 }
 
-int32_t Grabber::propertyRange(PropertyKind kind, int32_t nId, int32_t& nMin, int32_t& nMax)
+bool Grabber::propertyRange(PropertyKind kind, int32_t nId, int32_t& nMin, int32_t& nMax)
 {
     return onProperty("property range", kind, nId,
                       [&](const CameraProperty& property, ArvDevice* pDevice) { return property.range(pDevice, nMin, nMax); });
 }
 
-int32_t Grabber::setProperty(PropertyKind kind, int32_t nId, int32_t nValue)
+bool Grabber::setProperty(PropertyKind kind, int32_t nId, int32_t nValue)
 {
     return onProperty("set property", kind, nId,
                       [&](const CameraProperty& property, ArvDevice* pDevice) { return property.set(pDevice, nValue); });
 }
 
-int32_t Grabber::enableAutoProperty(PropertyKind kind, int32_t nId, bool bOn)
+bool Grabber::enableAutoProperty(PropertyKind kind, int32_t nId, bool bOn)
 {
     return onProperty("automatic property", kind, nId,
                       [&](const CameraProperty& property, ArvDevice* pDevice) { return property.enableAuto(pDevice, bOn); });

@@ -22,7 +22,8 @@
 #include <mutex>
 #include <string>
 
-// Every public operation answers IC_SUCCESS or IC_ERROR and logs why it refused. A grabber
+// Every public operation answers whether it succeeded and logs why it refused; the C calls
+// (tisgrabber.cpp) turn that into IC_SUCCESS or IC_ERROR. A grabber
 // whose device is closed holds no Aravis object.
 class Grabber {
 public:
@@ -45,30 +46,30 @@ public:
     bool isBlank() const;
 
     // Threads: host, or inside a callback of another grabber (then it does not wait for a name being released).
-    int32_t open(const char* szUniqueName);
+    bool open(const char* szUniqueName);
     // Threads: host; inside this grabber's frame or lost callback it leaves the release to a thread of the library.
-    int32_t close();
+    bool close();
     // Threads: any; takes effect at once.
-    int32_t setCallbacks(FRAME_READY_CALLBACK pfnFrame, void* pFrameData, DEVICE_LOST_CALLBACK pfnLost, void* pLostData);
+    bool setCallbacks(FRAME_READY_CALLBACK pfnFrame, void* pFrameData, DEVICE_LOST_CALLBACK pfnLost, void* pLostData);
 
     // Threads: host or inside a callback; under the operation lock.
-    int32_t setFormat(int32_t nColourFormat);
+    bool setFormat(int32_t nColourFormat);
     // Threads: any, the frame callback included; never touches the camera.
-    int32_t imageDescription(ImageDescription& description) const;
+    bool imageDescription(ImageDescription& description) const;
 
     // Threads: host or inside a callback; under the operation lock.
-    int32_t enableTrigger(bool bOn);
+    bool enableTrigger(bool bOn);
     // Threads: host; inside this grabber's frame callback only while live or with no stream left to release.
-    int32_t startLive();
+    bool startLive();
     // Threads: host or inside a callback; inside the frame callback the stream is left for the next host call to release.
-    int32_t stopLive();
+    bool stopLive();
     // Threads: host or inside a callback; under the operation lock.
-    int32_t softwareTrigger();
+    bool softwareTrigger();
 
     // Threads: host or inside a callback; under the operation lock.
-    int32_t propertyRange(PropertyKind kind, int32_t nId, int32_t& nMin, int32_t& nMax);
-    int32_t setProperty(PropertyKind kind, int32_t nId, int32_t nValue);
-    int32_t enableAutoProperty(PropertyKind kind, int32_t nId, bool bOn);
+    bool propertyRange(PropertyKind kind, int32_t nId, int32_t& nMin, int32_t& nMax);
+    bool setProperty(PropertyKind kind, int32_t nId, int32_t nValue);
+    bool enableAutoProperty(PropertyKind kind, int32_t nId, bool bOn);
 
 private:
     struct LostCallback {
@@ -95,7 +96,7 @@ private:
     // Runs the action on the property's features with the operation lock held; failure for
     // an unknown property or an unusable camera.
     template <typename Action>
-    int32_t onProperty(const char* szOperation, PropertyKind kind, int32_t nId, Action action);
+    bool onProperty(const char* szOperation, PropertyKind kind, int32_t nId, Action action);
     bool writeTrigger(bool bOn);
     // With the operation lock held, from a host thread: no frame path runs once it returns;
     // AcquisitionStop and the stream's release go on behind (Releaser).
