@@ -4,17 +4,19 @@
 #include "logging.h"
 #include "opendevices.h"
 
+#include <utility>
+
 void ClosedDevice::release()
 {
     if (pWatch != nullptr)
         pWatch->stop();
     if (farewell)
         farewell();
-    pLive.reset();
-    g_signal_handler_disconnect(arv_camera_get_device(pCamera), nLostHandler);
-    g_object_unref(pCamera);
-    OpenDevices::release(strName);
-    qCDebug(lcGrabber, "closed %s", strName.c_str());
+    session.pLive.reset();
+    g_signal_handler_disconnect(arv_camera_get_device(session.pCamera), session.nLostHandler);
+    g_object_unref(std::exchange(session.pCamera, nullptr));
+    OpenDevices::release(session.strName);
+    qCDebug(lcGrabber, "closed %s", session.strName.c_str());
     if (onReleased)
         onReleased();
 }

@@ -1,14 +1,10 @@
 // ClosedDevice: what a close takes out of a grabber, for the Releaser to release.
 #pragma once
 
-#include "livestream.h"
+#include "devicesession.h"
 #include "packetsocketwatch.h"
 
-#include <arv.h>
-
 #include <functional>
-#include <memory>
-#include <string>
 
 // Releasing joins the stream thread and drops the last reference to the camera, which joins
 // Aravis's heartbeat thread: it waits for any callback still running on either, so it must
@@ -16,10 +12,8 @@
 struct ClosedDevice {
     // A watch that a close from inside a callback could only ask to stop; joined first.
     PacketSocketWatch* pWatch = nullptr;
-    std::unique_ptr<LiveStream> pLive;
-    ArvCamera* pCamera = nullptr;
-    gulong nLostHandler = 0;
-    std::string strName;
+    // The whole session the grabber had open.
+    DeviceSession session;
     // Writes to the camera before its release; none after a loss.
     std::function<void()> farewell;
     // The grabber's, run last: the release is over.

@@ -22,52 +22,6 @@ constexpr size_t kMaxNameLength = 512;
 
 }
 
-struct Grabber::LostCallbackSlot {
-    // Guards both fields; taken by host threads and the heartbeat thread, for the copy only.
-    std::mutex mutex;
-    LostCallback callback;
-    // Whether the host's last IC_SetCallbacks left anything registered.
-    bool bSet = false;
-};
-
-struct Grabber::LossReport {
-    LossReport(HGRABBER hOwner, std::string strDeviceName, std::shared_ptr<LostCallbackSlot> pSlot)
-        : hGrabber(hOwner)
-        , strName(std::move(strDeviceName))
-        , pCallback(std::move(pSlot))
-    {
-    }
-
-    // Heartbeat thread: marks the device lost and calls the host's callback once per open.
-    // Marks it lost after a close too: the writes a close leaves behind stop then.
-    void report()
-    {
-        bLost = true;
-        if (bClosed.load())
-            return;
-        qCWarning(lcGrabber, "lost control of %s", strName.c_str());
-        if (bReported.exchange(true))
-            return;
-        LostCallback callback;
-        {
-            std::lock_guard<std::mutex> lock(pCallback->mutex);
-            callback = pCallback->callback;
-        }
-        if (callback.pfn != nullptr) {
-            CallbackScope scope(hGrabber, CallbackScope::Kind::Lost);
-            callback.pfn(hGrabber, callback.pUserData);
-        }
-    }
-
-    const HGRABBER hGrabber;
-    const std::string strName;
-    const std::shared_ptr<LostCallbackSlot> pCallback;
-    std::atomic<bool> bLost {false};
-    std::atomic<bool> bReported {false};
-    // Set by close: a report that still comes concerns a device the grabber no longer has.
-    std::atomic<bool> bClosed {false};
-};
-
 // The control-lost handler's data, freed by GLib once the handler is disconnected and no longer
 // running. The report is armed last, with release, so that it is complete for the heartbeat
 // thread in terms the race detectors see too (GLib's own locks around the handler are invisible
@@ -94,31 +48,44 @@ Grabber::~Grabber()
     close();
 }
 
+Grabber::State Grabber::state() const
+{
+    if (!m_session.isOpen())
+        return m_pReleaseInside != nullptr && !m_pReleaseInside->isOver() ? State::Releasing : State::Closed;
+    if (isLost())
+        return State::Lost;
+    return isLive() ? State::Live : State::Open;
+}
+
 ArvCamera* Grabber::usableCamera(const char* szOperation) const
 {
-    if (m_pCamera == nullptr) {
+    switch (state()) {
+    case State::Closed:
+    case State::Releasing:
         qCDebug(lcGrabber, "%s: no device open", szOperation);
         return nullptr;
-    }
-    if (isLost()) {
-        qCDebug(lcGrabber, "%s: device %s is lost", szOperation, m_strName.c_str());
+    case State::Lost:
+        qCDebug(lcGrabber, "%s: device %s is lost", szOperation, m_session.strName.c_str());
         return nullptr;
+    case State::Open:
+    case State::Live:
+        break;
     }
     // Aravis's objects are not for two threads at once, and the camera takes a start only
     // after the stop's AcquisitionStop.
     if (m_pBehind != nullptr)
         m_pBehind->wait();
-    return m_pCamera;
+    return m_session.pCamera;
 }
 
 bool Grabber::isLost() const
 {
-    return m_pLoss != nullptr && m_pLoss->bLost.load();
+    return m_session.pLoss != nullptr && m_session.pLoss->bLost.load();
 }
 
 bool Grabber::isLive() const
 {
-    return m_pLive != nullptr && m_gate.isOpen();
+    return m_session.pLive != nullptr && m_gate.isOpen();
 }
 
 bool Grabber::open(const char* szUniqueName)
@@ -141,8 +108,8 @@ bool Grabber::open(const char* szUniqueName)
         OpenDevices::waitWhileReleasing(strName);
 
     std::lock_guard<std::mutex> lock(m_opMutex);
-    if (m_pCamera != nullptr) {
-        qCDebug(lcGrabber, "open %s: this grabber has %s open", strName.c_str(), m_strName.c_str());
+    if (m_session.isOpen()) {
+        qCDebug(lcGrabber, "open %s: this grabber has %s open", strName.c_str(), m_session.strName.c_str());
         return false;
     }
     auto pCounters = std::make_shared<StreamCounters>();
@@ -192,20 +159,21 @@ bool Grabber::open(const char* szUniqueName)
         return false;
     }
 
-    m_pCamera = pCamera;
-    m_bHoldsDevice = true;
-    m_strName = strName;
-    m_pCounters = std::move(pCounters);
-    m_pLoss = std::make_shared<LossReport>(m_hGrabber, strName, m_pLostCallback);
-    m_settings = StreamSettings::choose(pCamera);
-    m_settings.applyToDevice(pCamera);
-    m_foundTrigger = TriggerSettings::read(arv_camera_get_device(pCamera));
-    m_bTriggerChanged = false;
-    auto* pWatch = new LossWatch(m_pLoss);
+    DeviceSession session;
+    session.pCamera = pCamera;
+    session.strName = strName;
+    session.pCounters = std::move(pCounters);
+    session.pLoss = std::make_shared<LossReport>(m_hGrabber, strName, m_pLostCallback);
+    session.settings = StreamSettings::choose(pCamera);
+    session.settings.applyToDevice(pCamera);
+    session.foundTrigger = TriggerSettings::read(arv_camera_get_device(pCamera));
+    auto* pWatch = new LossWatch(session.pLoss);
     pWatch->bArmed.store(true, std::memory_order_release);
-    m_nLostHandler = g_signal_connect_data(arv_camera_get_device(pCamera), "control-lost", G_CALLBACK(&Grabber::onControlLost),
-                                           pWatch, [](gpointer pData, GClosure*) { delete static_cast<LossWatch*>(pData); },
-                                           GConnectFlags(0));
+    session.nLostHandler = g_signal_connect_data(arv_camera_get_device(pCamera), "control-lost", G_CALLBACK(&Grabber::onControlLost),
+                                                 pWatch, [](gpointer pData, GClosure*) { delete static_cast<LossWatch*>(pData); },
+                                                 GConnectFlags(0));
+    m_session = std::move(session);
+    m_bHoldsDevice = true;
     describeFromCamera();
     qCDebug(lcGrabber, "opened %s", strName.c_str());
     return true;
@@ -231,38 +199,33 @@ bool Grabber::close()
     std::shared_ptr<Releaser::Ending> pBehind;
     {
         std::lock_guard<std::mutex> lock(m_opMutex);
-        if (m_pCamera == nullptr)
+        const State current = state();
+        if (current == State::Closed || current == State::Releasing)
             return false;
-        const bool bLost = isLost();
-        const bool bAcquiring = m_pLive != nullptr && !bLost;
+        const bool bLost = current == State::Lost;
+        const bool bAcquiring = m_session.pLive != nullptr && !bLost;
         if (bAcquiring && bInsideCallback) {
             GError* error = nullptr;
-            arv_camera_stop_acquisition(m_pCamera, &error);
+            arv_camera_stop_acquisition(m_session.pCamera, &error);
             failed(error, "stopping acquisition");
         }
         if (!bLost)
             device.farewell = farewell(bAcquiring && !bInsideCallback);
-        m_pLoss->bClosed = true;
-        m_pLoss.reset();
+        m_session.pLoss->bClosed = true;
         pBehind = std::move(m_pBehind);
-        device.pLive = std::move(m_pLive);
-        device.pCamera = std::exchange(m_pCamera, nullptr);
+        device.session = std::move(m_session);
         m_bHoldsDevice = false;
-        device.strName = std::move(m_strName);
-        m_strName.clear();
-        m_pCounters.reset();
-        device.nLostHandler = std::exchange(m_nLostHandler, 0);
         m_description.clear();
     }
-    OpenDevices::markReleasing(device.strName);
+    OpenDevices::markReleasing(device.session.strName);
     if (bInsideCallback) {
-        qCDebug(lcGrabber, "close %s: inside a callback, released once it returns", device.strName.c_str());
+        qCDebug(lcGrabber, "close %s: inside a callback, released once it returns", device.session.strName.c_str());
         releaseAfterCallback(std::move(device), std::move(pBehind));
         forgetCallbacks();
         return true;
     }
-    if (device.pLive != nullptr)
-        device.pLive->stopReceiving();
+    if (device.session.pLive != nullptr)
+        device.session.pLive->stopReceiving();
     auto pDevice = std::make_shared<ClosedDevice>(std::move(device));
     Releaser::run(std::move(pBehind), [pDevice] { pDevice->release(); });
     forgetCallbacks();
@@ -274,7 +237,7 @@ bool Grabber::close()
 // earlier release of this kind (an open and a close again inside the same callback).
 void Grabber::releaseAfterCallback(ClosedDevice device, std::shared_ptr<Releaser::Ending> pBehind)
 {
-    const std::string strName = device.strName;
+    const std::string strName = device.session.strName;
     // The watch outlives the release: the grabber's destruction waits for the release.
     device.pWatch = &m_watch;
     device.onReleased = [pfnReclaim = m_pfnReclaim, hGrabber = m_hGrabber] {
@@ -308,11 +271,11 @@ void Grabber::waitForReleaseInside()
 
 std::function<void()> Grabber::farewell(bool bStopAcquisition) const
 {
-    ArvCamera* pCamera = m_pCamera;
-    std::shared_ptr<const LossReport> pLoss = m_pLoss;
+    ArvCamera* pCamera = m_session.pCamera;
+    std::shared_ptr<const LossReport> pLoss = m_session.pLoss;
     std::optional<TriggerSettings> trigger;
-    if (m_bTriggerChanged)
-        trigger = m_foundTrigger;
+    if (m_session.bTriggerChanged)
+        trigger = m_session.foundTrigger;
     // The camera lives until the release that follows; once it is lost, or a write failed (it
     // does not answer), each further write would only wait out the same timeout.
     return [pCamera, pLoss, bStopAcquisition, trigger] {
@@ -329,12 +292,12 @@ std::function<void()> Grabber::farewell(bool bStopAcquisition) const
 
 void Grabber::leaveStreamBehind(bool bStopAcquisition)
 {
-    std::shared_ptr<LiveStream> pLive(std::move(m_pLive));
+    std::shared_ptr<LiveStream> pLive(std::move(m_session.pLive));
     // Joined under the operation lock: with the gate closed the stream thread runs no callback
     // and takes no lock of ours.
     pLive->stopReceiving();
-    auto* pCamera = static_cast<ArvCamera*>(g_object_ref(m_pCamera));
-    std::shared_ptr<const LossReport> pLoss = m_pLoss;
+    auto* pCamera = static_cast<ArvCamera*>(g_object_ref(m_session.pCamera));
+    std::shared_ptr<const LossReport> pLoss = m_session.pLoss;
     // The job is the only holder of the stream and resets it itself, so that the release
     // (which writes the stream channel's port) runs on the library's thread.
     m_pBehind = Releaser::run(m_pBehind, [pCamera, pLoss, pLive = std::move(pLive), bStopAcquisition]() mutable {
@@ -399,10 +362,10 @@ void Grabber::describeFromCamera()
     gint nY = 0;
     gint nWidth = 0;
     gint nHeight = 0;
-    arv_camera_get_region(m_pCamera, &nX, &nY, &nWidth, &nHeight, &error);
+    arv_camera_get_region(m_session.pCamera, &nX, &nY, &nWidth, &nHeight, &error);
     if (failed(error, "reading the image size"))
         return;
-    const ArvPixelFormat pixelFormat = arv_camera_get_pixel_format(m_pCamera, &error);
+    const ArvPixelFormat pixelFormat = arv_camera_get_pixel_format(m_session.pCamera, &error);
     if (failed(error, "reading the pixel format"))
         return;
     m_description.set(describe(nWidth, nHeight, pixelFormat));
@@ -430,7 +393,7 @@ bool Grabber::setFormat(int32_t nColourFormat)
             return true;
     }
     // The payload size, and with it the stream's buffers, would change under a running stream.
-    if (m_pLive != nullptr) {
+    if (m_session.pLive != nullptr) {
         qCDebug(lcGrabber, "set format: refused while live");
         return false;
     }
@@ -454,7 +417,7 @@ bool Grabber::imageDescription(ImageDescription& description) const
 
 bool Grabber::writeTrigger(bool bOn)
 {
-    ArvDevice* pDevice = arv_camera_get_device(m_pCamera);
+    ArvDevice* pDevice = arv_camera_get_device(m_session.pCamera);
     GError* error = nullptr;
     // Cameras without a selector have the one frame trigger only.
     if (offersEntry(pDevice, "TriggerSelector", "FrameStart")) {
@@ -476,19 +439,19 @@ bool Grabber::enableTrigger(bool bOn)
     std::lock_guard<std::mutex> lock(m_opMutex);
     if (usableCamera("enable trigger") == nullptr)
         return false;
-    m_bTriggerChanged = true;
+    m_session.bTriggerChanged = true;
     if (writeTrigger(bOn))
         return true;
-    if (m_pLive == nullptr)
+    if (m_session.pLive == nullptr)
         return false;
     // Many cameras lock their trigger features during acquisition.
     qCDebug(lcGrabber, "enable trigger: retrying with acquisition stopped");
     GError* error = nullptr;
-    arv_camera_stop_acquisition(m_pCamera, &error);
+    arv_camera_stop_acquisition(m_session.pCamera, &error);
     if (failed(error, "stopping acquisition"))
         return false;
     const bool bWritten = writeTrigger(bOn);
-    arv_camera_start_acquisition(m_pCamera, &error);
+    arv_camera_start_acquisition(m_session.pCamera, &error);
     return !failed(error, "restarting acquisition") && bWritten;
 }
 
@@ -508,45 +471,45 @@ bool Grabber::startLive()
         if (isLive())
             return true;
         // A stream stopped from inside its own callback is still there to be joined.
-        if (m_pLive != nullptr && CallbackScope::inside(m_hGrabber)) {
+        if (m_session.pLive != nullptr && CallbackScope::inside(m_hGrabber)) {
             qCDebug(lcGrabber, "start live: refused inside the frame callback of the stream it would restart");
             return false;
         }
-        pStale = std::move(m_pLive);
+        pStale = std::move(m_session.pLive);
     }
     pStale.reset();
 
     std::lock_guard<std::mutex> lock(m_opMutex);
     if (usableCamera("start live") == nullptr)
         return false;
-    if (m_pLive != nullptr)
+    if (m_session.pLive != nullptr)
         return isLive();
-    m_pLive = LiveStream::create(m_pCamera, m_settings, {m_hGrabber, &m_gate, m_pCounters.get(), &m_description});
-    if (m_pLive == nullptr)
+    m_session.pLive = LiveStream::create(m_session.pCamera, m_session.settings, {m_hGrabber, &m_gate, m_session.pCounters.get(), &m_description});
+    if (m_session.pLive == nullptr)
         return false;
     GError* error = nullptr;
-    arv_camera_set_acquisition_mode(m_pCamera, ARV_ACQUISITION_MODE_CONTINUOUS, &error);
+    arv_camera_set_acquisition_mode(m_session.pCamera, ARV_ACQUISITION_MODE_CONTINUOUS, &error);
     failed(error, "setting continuous acquisition");
     m_gate.open();
-    arv_camera_start_acquisition(m_pCamera, &error);
+    arv_camera_start_acquisition(m_session.pCamera, &error);
     if (failed(error, "starting acquisition")) {
         m_gate.close();
-        m_pLive.reset();
+        m_session.pLive.reset();
         return false;
     }
     watchReceivePath();
-    qCDebug(lcGrabber, "live on %s", m_strName.c_str());
+    qCDebug(lcGrabber, "live on %s", m_session.strName.c_str());
     return true;
 }
 
 // With the operation lock held, acquisition just started.
 void Grabber::watchReceivePath()
 {
-    if (!m_settings.bPacketSocket)
+    if (!m_session.settings.bPacketSocket)
         return;
     PacketSocketWatch::Actions actions {[this] { return discardedPackets(); }, [this] { return restartStream(false); },
                                         [this] { restartStream(true); }};
-    if (!m_watch.start(findStreamSocket(ARV_GV_STREAM(m_pLive->stream())), m_pCounters.get(), std::move(actions)))
+    if (!m_watch.start(findStreamSocket(ARV_GV_STREAM(m_session.pLive->stream())), m_session.pCounters.get(), std::move(actions)))
         qCDebug(lcGrabber, "start live: the packet socket of the previous run is still watched; this run is not");
 }
 
@@ -554,7 +517,7 @@ void Grabber::watchReceivePath()
 uint64_t Grabber::discardedPackets() const
 {
     std::lock_guard<std::mutex> lock(m_opMutex);
-    return m_pLive != nullptr ? m_pLive->discardedPackets() : 0;
+    return m_session.pLive != nullptr ? m_session.pLive->discardedPackets() : 0;
 }
 
 // Watch thread. Never holds the operation lock while it joins the old stream's thread, whose
@@ -568,29 +531,29 @@ int Grabber::restartStream(bool bOnUdp)
         if (m_watch.stopRequested() || !isLive() || usableCamera(szOperation) == nullptr)
             return -1;
         GError* error = nullptr;
-        arv_camera_stop_acquisition(m_pCamera, &error);
+        arv_camera_stop_acquisition(m_session.pCamera, &error);
         failed(error, "stopping acquisition");
-        pOld = std::move(m_pLive);
+        pOld = std::move(m_session.pLive);
     }
     pOld.reset();
 
     std::lock_guard<std::mutex> lock(m_opMutex);
-    if (m_watch.stopRequested() || m_pLive != nullptr || !m_gate.isOpen() || usableCamera(szOperation) == nullptr)
+    if (m_watch.stopRequested() || m_session.pLive != nullptr || !m_gate.isOpen() || usableCamera(szOperation) == nullptr)
         return -1;
     if (bOnUdp) {
-        m_settings.fallBackToUdp(m_pCamera);
-        m_pCounters->nPacketSocketFallbacks.fetch_add(1, std::memory_order_relaxed);
+        m_session.settings.fallBackToUdp(m_session.pCamera);
+        m_session.pCounters->nPacketSocketFallbacks.fetch_add(1, std::memory_order_relaxed);
     } else {
-        m_pCounters->nFreshStreams.fetch_add(1, std::memory_order_relaxed);
+        m_session.pCounters->nFreshStreams.fetch_add(1, std::memory_order_relaxed);
     }
-    m_pLive = LiveStream::create(m_pCamera, m_settings, {m_hGrabber, &m_gate, m_pCounters.get(), &m_description});
-    if (m_pLive == nullptr)
+    m_session.pLive = LiveStream::create(m_session.pCamera, m_session.settings, {m_hGrabber, &m_gate, m_session.pCounters.get(), &m_description});
+    if (m_session.pLive == nullptr)
         return -1;
     GError* error = nullptr;
-    arv_camera_start_acquisition(m_pCamera, &error);
+    arv_camera_start_acquisition(m_session.pCamera, &error);
     if (failed(error, "restarting acquisition"))
         return -1;
-    return findStreamSocket(ARV_GV_STREAM(m_pLive->stream()));
+    return findStreamSocket(ARV_GV_STREAM(m_session.pLive->stream()));
 }
 
 bool Grabber::stopLive()
@@ -601,16 +564,17 @@ bool Grabber::stopLive()
     else
         m_watch.stop();
     std::lock_guard<std::mutex> lock(m_opMutex);
-    if (m_pCamera == nullptr)
+    const State current = state();
+    if (current == State::Closed || current == State::Releasing)
         return false;
-    if (m_pLive == nullptr)
+    if (m_session.pLive == nullptr)
         return true;
     // The stream thread cannot join itself; a later call from another thread, or close,
     // releases it.
     if (bInsideCallback) {
         if (!isLost()) {
             GError* error = nullptr;
-            arv_camera_stop_acquisition(m_pCamera, &error);
+            arv_camera_stop_acquisition(m_session.pCamera, &error);
             failed(error, "stopping acquisition");
         }
         return true;

@@ -6,7 +6,9 @@
 #include "colourformat.h"
 #include "deliverygate.h"
 #include "descriptionslot.h"
+#include "devicesession.h"
 #include "livestream.h"
+#include "lossreport.h"
 #include "packetsocketwatch.h"
 #include "releaser.h"
 #include "streamcounters.h"
@@ -39,6 +41,14 @@ public:
     Grabber& operator=(const Grabber&) = delete;
 
     // Threads: any.
+    enum class State {
+        Closed,    // no device
+        Open,      // a device, not live (a stream stopped inside its callback may still be there)
+        Live,      // a device and a stream delivering
+        Lost,      // the device's loss was reported; nothing is written to it any more
+        Releasing, // no device; the one closed inside a callback is still being released
+    };
+
     HGRABBER handle() const { return m_hGrabber; }
     // Holds nothing that a fresh grabber would not: no device, no stream, no callbacks. Any
     // thread; never waits for an operation in progress.
@@ -72,16 +82,6 @@ public:
     bool enableAutoProperty(PropertyKind kind, int32_t nId, bool bOn);
 
 private:
-    struct LostCallback {
-        DEVICE_LOST_CALLBACK pfn = nullptr;
-        void* pUserData = nullptr;
-    };
-    // The host's device-lost callback, shared by the grabber and the loss reports of its opens.
-    struct LostCallbackSlot;
-    // The loss of the device of one open, shared with the device's control-lost handler, so
-    // that Aravis's heartbeat thread never touches the grabber, which may be reclaimed
-    // (Registry) while the handler is still connected or running.
-    struct LossReport;
     struct LossWatch;
 
     // Heartbeat thread of Aravis.
@@ -90,8 +90,12 @@ private:
     bool isLost() const;
     void forgetCallbacks();
 
-    // The camera to talk to, or null (and a log line) when it is closed or lost; with the
-    // operation lock held.
+    // With the operation lock held: the one place the grabber's state is read from its
+    // session, the session's loss report, the gate and the release after a close inside a
+    // callback.
+    State state() const;
+    // The one check before each operation that talks to the device: the camera to talk to, or
+    // null (and a log line) unless the grabber is open or live; with the operation lock held.
     ArvCamera* usableCamera(const char* szOperation) const;
     // Runs the action on the property's features with the operation lock held; failure for
     // an unknown property or an unusable camera.
@@ -127,27 +131,17 @@ private:
     // held while joining Aravis's heartbeat thread or a stream thread that may still deliver,
     // since the callbacks on those threads may call back into this grabber.
     mutable std::mutex m_opMutex;
-    ArvCamera* m_pCamera = nullptr;
-    // Whether m_pCamera is set (a stream exists only with it); written under the operation
+    // The open device, empty while none is.
+    DeviceSession m_session;
+    // Whether the session is open (a stream exists only with it); written under the operation
     // lock, read without it by isBlank.
     std::atomic<bool> m_bHoldsDevice {false};
-    std::string m_strName;
-    StreamSettings m_settings;
-    std::unique_ptr<LiveStream> m_pLive;
-    std::shared_ptr<StreamCounters> m_pCounters;
-    gulong m_nLostHandler = 0;
-    // Of the open device; once it says lost, no register is touched, as each access would wait
-    // out the control protocol's timeout.
-    std::shared_ptr<LossReport> m_pLoss;
     // The end of what the last stop left to do on the device; whatever talks to the device
     // next waits for it.
     std::shared_ptr<Releaser::Ending> m_pBehind;
     // The end of the release of the device closed from inside a callback; null when none
     // could start. Waited for by host threads before the grabber closes, starts or goes.
     std::shared_ptr<Releaser::Ending> m_pReleaseInside;
-    // As the open found it; written back at close once IC_EnableTrigger has changed it.
-    TriggerSettings m_foundTrigger;
-    bool m_bTriggerChanged = false;
 
     const std::shared_ptr<LostCallbackSlot> m_pLostCallback;
 
