@@ -33,6 +33,18 @@ struct Grabber::LossWatch {
     }
     const std::shared_ptr<LossReport> pReport;
     std::atomic<bool> bArmed {false};
+    // Raised, with release, as the handler returns, and read, with acquire, before the data is
+    // freed (on the thread that disconnects the handler): the order GLib's closure reference
+    // gives, in terms the race detectors see.
+    std::atomic<bool> bHandled {false};
+
+    // GLib's destroy notify.
+    static void free(gpointer pData, GClosure* /*pClosure*/)
+    {
+        auto* pWatch = static_cast<LossWatch*>(pData);
+        static_cast<void>(pWatch->bHandled.load(std::memory_order_acquire));
+        delete pWatch;
+    }
 };
 
 Grabber::Grabber(HGRABBER hGrabber, Reclaim pfnReclaim)
@@ -170,8 +182,7 @@ bool Grabber::open(const char* szUniqueName)
     auto* pWatch = new LossWatch(session.pLoss);
     pWatch->bArmed.store(true, std::memory_order_release);
     session.nLostHandler = g_signal_connect_data(arv_camera_get_device(pCamera), "control-lost", G_CALLBACK(&Grabber::onControlLost),
-                                                 pWatch, [](gpointer pData, GClosure*) { delete static_cast<LossWatch*>(pData); },
-                                                 GConnectFlags(0));
+                                                 pWatch, &LossWatch::free, GConnectFlags(0));
     m_session = std::move(session);
     m_bHoldsDevice = true;
     describeFromCamera();
@@ -353,6 +364,7 @@ void Grabber::onControlLost(ArvDevice* /*pDevice*/, gpointer pUserData)
     auto* pWatch = static_cast<LossWatch*>(pUserData);
     if (pWatch->bArmed.load(std::memory_order_acquire))
         pWatch->pReport->report();
+    pWatch->bHandled.store(true, std::memory_order_release);
 }
 
 void Grabber::describeFromCamera()
