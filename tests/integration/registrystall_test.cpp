@@ -202,6 +202,8 @@ TEST_F(RegistryStallTest, CallsOnOtherGrabbersReturnWhileTheWatchHoldsAGrabberOn
     EXPECT_FALSE(logged(log, "stopping acquisition")) << "the call on the other grabber waited for the watch's hold on the frozen one";
     reader.join();
     other.join();
+    EXPECT_TRUE(waitUntil([&] { return logged(log, "stopping acquisition"); }))
+        << "the watch never held the frozen grabber through AcquisitionStop, so nothing was shown";
 
     m_pCamera->thaw();
     EXPECT_EQ(IC_CloseVideoCaptureDevice(hFrozen), IC_SUCCESS);
