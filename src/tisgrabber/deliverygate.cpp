@@ -1,6 +1,8 @@
 // DeliveryGate: lets frame callbacks through while live and lets a stop wait for the one running.
 #include "deliverygate.h"
 
+#include "callbackscope.h"
+
 void DeliveryGate::setCallback(FrameCallback callback)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -17,7 +19,7 @@ bool DeliveryGate::close()
 {
     std::unique_lock<std::mutex> lock(m_mutex);
     m_bOpen = false;
-    if (m_bRunning && m_runner == std::this_thread::get_id())
+    if (m_bRunning && CallbackScope::insideFrame(m_pOwner))
         return true;
     m_idle.wait(lock, [this] { return !m_bRunning; });
     return false;
@@ -36,7 +38,6 @@ bool DeliveryGate::enter(FrameCallback& callback)
         return false;
     callback = m_callback;
     m_bRunning = true;
-    m_runner = std::this_thread::get_id();
     return true;
 }
 
@@ -45,7 +46,6 @@ void DeliveryGate::leave()
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_bRunning = false;
-        m_runner = std::thread::id();
     }
     m_idle.notify_all();
 }

@@ -10,8 +10,11 @@
 // touching the camera.
 class DescriptionSlot {
 public:
+    // Threads: host (open, format) and stream (first frame of a run).
     void set(const ImageDescription& description);
+    // Threads: host, under the grabber's operation lock (close).
     void clear();
+    // Threads: any.
     bool get(ImageDescription& description) const;
 
 private:

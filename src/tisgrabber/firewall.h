@@ -20,8 +20,9 @@ Result guarded(const char* szCall, Result fallback, Body body) noexcept
     return fallback;
 }
 
-// Runs the body on the grabber behind the handle, or answers failure for a handle that is
-// null, unknown or released by IC_CloseLibrary.
+// Runs the body on the grabber behind the handle and turns its answer into IC_SUCCESS or
+// IC_ERROR, or answers failure for a handle that is null, unknown or released by
+// IC_CloseLibrary.
 template <typename Body>
 int32_t withGrabber(const char* szCall, HGRABBER hGrabber, Body body) noexcept
 {
@@ -31,6 +32,7 @@ int32_t withGrabber(const char* szCall, HGRABBER hGrabber, Body body) noexcept
             qCDebug(lcGrabber, "%s: unknown grabber", szCall);
             return IC_ERROR;
         }
-        return body(*pGrabber);
+        const bool bSucceeded = body(*pGrabber);
+        return bSucceeded ? IC_SUCCESS : IC_ERROR;
     });
 }

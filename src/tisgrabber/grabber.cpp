@@ -1,7 +1,6 @@
 // Grabber: what one HGRABBER stands for: at most one open device, its stream and its callbacks.
 #include "grabber.h"
 
-#include "backgroundrelease.h"
 #include "callbackscope.h"
 #include "controlprobe.h"
 #include "genicamnode.h"
@@ -29,52 +28,6 @@ constexpr std::chrono::milliseconds kGoodbyeWait {80};
 
 }
 
-struct Grabber::LostCallbackSlot {
-    // Guards both fields; taken by host threads and the heartbeat thread, for the copy only.
-    std::mutex mutex;
-    LostCallback callback;
-    // Whether the host's last IC_SetCallbacks left anything registered.
-    bool bSet = false;
-};
-
-struct Grabber::LossReport {
-    LossReport(HGRABBER hOwner, std::string strDeviceName, std::shared_ptr<LostCallbackSlot> pSlot)
-        : hGrabber(hOwner)
-        , strName(std::move(strDeviceName))
-        , pCallback(std::move(pSlot))
-    {
-    }
-
-    // Heartbeat thread: marks the device lost and calls the host's callback once per open.
-    // Marks it lost after a close too: the writes a close leaves behind stop then.
-    void report()
-    {
-        bLost = true;
-        if (bClosed.load())
-            return;
-        qCWarning(lcGrabber, "lost control of %s", strName.c_str());
-        if (bReported.exchange(true))
-            return;
-        LostCallback callback;
-        {
-            std::lock_guard<std::mutex> lock(pCallback->mutex);
-            callback = pCallback->callback;
-        }
-        if (callback.pfn != nullptr) {
-            CallbackScope scope(hGrabber);
-            callback.pfn(hGrabber, callback.pUserData);
-        }
-    }
-
-    const HGRABBER hGrabber;
-    const std::string strName;
-    const std::shared_ptr<LostCallbackSlot> pCallback;
-    std::atomic<bool> bLost {false};
-    std::atomic<bool> bReported {false};
-    // Set by close: a report that still comes concerns a device the grabber no longer has.
-    std::atomic<bool> bClosed {false};
-};
-
 // The control-lost handler's data, freed by GLib once the handler is disconnected and no longer
 // running. The report is armed last, with release, so that it is complete for the heartbeat
 // thread in terms the race detectors see too (GLib's own locks around the handler are invisible
@@ -84,31 +37,27 @@ struct Grabber::LossWatch {
         : pReport(std::move(pLossReport))
     {
     }
-    // Any thread, by GLib once the handler is disconnected and has returned. The lock orders the
-    // handler's last read before the free for the race detectors, which do not see GLib's own.
-    static void destroy(gpointer pData, GClosure*)
-    {
-        auto* pWatch = static_cast<LossWatch*>(pData);
-        { std::lock_guard<std::mutex> lock(pWatch->mutex); }
-        delete pWatch;
-    }
-    // Heartbeat thread: the report, or null before the watch is armed; the arming orders the
-    // watch's construction, the mutex included, before this.
-    std::shared_ptr<LossReport> report()
-    {
-        if (!bArmed.load(std::memory_order_acquire))
-            return nullptr;
-        std::lock_guard<std::mutex> lock(mutex);
-        return pReport;
-    }
     const std::shared_ptr<LossReport> pReport;
     std::atomic<bool> bArmed {false};
-    std::mutex mutex;
+    // Raised, with release, as the handler returns, and read, with acquire, before the data is
+    // freed (on the thread that disconnects the handler): the order GLib's closure reference
+    // gives, in terms the race detectors see.
+    std::atomic<bool> bHandled {false};
+
+    // GLib's destroy notify.
+    static void free(gpointer pData, GClosure* /*pClosure*/)
+    {
+        auto* pWatch = static_cast<LossWatch*>(pData);
+        static_cast<void>(pWatch->bHandled.load(std::memory_order_acquire));
+        delete pWatch;
+    }
 };
 
-Grabber::Grabber(HGRABBER hGrabber)
+Grabber::Grabber(HGRABBER hGrabber, Reclaim pfnReclaim)
     : m_hGrabber(hGrabber)
+    , m_pfnReclaim(pfnReclaim)
     , m_pLostCallback(std::make_shared<LostCallbackSlot>())
+    , m_gate(hGrabber)
 {
 }
 
@@ -117,68 +66,81 @@ Grabber::~Grabber()
     close();
 }
 
+Grabber::State Grabber::state() const
+{
+    if (!m_session.isOpen())
+        return m_pReleaseInside != nullptr && !m_pReleaseInside->isOver() ? State::Releasing : State::Closed;
+    if (isLost())
+        return State::Lost;
+    return isLive() ? State::Live : State::Open;
+}
+
 ArvCamera* Grabber::usableCamera(const char* szOperation) const
 {
-    if (m_pCamera == nullptr) {
+    switch (state()) {
+    case State::Closed:
+    case State::Releasing:
         qCDebug(lcGrabber, "%s: no device open", szOperation);
         return nullptr;
-    }
-    if (isLost()) {
-        qCDebug(lcGrabber, "%s: device %s is lost", szOperation, m_strName.c_str());
+    case State::Lost:
+        qCDebug(lcGrabber, "%s: device %s is lost", szOperation, m_session.strName.c_str());
         return nullptr;
+    case State::Open:
+    case State::Live:
+        break;
     }
     // Aravis's objects are not for two threads at once, and the camera takes a start only
     // after the stop's AcquisitionStop.
     if (m_pBehind != nullptr)
         m_pBehind->wait();
-    return m_pCamera;
+    return m_session.pCamera;
 }
 
 bool Grabber::isLost() const
 {
-    return m_pLoss != nullptr && m_pLoss->bLost.load();
+    return m_session.pLoss != nullptr && m_session.pLoss->bLost.load();
 }
 
 bool Grabber::isLive() const
 {
-    return m_pLive != nullptr && m_gate.isOpen();
+    return m_session.pLive != nullptr && m_gate.isOpen();
 }
 
-int32_t Grabber::open(const char* szUniqueName)
+bool Grabber::open(const char* szUniqueName)
 {
     if (szUniqueName == nullptr || szUniqueName[0] == '\0') {
         // Aravis would open the first device it finds for an empty id.
         qCDebug(lcGrabber, "open: no device name");
-        return IC_ERROR;
+        return false;
     }
     const size_t nLength = strnlen(szUniqueName, kMaxNameLength + 1);
     if (nLength > kMaxNameLength) {
         qCDebug(lcGrabber, "open: a device name of more than %zu bytes names no device", kMaxNameLength);
-        return IC_ERROR;
+        return false;
     }
     const std::string strName = Library::openTarget(std::string(szUniqueName, nLength));
     if (strName.empty())
-        return IC_ERROR;
+        return false;
     // A device closed from inside one of its callbacks is free once that callback has returned.
     if (!CallbackScope::insideAny())
         OpenDevices::waitWhileReleasing(strName);
 
     std::lock_guard<std::mutex> lock(m_opMutex);
-    if (m_pCamera != nullptr) {
-        qCDebug(lcGrabber, "open %s: this grabber has %s open", strName.c_str(), m_strName.c_str());
-        return IC_ERROR;
+    if (m_session.isOpen()) {
+        qCDebug(lcGrabber, "open %s: this grabber has %s open", strName.c_str(), m_session.strName.c_str());
+        return false;
     }
     auto pCounters = std::make_shared<StreamCounters>();
     if (!OpenDevices::claim(strName, m_hGrabber, pCounters)) {
         qCDebug(lcGrabber, "open %s: open in another grabber", strName.c_str());
-        return IC_ERROR;
+        return false;
     }
     // Aravis would wait 5 s on a device another application holds, to then open it without control.
     const std::string strAddress = ControlProbe::addressOf(strName);
     if (!strAddress.empty() && ControlProbe::ask(strAddress) == ControlProbe::Answer::ControlledElsewhere) {
         qCWarning(lcGrabber, "open %s: another application controls the device", strName.c_str());
         OpenDevices::release(strName);
-        return IC_ERROR;
+        return false;
     }
     GError* error = nullptr;
     ArvCamera* pCamera = nullptr;
@@ -193,44 +155,45 @@ int32_t Grabber::open(const char* szUniqueName)
             qCWarning(lcGrabber, "open %s: no camera could be made of the device, its GenICam description cannot be read",
                       strName.c_str());
         OpenDevices::release(strName);
-        return IC_ERROR;
+        return false;
     }
     if (!arv_camera_is_gv_device(pCamera)) {
         qCDebug(lcGrabber, "open %s: the device is not a GigE Vision device", strName.c_str());
         g_object_unref(pCamera);
         OpenDevices::release(strName);
-        return IC_ERROR;
+        return false;
     }
     if (!arv_gv_device_is_controller(ARV_GV_DEVICE(arv_camera_get_device(pCamera)))) {
         qCWarning(lcGrabber, "open %s: another application controls the device", strName.c_str());
         g_object_unref(pCamera);
         OpenDevices::release(strName);
-        return IC_ERROR;
+        return false;
     }
     const std::string strUnusable = unusableDescription(pCamera);
     if (!strUnusable.empty()) {
         qCWarning(lcGrabber, "open %s: the camera cannot stream, %s", strName.c_str(), strUnusable.c_str());
         g_object_unref(pCamera);
         OpenDevices::release(strName);
-        return IC_ERROR;
+        return false;
     }
 
-    m_pCamera = pCamera;
-    m_strName = strName;
-    m_pCounters = std::move(pCounters);
-    m_pLoss = std::make_shared<LossReport>(m_hGrabber, strName, m_pLostCallback);
-    m_settings = StreamSettings::choose(pCamera);
-    m_settings.applyToDevice(pCamera);
-    m_foundTrigger = TriggerSettings::read(arv_camera_get_device(pCamera));
-    m_bTriggerChanged = false;
-    auto* pWatch = new LossWatch(m_pLoss);
+    DeviceSession session;
+    session.pCamera = pCamera;
+    session.strName = strName;
+    session.pCounters = std::move(pCounters);
+    session.pLoss = std::make_shared<LossReport>(m_hGrabber, strName, m_pLostCallback);
+    session.settings = StreamSettings::choose(pCamera);
+    session.settings.applyToDevice(pCamera);
+    session.foundTrigger = TriggerSettings::read(arv_camera_get_device(pCamera));
+    auto* pWatch = new LossWatch(session.pLoss);
     pWatch->bArmed.store(true, std::memory_order_release);
-    m_nLostHandler = g_signal_connect_data(arv_camera_get_device(pCamera), "control-lost", G_CALLBACK(&Grabber::onControlLost),
-                                           pWatch, &LossWatch::destroy,
-                                           GConnectFlags(0));
+    session.nLostHandler = g_signal_connect_data(arv_camera_get_device(pCamera), "control-lost", G_CALLBACK(&Grabber::onControlLost),
+                                                 pWatch, &LossWatch::free, GConnectFlags(0));
+    m_session = std::move(session);
+    m_bHoldsDevice = true;
     describeFromCamera();
     qCDebug(lcGrabber, "opened %s", strName.c_str());
-    return IC_SUCCESS;
+    return true;
 }
 
 // Returns without a word to the camera: the stream thread is joined, and what is left to write
@@ -238,12 +201,12 @@ int32_t Grabber::open(const char* szUniqueName)
 // whatever a stop left there, while the name stays held. From inside one of this grabber's
 // callbacks the close stops delivery and acquisition at once and leaves the release, which joins
 // the callback's thread, to a thread of its own.
-int32_t Grabber::close()
+bool Grabber::close()
 {
     const auto deadline = std::chrono::steady_clock::now() + kGoodbyeWait;
     const bool bInsideCallback = CallbackScope::inside(m_hGrabber);
     if (!bInsideCallback)
-        m_release.wait();
+        waitForReleaseInside();
     m_gate.close();
     if (bInsideCallback)
         m_watch.requestStop();
@@ -251,57 +214,88 @@ int32_t Grabber::close()
         m_watch.stop();
 
     ClosedDevice device;
-    std::shared_ptr<BackgroundRelease::Ending> pBehind;
+    std::shared_ptr<Releaser::Ending> pBehind;
     {
         std::lock_guard<std::mutex> lock(m_opMutex);
-        if (m_pCamera == nullptr)
-            return IC_ERROR;
-        const bool bLost = isLost();
-        const bool bAcquiring = m_pLive != nullptr && !bLost;
+        const State current = state();
+        if (current == State::Closed || current == State::Releasing)
+            return false;
+        const bool bLost = current == State::Lost;
+        const bool bAcquiring = m_session.pLive != nullptr && !bLost;
         if (bAcquiring && bInsideCallback) {
             GError* error = nullptr;
-            arv_camera_stop_acquisition(m_pCamera, &error);
+            arv_camera_stop_acquisition(m_session.pCamera, &error);
             failed(error, "stopping acquisition");
         }
         if (!bLost)
             device.farewell = farewell(bAcquiring && !bInsideCallback);
-        m_pLoss->bClosed = true;
-        m_pLoss.reset();
+        m_session.pLoss->bClosed = true;
         pBehind = std::move(m_pBehind);
-        device.pLive = std::move(m_pLive);
-        device.pCamera = std::exchange(m_pCamera, nullptr);
-        device.strName = std::move(m_strName);
-        m_strName.clear();
-        m_pCounters.reset();
-        device.nLostHandler = std::exchange(m_nLostHandler, 0);
+        device.session = std::move(m_session);
+        m_bHoldsDevice = false;
         m_description.clear();
     }
-    OpenDevices::markReleasing(device.strName);
+    OpenDevices::markReleasing(device.session.strName);
     if (bInsideCallback) {
-        qCDebug(lcGrabber, "close %s: inside a callback, released once it returns", device.strName.c_str());
-        // The watch outlives the release: the grabber's destruction waits for the release.
-        device.pWatch = &m_watch;
-        device.hReclaim = m_hGrabber;
-        m_release.start(std::move(device));
+        qCDebug(lcGrabber, "close %s: inside a callback, released once it returns", device.session.strName.c_str());
+        releaseAfterCallback(std::move(device), std::move(pBehind));
         forgetCallbacks();
-        return IC_SUCCESS;
+        return true;
     }
-    if (device.pLive != nullptr)
-        device.pLive->stopReceiving();
+    if (device.session.pLive != nullptr)
+        device.session.pLive->stopReceiving();
     auto pDevice = std::make_shared<ClosedDevice>(std::move(device));
-    const auto pReleased = BackgroundRelease::run(std::move(pBehind), [pDevice] { pDevice->release(); });
+    const auto pReleased = Releaser::run(std::move(pBehind), [pDevice] { pDevice->release(); });
     forgetCallbacks();
-    pReleased->waitUntil(deadline);
-    return IC_SUCCESS;
+    if (pReleased != nullptr)
+        pReleased->waitUntil(deadline);
+    return true;
+}
+
+// On a callback's thread, from close: the release joins this thread, so it runs on one of the
+// Releaser's once the callback has returned, after what a stop left behind and after an
+// earlier release of this kind (an open and a close again inside the same callback).
+void Grabber::releaseAfterCallback(ClosedDevice device, std::shared_ptr<Releaser::Ending> pBehind)
+{
+    const std::string strName = device.session.strName;
+    // The watch outlives the release: the grabber's destruction waits for the release.
+    device.pWatch = &m_watch;
+    device.onReleased = [pfnReclaim = m_pfnReclaim, hGrabber = m_hGrabber] {
+        if (pfnReclaim != nullptr)
+            pfnReclaim(hGrabber);
+    };
+    auto pDevice = std::make_shared<ClosedDevice>(std::move(device));
+    std::lock_guard<std::mutex> lock(m_opMutex);
+    auto job = [pPrevious = m_pReleaseInside, pDevice] {
+        if (pPrevious != nullptr)
+            pPrevious->wait();
+        pDevice->release();
+    };
+    std::string strNoThread;
+    m_pReleaseInside = Releaser::run(std::move(pBehind), std::move(job), Releaser::WithoutThread::Leave, &strNoThread);
+    if (m_pReleaseInside == nullptr)
+        qCWarning(lcGrabber, "close %s: no thread to release the device on (%s); it stays claimed", strName.c_str(),
+                  strNoThread.c_str());
+}
+
+void Grabber::waitForReleaseInside()
+{
+    std::shared_ptr<Releaser::Ending> pRelease;
+    {
+        std::lock_guard<std::mutex> lock(m_opMutex);
+        pRelease = m_pReleaseInside;
+    }
+    if (pRelease != nullptr)
+        pRelease->wait();
 }
 
 std::function<void()> Grabber::farewell(bool bStopAcquisition) const
 {
-    ArvCamera* pCamera = m_pCamera;
-    std::shared_ptr<const LossReport> pLoss = m_pLoss;
+    ArvCamera* pCamera = m_session.pCamera;
+    std::shared_ptr<const LossReport> pLoss = m_session.pLoss;
     std::optional<TriggerSettings> trigger;
-    if (m_bTriggerChanged)
-        trigger = m_foundTrigger;
+    if (m_session.bTriggerChanged)
+        trigger = m_session.foundTrigger;
     // The camera lives until the release that follows; once it is lost, or a write failed (it
     // does not answer), each further write would only wait out the same timeout.
     return [pCamera, pLoss, bStopAcquisition, trigger] {
@@ -318,15 +312,15 @@ std::function<void()> Grabber::farewell(bool bStopAcquisition) const
 
 void Grabber::leaveStreamBehind(bool bStopAcquisition)
 {
-    std::shared_ptr<LiveStream> pLive(std::move(m_pLive));
+    std::shared_ptr<LiveStream> pLive(std::move(m_session.pLive));
     // Joined under the operation lock: with the gate closed the stream thread runs no callback
     // and takes no lock of ours.
     pLive->stopReceiving();
-    auto* pCamera = static_cast<ArvCamera*>(g_object_ref(m_pCamera));
-    std::shared_ptr<const LossReport> pLoss = m_pLoss;
+    auto* pCamera = static_cast<ArvCamera*>(g_object_ref(m_session.pCamera));
+    std::shared_ptr<const LossReport> pLoss = m_session.pLoss;
     // The job is the only holder of the stream and resets it itself, so that the release
     // (which writes the stream channel's port) runs on the library's thread.
-    m_pBehind = BackgroundRelease::run(m_pBehind, [pCamera, pLoss, pLive = std::move(pLive), bStopAcquisition]() mutable {
+    m_pBehind = Releaser::run(m_pBehind, [pCamera, pLoss, pLive = std::move(pLive), bStopAcquisition]() mutable {
         if (bStopAcquisition && !pLoss->bLost.load()) {
             GError* error = nullptr;
             arv_camera_stop_acquisition(pCamera, &error);
@@ -339,7 +333,7 @@ void Grabber::leaveStreamBehind(bool bStopAcquisition)
 
 void Grabber::waitForWorkBehind()
 {
-    std::shared_ptr<BackgroundRelease::Ending> pBehind;
+    std::shared_ptr<Releaser::Ending> pBehind;
     {
         std::lock_guard<std::mutex> lock(m_opMutex);
         pBehind = m_pBehind;
@@ -348,13 +342,13 @@ void Grabber::waitForWorkBehind()
         pBehind->wait();
 }
 
-int32_t Grabber::setCallbacks(FRAME_READY_CALLBACK pfnFrame, void* pFrameData, DEVICE_LOST_CALLBACK pfnLost, void* pLostData)
+bool Grabber::setCallbacks(FRAME_READY_CALLBACK pfnFrame, void* pFrameData, DEVICE_LOST_CALLBACK pfnLost, void* pLostData)
 {
     m_gate.setCallback({pfnFrame, pFrameData});
     std::lock_guard<std::mutex> lock(m_pLostCallback->mutex);
     m_pLostCallback->callback = {pfnLost, pLostData};
     m_pLostCallback->bSet = pfnFrame != nullptr || pFrameData != nullptr || pfnLost != nullptr || pLostData != nullptr;
-    return IC_SUCCESS;
+    return true;
 }
 
 // The callbacks belong to the device's session: a host registers them after each open, and a
@@ -364,21 +358,22 @@ void Grabber::forgetCallbacks()
     setCallbacks(nullptr, nullptr, nullptr, nullptr);
 }
 
+// Never takes the operation lock: the registry asks with its own lock held, and the watch
+// thread may hold the operation lock for seconds on a camera that does not answer.
 bool Grabber::isBlank() const
 {
-    {
-        std::lock_guard<std::mutex> lock(m_opMutex);
-        if (m_pCamera != nullptr || m_pLive != nullptr)
-            return false;
-    }
+    if (m_bHoldsDevice.load())
+        return false;
     std::lock_guard<std::mutex> lock(m_pLostCallback->mutex);
     return !m_pLostCallback->bSet;
 }
 
 void Grabber::onControlLost(ArvDevice* /*pDevice*/, gpointer pUserData)
 {
-    if (const std::shared_ptr<LossReport> pReport = static_cast<LossWatch*>(pUserData)->report())
-        pReport->report();
+    auto* pWatch = static_cast<LossWatch*>(pUserData);
+    if (pWatch->bArmed.load(std::memory_order_acquire))
+        pWatch->pReport->report();
+    pWatch->bHandled.store(true, std::memory_order_release);
 }
 
 void Grabber::describeFromCamera()
@@ -388,62 +383,62 @@ void Grabber::describeFromCamera()
     gint nY = 0;
     gint nWidth = 0;
     gint nHeight = 0;
-    arv_camera_get_region(m_pCamera, &nX, &nY, &nWidth, &nHeight, &error);
+    arv_camera_get_region(m_session.pCamera, &nX, &nY, &nWidth, &nHeight, &error);
     if (failed(error, "reading the image size"))
         return;
-    const ArvPixelFormat pixelFormat = arv_camera_get_pixel_format(m_pCamera, &error);
+    const ArvPixelFormat pixelFormat = arv_camera_get_pixel_format(m_session.pCamera, &error);
     if (failed(error, "reading the pixel format"))
         return;
     m_description.set(describe(nWidth, nHeight, pixelFormat));
 }
 
-int32_t Grabber::setFormat(int32_t nColourFormat)
+bool Grabber::setFormat(int32_t nColourFormat)
 {
     std::lock_guard<std::mutex> lock(m_opMutex);
     ArvCamera* pCamera = usableCamera("set format");
     if (pCamera == nullptr)
-        return IC_ERROR;
+        return false;
     if (nColourFormat == IC_COLORFORMAT_NONE)
-        return IC_SUCCESS;
+        return true;
     const std::vector<const char*> formats = pixelFormatsFor(nColourFormat);
     if (formats.empty()) {
         qCDebug(lcGrabber, "set format: colour format %d is unknown", nColourFormat);
-        return IC_ERROR;
+        return false;
     }
     GError* error = nullptr;
     const char* szCurrent = arv_camera_get_pixel_format_as_string(pCamera, &error);
     if (failed(error, "reading the pixel format"))
-        return IC_ERROR;
+        return false;
     for (const char* szFormat : formats) {
         if (szCurrent != nullptr && std::strcmp(szCurrent, szFormat) == 0)
-            return IC_SUCCESS;
+            return true;
     }
     // The payload size, and with it the stream's buffers, would change under a running stream.
-    if (m_pLive != nullptr) {
+    if (m_session.pLive != nullptr) {
         qCDebug(lcGrabber, "set format: refused while live");
-        return IC_ERROR;
+        return false;
     }
     for (const char* szFormat : formats) {
         if (!offersEntry(arv_camera_get_device(pCamera), "PixelFormat", szFormat))
             continue;
         arv_camera_set_pixel_format_from_string(pCamera, szFormat, &error);
         if (failed(error, "setting the pixel format"))
-            return IC_ERROR;
+            return false;
         describeFromCamera();
-        return IC_SUCCESS;
+        return true;
     }
     qCDebug(lcGrabber, "set format: the camera cannot give colour format %d", nColourFormat);
-    return IC_ERROR;
+    return false;
 }
 
-int32_t Grabber::imageDescription(ImageDescription& description) const
+bool Grabber::imageDescription(ImageDescription& description) const
 {
-    return m_description.get(description) ? IC_SUCCESS : IC_ERROR;
+    return m_description.get(description);
 }
 
 bool Grabber::writeTrigger(bool bOn)
 {
-    ArvDevice* pDevice = arv_camera_get_device(m_pCamera);
+    ArvDevice* pDevice = arv_camera_get_device(m_session.pCamera);
     GError* error = nullptr;
     // Cameras without a selector have the one frame trigger only.
     if (offersEntry(pDevice, "TriggerSelector", "FrameStart")) {
@@ -460,32 +455,32 @@ bool Grabber::writeTrigger(bool bOn)
     return !failed(error, "switching the trigger mode");
 }
 
-int32_t Grabber::enableTrigger(bool bOn)
+bool Grabber::enableTrigger(bool bOn)
 {
     std::lock_guard<std::mutex> lock(m_opMutex);
     if (usableCamera("enable trigger") == nullptr)
-        return IC_ERROR;
-    m_bTriggerChanged = true;
+        return false;
+    m_session.bTriggerChanged = true;
     if (writeTrigger(bOn))
-        return IC_SUCCESS;
-    if (m_pLive == nullptr)
-        return IC_ERROR;
+        return true;
+    if (m_session.pLive == nullptr)
+        return false;
     // Many cameras lock their trigger features during acquisition.
     qCDebug(lcGrabber, "enable trigger: retrying with acquisition stopped");
     GError* error = nullptr;
-    arv_camera_stop_acquisition(m_pCamera, &error);
+    arv_camera_stop_acquisition(m_session.pCamera, &error);
     if (failed(error, "stopping acquisition"))
-        return IC_ERROR;
+        return false;
     const bool bWritten = writeTrigger(bOn);
-    arv_camera_start_acquisition(m_pCamera, &error);
-    return !failed(error, "restarting acquisition") && bWritten ? IC_SUCCESS : IC_ERROR;
+    arv_camera_start_acquisition(m_session.pCamera, &error);
+    return !failed(error, "restarting acquisition") && bWritten;
 }
 
-int32_t Grabber::startLive()
+bool Grabber::startLive()
 {
     // A release still running may be joining this grabber's watch.
     if (!CallbackScope::inside(m_hGrabber)) {
-        m_release.wait();
+        waitForReleaseInside();
         m_watch.stop();
         waitForWorkBehind();
     }
@@ -493,49 +488,49 @@ int32_t Grabber::startLive()
     {
         std::lock_guard<std::mutex> lock(m_opMutex);
         if (usableCamera("start live") == nullptr)
-            return IC_ERROR;
+            return false;
         if (isLive())
-            return IC_SUCCESS;
+            return true;
         // A stream stopped from inside its own callback is still there to be joined.
-        if (m_pLive != nullptr && CallbackScope::inside(m_hGrabber)) {
+        if (m_session.pLive != nullptr && CallbackScope::inside(m_hGrabber)) {
             qCDebug(lcGrabber, "start live: refused inside the frame callback of the stream it would restart");
-            return IC_ERROR;
+            return false;
         }
-        pStale = std::move(m_pLive);
+        pStale = std::move(m_session.pLive);
     }
     pStale.reset();
 
     std::lock_guard<std::mutex> lock(m_opMutex);
     if (usableCamera("start live") == nullptr)
-        return IC_ERROR;
-    if (m_pLive != nullptr)
-        return isLive() ? IC_SUCCESS : IC_ERROR;
-    m_pLive = LiveStream::create(m_pCamera, m_settings, {m_hGrabber, &m_gate, m_pCounters.get(), &m_description});
-    if (m_pLive == nullptr)
-        return IC_ERROR;
+        return false;
+    if (m_session.pLive != nullptr)
+        return isLive();
+    m_session.pLive = LiveStream::create(m_session.pCamera, m_session.settings, {m_hGrabber, &m_gate, m_session.pCounters.get(), &m_description});
+    if (m_session.pLive == nullptr)
+        return false;
     GError* error = nullptr;
-    arv_camera_set_acquisition_mode(m_pCamera, ARV_ACQUISITION_MODE_CONTINUOUS, &error);
+    arv_camera_set_acquisition_mode(m_session.pCamera, ARV_ACQUISITION_MODE_CONTINUOUS, &error);
     failed(error, "setting continuous acquisition");
     m_gate.open();
-    arv_camera_start_acquisition(m_pCamera, &error);
+    arv_camera_start_acquisition(m_session.pCamera, &error);
     if (failed(error, "starting acquisition")) {
         m_gate.close();
-        m_pLive.reset();
-        return IC_ERROR;
+        m_session.pLive.reset();
+        return false;
     }
     watchReceivePath();
-    qCDebug(lcGrabber, "live on %s", m_strName.c_str());
-    return IC_SUCCESS;
+    qCDebug(lcGrabber, "live on %s", m_session.strName.c_str());
+    return true;
 }
 
 // With the operation lock held, acquisition just started.
 void Grabber::watchReceivePath()
 {
-    if (!m_settings.bPacketSocket)
+    if (!m_session.settings.bPacketSocket)
         return;
     PacketSocketWatch::Actions actions {[this] { return discardedPackets(); }, [this] { return restartStream(false); },
                                         [this] { restartStream(true); }};
-    if (!m_watch.start(findStreamSocket(ARV_GV_STREAM(m_pLive->stream())), m_pCounters.get(), std::move(actions)))
+    if (!m_watch.start(findStreamSocket(ARV_GV_STREAM(m_session.pLive->stream())), m_session.pCounters.get(), std::move(actions)))
         qCDebug(lcGrabber, "start live: the packet socket of the previous run is still watched; this run is not");
 }
 
@@ -543,7 +538,7 @@ void Grabber::watchReceivePath()
 uint64_t Grabber::discardedPackets() const
 {
     std::lock_guard<std::mutex> lock(m_opMutex);
-    return m_pLive != nullptr ? m_pLive->discardedPackets() : 0;
+    return m_session.pLive != nullptr ? m_session.pLive->discardedPackets() : 0;
 }
 
 // Watch thread. Never holds the operation lock while it joins the old stream's thread, whose
@@ -557,32 +552,32 @@ int Grabber::restartStream(bool bOnUdp)
         if (m_watch.stopRequested() || !isLive() || usableCamera(szOperation) == nullptr)
             return -1;
         GError* error = nullptr;
-        arv_camera_stop_acquisition(m_pCamera, &error);
+        arv_camera_stop_acquisition(m_session.pCamera, &error);
         failed(error, "stopping acquisition");
-        pOld = std::move(m_pLive);
+        pOld = std::move(m_session.pLive);
     }
     pOld.reset();
 
     std::lock_guard<std::mutex> lock(m_opMutex);
-    if (m_watch.stopRequested() || m_pLive != nullptr || !m_gate.isOpen() || usableCamera(szOperation) == nullptr)
+    if (m_watch.stopRequested() || m_session.pLive != nullptr || !m_gate.isOpen() || usableCamera(szOperation) == nullptr)
         return -1;
     if (bOnUdp) {
-        m_settings.fallBackToUdp(m_pCamera);
-        m_pCounters->nPacketSocketFallbacks.fetch_add(1, std::memory_order_relaxed);
+        m_session.settings.fallBackToUdp(m_session.pCamera);
+        m_session.pCounters->nPacketSocketFallbacks.fetch_add(1, std::memory_order_relaxed);
     } else {
-        m_pCounters->nFreshStreams.fetch_add(1, std::memory_order_relaxed);
+        m_session.pCounters->nFreshStreams.fetch_add(1, std::memory_order_relaxed);
     }
-    m_pLive = LiveStream::create(m_pCamera, m_settings, {m_hGrabber, &m_gate, m_pCounters.get(), &m_description});
-    if (m_pLive == nullptr)
+    m_session.pLive = LiveStream::create(m_session.pCamera, m_session.settings, {m_hGrabber, &m_gate, m_session.pCounters.get(), &m_description});
+    if (m_session.pLive == nullptr)
         return -1;
     GError* error = nullptr;
-    arv_camera_start_acquisition(m_pCamera, &error);
+    arv_camera_start_acquisition(m_session.pCamera, &error);
     if (failed(error, "restarting acquisition"))
         return -1;
-    return findStreamSocket(ARV_GV_STREAM(m_pLive->stream()));
+    return findStreamSocket(ARV_GV_STREAM(m_session.pLive->stream()));
 }
 
-int32_t Grabber::stopLive()
+bool Grabber::stopLive()
 {
     const auto deadline = std::chrono::steady_clock::now() + kGoodbyeWait;
     const bool bInsideCallback = m_gate.close();
@@ -590,69 +585,71 @@ int32_t Grabber::stopLive()
         m_watch.requestStop();
     else
         m_watch.stop();
-    std::shared_ptr<BackgroundRelease::Ending> pStopped;
+    std::shared_ptr<Releaser::Ending> pStopped;
     {
         std::lock_guard<std::mutex> lock(m_opMutex);
-        if (m_pCamera == nullptr)
-            return IC_ERROR;
-        if (m_pLive == nullptr)
-            return IC_SUCCESS;
+        const State current = state();
+        if (current == State::Closed || current == State::Releasing)
+            return false;
+        if (m_session.pLive == nullptr)
+            return true;
         // The stream thread cannot join itself; a later call from another thread, or close,
         // releases it.
         if (bInsideCallback) {
             if (!isLost()) {
                 GError* error = nullptr;
-                arv_camera_stop_acquisition(m_pCamera, &error);
+                arv_camera_stop_acquisition(m_session.pCamera, &error);
                 failed(error, "stopping acquisition");
             }
-            return IC_SUCCESS;
+            return true;
         }
         leaveStreamBehind(!isLost());
         pStopped = m_pBehind;
     }
-    pStopped->waitUntil(deadline);
-    return IC_SUCCESS;
+    if (pStopped != nullptr)
+        pStopped->waitUntil(deadline);
+    return true;
 }
 
-int32_t Grabber::softwareTrigger()
+bool Grabber::softwareTrigger()
 {
     std::lock_guard<std::mutex> lock(m_opMutex);
     ArvCamera* pCamera = usableCamera("software trigger");
     if (pCamera == nullptr)
-        return IC_ERROR;
+        return false;
     GError* error = nullptr;
     arv_camera_software_trigger(pCamera, &error);
-    return failed(error, "firing the software trigger") ? IC_ERROR : IC_SUCCESS;
+    return !failed(error, "firing the software trigger");
 }
 
 template <typename Action>
-int32_t Grabber::onProperty(const char* szOperation, PropertyKind kind, int32_t nId, Action action)
+bool Grabber::onProperty(const char* szOperation, PropertyKind kind, int32_t nId, Action action)
 {
     std::lock_guard<std::mutex> lock(m_opMutex);
     ArvCamera* pCamera = usableCamera(szOperation);
     if (pCamera == nullptr)
-        return IC_ERROR;
+        return false;
     const CameraProperty* pProperty = CameraProperty::find(kind, nId);
     if (pProperty == nullptr) {
         qCDebug(lcGrabber, "%s: %s property %d is unknown", szOperation, kind == PropertyKind::Camera ? "camera" : "video", nId);
-        return IC_ERROR;
+        return false;
     }
-    return action(*pProperty, arv_camera_get_device(pCamera)) ? IC_SUCCESS : IC_ERROR;
+    return action(*pProperty, arv_camera_get_device(pCamera));
 }
 
-int32_t Grabber::propertyRange(PropertyKind kind, int32_t nId, int32_t& nMin, int32_t& nMax)
+bool Grabber::propertyRange(PropertyKind kind, int32_t nId, int32_t& nMin, int32_t& nMax)
 {
     return onProperty("property range", kind, nId,
                       [&](const CameraProperty& property, ArvDevice* pDevice) { return property.range(pDevice, nMin, nMax); });
 }
 
-int32_t Grabber::setProperty(PropertyKind kind, int32_t nId, int32_t nValue)
+bool Grabber::setProperty(PropertyKind kind, int32_t nId, int32_t nValue)
 {
     return onProperty("set property", kind, nId,
                       [&](const CameraProperty& property, ArvDevice* pDevice) { return property.set(pDevice, nValue); });
 }
 
-int32_t Grabber::enableAutoProperty(PropertyKind kind, int32_t nId, bool bOn)
+bool Grabber::enableAutoProperty(PropertyKind kind, int32_t nId, bool bOn)
 {
     return onProperty("automatic property", kind, nId,
                       [&](const CameraProperty& property, ArvDevice* pDevice) { return property.enableAuto(pDevice, bOn); });

@@ -1,14 +1,16 @@
 // Grabber: what one HGRABBER stands for: at most one open device, its stream and its callbacks.
 #pragma once
 
-#include "backgroundrelease.h"
 #include "cameraproperty.h"
+#include "closeddevice.h"
 #include "colourformat.h"
-#include "deferredrelease.h"
 #include "deliverygate.h"
 #include "descriptionslot.h"
+#include "devicesession.h"
 #include "livestream.h"
+#include "lossreport.h"
 #include "packetsocketwatch.h"
+#include "releaser.h"
 #include "streamcounters.h"
 #include "streamsettings.h"
 #include "tisgrabber.h"
@@ -22,46 +24,64 @@
 #include <mutex>
 #include <string>
 
-// Every public operation answers IC_SUCCESS or IC_ERROR and logs why it refused. A grabber
+// Every public operation answers whether it succeeded and logs why it refused; the C calls
+// (tisgrabber.cpp) turn that into IC_SUCCESS or IC_ERROR. A grabber
 // whose device is closed holds no Aravis object.
 class Grabber {
 public:
-    explicit Grabber(HGRABBER hGrabber);
+    // Reclaims a grabber whose device was released on a thread of the library after a close
+    // from inside its own callback, where no lease could reclaim it.
+    using Reclaim = void (*)(HGRABBER hGrabber);
+
+    // Threads: host, under the registry's lock (Registry::find).
+    explicit Grabber(HGRABBER hGrabber, Reclaim pfnReclaim = nullptr);
+    // Threads: a host thread outside every callback (the registry destroys it outside its lock); waits for its releases.
     ~Grabber();
     Grabber(const Grabber&) = delete;
     Grabber& operator=(const Grabber&) = delete;
 
+    // Threads: any.
+    enum class State {
+        Closed,    // no device
+        Open,      // a device, not live (a stream stopped inside its callback may still be there)
+        Live,      // a device and a stream delivering
+        Lost,      // the device's loss was reported; nothing is written to it any more
+        Releasing, // no device; the one closed inside a callback is still being released
+    };
+
     HGRABBER handle() const { return m_hGrabber; }
-    // Holds nothing that a fresh grabber would not: no device, no stream, no callbacks.
+    // Holds nothing that a fresh grabber would not: no device, no stream, no callbacks. Any
+    // thread; never waits for an operation in progress.
+    // Threads: any; the registry asks under its lock.
     bool isBlank() const;
 
-    int32_t open(const char* szUniqueName);
-    int32_t close();
-    int32_t setCallbacks(FRAME_READY_CALLBACK pfnFrame, void* pFrameData, DEVICE_LOST_CALLBACK pfnLost, void* pLostData);
+    // Threads: host, or inside a callback of another grabber (then it does not wait for a name being released).
+    bool open(const char* szUniqueName);
+    // Threads: host; inside this grabber's frame or lost callback it leaves the release to a thread of the library.
+    bool close();
+    // Threads: any; takes effect at once.
+    bool setCallbacks(FRAME_READY_CALLBACK pfnFrame, void* pFrameData, DEVICE_LOST_CALLBACK pfnLost, void* pLostData);
 
-    int32_t setFormat(int32_t nColourFormat);
-    int32_t imageDescription(ImageDescription& description) const;
+    // Threads: host or inside a callback; under the operation lock.
+    bool setFormat(int32_t nColourFormat);
+    // Threads: any, the frame callback included; never touches the camera.
+    bool imageDescription(ImageDescription& description) const;
 
-    int32_t enableTrigger(bool bOn);
-    int32_t startLive();
-    int32_t stopLive();
-    int32_t softwareTrigger();
+    // Threads: host or inside a callback; under the operation lock.
+    bool enableTrigger(bool bOn);
+    // Threads: host; inside this grabber's frame callback only while live or with no stream left to release.
+    bool startLive();
+    // Threads: host or inside a callback; inside the frame callback the stream is left for the next host call to release.
+    bool stopLive();
+    // Threads: host or inside a callback; under the operation lock.
+    bool softwareTrigger();
 
-    int32_t propertyRange(PropertyKind kind, int32_t nId, int32_t& nMin, int32_t& nMax);
-    int32_t setProperty(PropertyKind kind, int32_t nId, int32_t nValue);
-    int32_t enableAutoProperty(PropertyKind kind, int32_t nId, bool bOn);
+    // Threads: host or inside a callback; under the operation lock.
+    bool propertyRange(PropertyKind kind, int32_t nId, int32_t& nMin, int32_t& nMax);
+    bool setProperty(PropertyKind kind, int32_t nId, int32_t nValue);
+    bool enableAutoProperty(PropertyKind kind, int32_t nId, bool bOn);
 
 private:
-    struct LostCallback {
-        DEVICE_LOST_CALLBACK pfn = nullptr;
-        void* pUserData = nullptr;
-    };
-    // The host's device-lost callback, shared by the grabber and the loss reports of its opens.
-    struct LostCallbackSlot;
-    // The loss of the device of one open, shared with the device's control-lost handler, so
-    // that Aravis's heartbeat thread never touches the grabber, which may be reclaimed
-    // (Registry) while the handler is still connected or running.
-    struct LossReport;
     struct LossWatch;
 
     // Heartbeat thread of Aravis.
@@ -70,22 +90,30 @@ private:
     bool isLost() const;
     void forgetCallbacks();
 
-    // The camera to talk to, or null (and a log line) when it is closed or lost; with the
-    // operation lock held.
+    // With the operation lock held: the one place the grabber's state is read from its
+    // session, the session's loss report, the gate and the release after a close inside a
+    // callback.
+    State state() const;
+    // The one check before each operation that talks to the device: the camera to talk to, or
+    // null (and a log line) unless the grabber is open or live; with the operation lock held.
     ArvCamera* usableCamera(const char* szOperation) const;
     // Runs the action on the property's features with the operation lock held; failure for
     // an unknown property or an unusable camera.
     template <typename Action>
-    int32_t onProperty(const char* szOperation, PropertyKind kind, int32_t nId, Action action);
+    bool onProperty(const char* szOperation, PropertyKind kind, int32_t nId, Action action);
     bool writeTrigger(bool bOn);
     // With the operation lock held, from a host thread: no frame path runs once it returns;
-    // AcquisitionStop and the stream's release go on behind (BackgroundRelease).
+    // AcquisitionStop and the stream's release go on behind (Releaser).
     void leaveStreamBehind(bool bStopAcquisition);
     // With the operation lock held: what close leaves to write before the device's release.
     std::function<void()> farewell(bool bStopAcquisition) const;
     // The work a stop left behind on the device, taken under the operation lock and waited for
     // outside it.
     void waitForWorkBehind();
+    // Host thread: the release of a device closed from inside a callback, which joins this
+    // grabber's watch and the stream that reaches its gate, is over.
+    void waitForReleaseInside();
+    void releaseAfterCallback(ClosedDevice device, std::shared_ptr<Releaser::Ending> pBehind);
     void describeFromCamera();
     bool isLive() const;
     // Watch thread: Aravis's count of the packets it discarded on the current stream.
@@ -97,34 +125,28 @@ private:
     void watchReceivePath();
 
     const HGRABBER m_hGrabber;
+    const Reclaim m_pfnReclaim;
 
     // Serialises the host's operations on this grabber and guards the fields below it. Never
     // held while joining Aravis's heartbeat thread or a stream thread that may still deliver,
     // since the callbacks on those threads may call back into this grabber.
     mutable std::mutex m_opMutex;
-    ArvCamera* m_pCamera = nullptr;
-    std::string m_strName;
-    StreamSettings m_settings;
-    std::unique_ptr<LiveStream> m_pLive;
-    std::shared_ptr<StreamCounters> m_pCounters;
-    gulong m_nLostHandler = 0;
-    // Of the open device; once it says lost, no register is touched, as each access would wait
-    // out the control protocol's timeout.
-    std::shared_ptr<LossReport> m_pLoss;
+    // The open device, empty while none is.
+    DeviceSession m_session;
+    // Whether the session is open (a stream exists only with it); written under the operation
+    // lock, read without it by isBlank.
+    std::atomic<bool> m_bHoldsDevice {false};
     // The end of what the last stop left to do on the device; whatever talks to the device
     // next waits for it.
-    std::shared_ptr<BackgroundRelease::Ending> m_pBehind;
-    // As the open found it; written back at close once IC_EnableTrigger has changed it.
-    TriggerSettings m_foundTrigger;
-    bool m_bTriggerChanged = false;
+    std::shared_ptr<Releaser::Ending> m_pBehind;
+    // The end of the release of the device closed from inside a callback; null when none
+    // could start. Waited for by host threads before the grabber closes, starts or goes.
+    std::shared_ptr<Releaser::Ending> m_pReleaseInside;
 
     const std::shared_ptr<LostCallbackSlot> m_pLostCallback;
 
     DeliveryGate m_gate;
     DescriptionSlot m_description;
-    // The device closed from inside a callback, until its release has ended. Destroyed
-    // first, so the stream it joins never outlives the gate and the slot above.
-    DeferredRelease m_release;
     // Started with a stream on the packet socket; stopped, outside m_opMutex, before any
     // stream is released.
     PacketSocketWatch m_watch;

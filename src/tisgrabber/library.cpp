@@ -1,12 +1,12 @@
 // Library: Aravis prepared for GigE Vision discovery, the device list, and their undoing.
 #include "library.h"
 
-#include "backgroundrelease.h"
 #include "callbackscope.h"
 #include "deviceidtext.h"
 #include "discoveryround.h"
 #include "logging.h"
 #include "registry.h"
+#include "releaser.h"
 
 #include <arv.h>
 
@@ -178,7 +178,7 @@ void close()
     for (const auto& pGrabber : Registry::takeAll())
         pGrabber->close();
     // Aravis must not shut down under the release of a lost device.
-    BackgroundRelease::waitForAll();
+    Releaser::waitForAll();
     std::lock_guard<std::mutex> lock(g_mutex);
     arv_shutdown();
     qCDebug(lcGrabber, "library closed");

@@ -231,7 +231,7 @@ void LiveStream::describeOnce(ArvBuffer* pBuffer)
 // buffer goes back. One warning per run.
 void LiveStream::deliver(const FrameCallback& callback, uint8_t* pData, uint32_t nNumber)
 {
-    CallbackScope scope(m_sink.hGrabber);
+    CallbackScope scope(m_sink.hGrabber, CallbackScope::Kind::Frame);
     try {
         callback.pfn(m_sink.hGrabber, pData, nNumber, callback.pUserData);
     } catch (...) {

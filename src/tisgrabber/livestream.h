@@ -28,22 +28,27 @@ struct StreamSink {
 class LiveStream {
 public:
     // Creates the stream with its buffers; acquisition is the caller's to start. Null on failure.
+    // Threads: host or watch, under the grabber's operation lock.
     static std::unique_ptr<LiveStream> create(ArvCamera* pCamera, const StreamSettings& settings, const StreamSink& sink);
 
     // Joins the stream thread, so no frame path runs once it returns; never from that thread.
     // After a device loss this waits out one register timeout inside Aravis (see
-    // BackgroundRelease).
+    // Releaser).
+    // Threads: never the stream thread: host (a stale stream), watch, or a release thread.
     ~LiveStream();
     LiveStream(const LiveStream&) = delete;
     LiveStream& operator=(const LiveStream&) = delete;
 
+    // Threads: any.
     ArvStream* stream() const { return m_pStream.load(std::memory_order_acquire); }
     // Packets Aravis's thread has set aside so far: late, or for a frame it had no buffer for.
+    // Threads: watch, under the grabber's operation lock.
     uint64_t discardedPackets() const;
 
     // Joins the stream thread without a word to the device, so no frame path runs once it
     // returns and the release that follows touches neither the sink nor a grabber; from host
     // threads one at a time, never from the stream thread.
+    // Threads: host, never the stream thread.
     void stopReceiving();
 
 private:

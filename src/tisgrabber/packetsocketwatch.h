@@ -48,11 +48,15 @@ public:
 
     // Watches the stream's UDP socket fd and its counters; the actions run on the watch thread.
     // False when a previous watch was asked to stop but not joined yet.
+    // Threads: host, under the grabber's operation lock (a start).
     bool start(int fdUdp, const StreamCounters* pCounters, Actions actions);
     // Any thread, the watch thread included; returns at once.
+    // Threads: any.
     void requestStop();
     // Never from the watch thread: requests the stop and joins.
+    // Threads: never the watch thread, and never with the grabber's operation lock held (its actions take it).
     void stop();
+    // Threads: any.
     bool stopRequested() const { return m_bStop.load(); }
 
 private:

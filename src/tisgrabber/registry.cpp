@@ -18,6 +18,8 @@ std::map<HGRABBER, std::shared_ptr<Grabber>> g_grabbers;
 std::vector<HGRABBER> g_reclaimLater;
 
 // With g_mutex held: the grabber if no call uses it and it holds nothing, taken out of the map.
+// Waits on no lock of the grabber's: the watch thread may hold its operation lock for seconds,
+// and every call on every grabber would wait behind g_mutex meanwhile.
 std::shared_ptr<Grabber> takeIfIdle(HGRABBER hGrabber)
 {
     auto it = g_grabbers.find(hGrabber);
@@ -92,7 +94,7 @@ Lease find(HGRABBER hGrabber)
         return {};
     auto it = g_grabbers.find(hGrabber);
     if (it == g_grabbers.end())
-        it = g_grabbers.emplace(hGrabber, std::make_shared<Grabber>(hGrabber)).first;
+        it = g_grabbers.emplace(hGrabber, std::make_shared<Grabber>(hGrabber, &Registry::reclaimLater)).first;
     return Lease(it->second);
 }
 

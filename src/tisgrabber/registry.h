@@ -18,7 +18,9 @@ namespace Registry {
 class Lease {
 public:
     Lease() = default;
+    // Threads: any, under the registry's lock (find).
     explicit Lease(std::shared_ptr<Grabber> pGrabber);
+    // Threads: any; reclaims only outside every callback, and never waits on the grabber's locks.
     ~Lease();
     Lease(Lease&& other) noexcept = default;
     Lease& operator=(Lease&&) = delete;
@@ -32,15 +34,20 @@ private:
     std::shared_ptr<Grabber> m_pGrabber;
 };
 
+// Threads: any.
 HGRABBER create();
 // Any thread: the grabber's device was released on a thread of the library after a close
 // from inside its own callback, where no lease could reclaim it; the next host call does.
+// Threads: the thread that released a device closed inside a callback.
 void reclaimLater(HGRABBER hGrabber);
 // Empty for a handle this library did not give out, or gave out before IC_CloseLibrary.
+// Threads: any.
 Lease find(HGRABBER hGrabber);
 // Every grabber that holds something; the handles given out so far are forgotten.
+// Threads: host (IC_CloseLibrary).
 std::vector<std::shared_ptr<Grabber>> takeAll();
 // How many grabbers exist, which is how many hold something or are in a call; diagnostics.
+// Threads: any.
 size_t heldCount();
 
 }

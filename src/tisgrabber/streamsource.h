@@ -29,16 +29,19 @@ public:
     // Before acquisition starts: fdStream is the stream's UDP socket (Aravis's), bound to the
     // stream port. Null, with a warning, where the stream cannot be guarded; it then streams
     // as before.
+    // Threads: host or watch, while the stream is made (LiveStream::create).
     static std::unique_ptr<StreamSource> start(ArvStream* pStream, int fdStream, const sockaddr_in& camera, bool bPacketSocket,
                                                StreamCounters* pCounters);
 
     // Stops and joins the thread, before the stream is released.
+    // Threads: whoever releases the stream, never Aravis's stream thread.
     ~StreamSource();
     StreamSource(const StreamSource&) = delete;
     StreamSource& operator=(const StreamSource&) = delete;
 
     // Joins the thread and lets Aravis's go where it was still held; from the threads that
     // release the stream, never from Aravis's; idempotent.
+    // Threads: whoever releases the stream, never Aravis's stream thread.
     void stop();
 
 private:

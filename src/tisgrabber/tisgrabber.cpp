@@ -22,10 +22,8 @@ int32_t enableAutoProperty(const char* szCall, HGRABBER hGrabber, PropertyKind k
 
 int32_t propertyRange(const char* szCall, HGRABBER hGrabber, PropertyKind kind, int32_t nProperty, int32_t* pMin, int32_t* pMax)
 {
-    return withGrabber(szCall, hGrabber, [&](Grabber& grabber) -> int32_t {
-        if (pMin == nullptr || pMax == nullptr)
-            return IC_ERROR;
-        return grabber.propertyRange(kind, nProperty, *pMin, *pMax);
+    return withGrabber(szCall, hGrabber, [&](Grabber& grabber) {
+        return pMin != nullptr && pMax != nullptr && grabber.propertyRange(kind, nProperty, *pMin, *pMax);
     });
 }
 
@@ -96,17 +94,17 @@ int32_t IC_SetFormat(HGRABBER hGrabber, int32_t nColorFormat)
 int32_t IC_GetImageDescription(HGRABBER hGrabber, int32_t* pWidth, int32_t* pHeight, int32_t* pBitsPerPixel,
                                int32_t* pColorFormat)
 {
-    return withGrabber(__func__, hGrabber, [&](Grabber& grabber) -> int32_t {
+    return withGrabber(__func__, hGrabber, [&](Grabber& grabber) {
         if (pWidth == nullptr || pHeight == nullptr || pBitsPerPixel == nullptr || pColorFormat == nullptr)
-            return IC_ERROR;
+            return false;
         ImageDescription description;
-        if (grabber.imageDescription(description) != IC_SUCCESS)
-            return IC_ERROR;
+        if (!grabber.imageDescription(description))
+            return false;
         *pWidth = description.nWidth;
         *pHeight = description.nHeight;
         *pBitsPerPixel = description.nBitsPerPixel;
         *pColorFormat = description.nColourFormat;
-        return IC_SUCCESS;
+        return true;
     });
 }
 
@@ -118,7 +116,7 @@ int32_t IC_EnableTrigger(HGRABBER hGrabber, int32_t nEnable)
 int32_t IC_SetContinuousMode(HGRABBER hGrabber, int32_t nMode)
 {
     // Every frame goes to the callback; there is no other delivery to switch to.
-    return withGrabber(__func__, hGrabber, [&](Grabber&) { return nMode == 0 ? IC_SUCCESS : IC_ERROR; });
+    return withGrabber(__func__, hGrabber, [&](Grabber&) { return nMode == 0; });
 }
 
 int32_t IC_StartLive(HGRABBER hGrabber, int32_t /*nShow*/)

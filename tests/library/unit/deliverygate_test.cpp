@@ -2,6 +2,8 @@
 #include "deliverygate.h"
 #include "latch.h"
 
+#include "callbackscope.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -18,6 +20,8 @@ void FrameB(HGRABBER, uint8_t*, uint32_t, void*) {}
 
 int g_nUserA = 0;
 int g_nUserB = 0;
+// The grabber the gates belong to.
+int g_nOwner = 0;
 
 const FrameCallback kCallbackA {&FrameA, &g_nUserA};
 const FrameCallback kCallbackB {&FrameB, &g_nUserB};
@@ -37,7 +41,7 @@ class DeliveryGateEnterTest : public ::testing::TestWithParam<EnterCase> {};
 // Catches a frame callback run while the grabber is not live, or through a null callback.
 TEST_P(DeliveryGateEnterTest, EntersOnlyWhenOpenWithACallback)
 {
-    DeliveryGate gate;
+    DeliveryGate gate(&g_nOwner);
     if (GetParam().bCallback)
         gate.setCallback(kCallbackA);
     if (GetParam().bOpen)
@@ -60,7 +64,7 @@ INSTANTIATE_TEST_SUITE_P(States, DeliveryGateEnterTest,
 // Catches a gate that a close does not shut, or that stays shut when opened again.
 TEST(DeliveryGateTest, ClosedGateRefusesUntilOpenedAgain)
 {
-    DeliveryGate gate;
+    DeliveryGate gate(&g_nOwner);
     gate.setCallback(kCallbackA);
     gate.open();
     EXPECT_FALSE(gate.close()) << "closed from outside any callback";
@@ -78,7 +82,7 @@ TEST(DeliveryGateTest, ClosedGateRefusesUntilOpenedAgain)
 // the close has begun, which makes a close that does not wait return before it ends.
 TEST(DeliveryGateTest, CloseWaitsForTheCallbackInProgress)
 {
-    DeliveryGate gate;
+    DeliveryGate gate(&g_nOwner);
     gate.setCallback(kCallbackA);
     gate.open();
     Latch entered;
@@ -104,13 +108,15 @@ TEST(DeliveryGateTest, CloseWaitsForTheCallbackInProgress)
 // does not tell the grabber it was called from inside.
 TEST(DeliveryGateTest, CloseFromInsideTheCallbackReturnsAtOnceAndSaysSo)
 {
-    DeliveryGate gate;
+    DeliveryGate gate(&g_nOwner);
     gate.setCallback(kCallbackA);
     gate.open();
     bool bInside = false;
     std::thread stream([&] {
         FrameCallback callback;
         ASSERT_TRUE(gate.enter(callback));
+        // As the stream runs the owner's callback.
+        CallbackScope scope(&g_nOwner, CallbackScope::Kind::Frame);
         bInside = gate.close();
         gate.leave();
     });
@@ -124,7 +130,7 @@ TEST(DeliveryGateTest, CloseFromInsideTheCallbackReturnsAtOnceAndSaysSo)
 // caller, is the one inside the callback.
 TEST(DeliveryGateTest, CloseFromAThirdThreadStillWaits)
 {
-    DeliveryGate gate;
+    DeliveryGate gate(&g_nOwner);
     gate.setCallback(kCallbackA);
     gate.open();
     Latch entered;
@@ -155,7 +161,7 @@ TEST(DeliveryGateTest, CloseFromAThirdThreadStillWaits)
 // deliveries: each callback must come with its own user data.
 TEST(DeliveryGateTest, CallbackReplacedDuringDeliveriesComesWithItsOwnUserData)
 {
-    DeliveryGate gate;
+    DeliveryGate gate(&g_nOwner);
     gate.setCallback(kCallbackA);
     gate.open();
     std::atomic<bool> bDone {false};
@@ -184,7 +190,7 @@ TEST(DeliveryGateTest, CallbackReplacedDuringDeliveriesComesWithItsOwnUserData)
 // delivers without pause and a host that opens and closes without pause.
 TEST(DeliveryGateTest, NoCallbackRunsOnceACloseHasReturned)
 {
-    DeliveryGate gate;
+    DeliveryGate gate(&g_nOwner);
     gate.setCallback(kCallbackA);
     std::atomic<bool> bInCallback {false};
     std::atomic<bool> bStop {false};

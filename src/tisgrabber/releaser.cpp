@@ -1,5 +1,5 @@
-// BackgroundRelease: what a stop or close leaves to do on a device, run on threads of the library.
-#include "backgroundrelease.h"
+// Releaser: the one place that ends what a stop, a close or a loss leaves of a device, on threads of the library.
+#include "releaser.h"
 
 #include "logging.h"
 
@@ -33,7 +33,7 @@ struct Workers {
         }
     }
 
-    // Guards list; taken by host threads that stop, close or close the library, and at exit.
+    // Guards list; taken by the threads that stop, close or close the library, and at exit.
     std::mutex mutex;
     std::list<Worker> list;
 };
@@ -66,7 +66,7 @@ void joinFinished()
 
 }
 
-namespace BackgroundRelease {
+namespace Releaser {
 
 void Ending::wait() const
 {
@@ -95,7 +95,7 @@ void Ending::markOver()
     m_over.notify_all();
 }
 
-std::shared_ptr<Ending> run(std::shared_ptr<Ending> pAfter, std::function<void()> job)
+std::shared_ptr<Ending> run(std::shared_ptr<Ending> pAfter, std::function<void()> job, WithoutThread without, std::string* pstrNoThread)
 {
     joinFinished();
     auto pEnding = std::make_shared<Ending>();
@@ -126,6 +126,13 @@ std::shared_ptr<Ending> run(std::shared_ptr<Ending> pAfter, std::function<void()
         }
         return pEnding;
     } catch (const std::exception& exception) {
+        if (without == WithoutThread::Leave) {
+            // Destroyed here, what the job holds would join the very thread that runs this.
+            static_cast<void>(new std::shared_ptr<std::function<void()>>(std::move(pWork)));
+            if (pstrNoThread != nullptr)
+                *pstrNoThread = exception.what();
+            return nullptr;
+        }
         qCDebug(lcGrabber, "releasing on this thread: %s", exception.what());
     }
     (*pWork)();
