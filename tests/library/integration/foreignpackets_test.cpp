@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -140,9 +141,16 @@ protected:
         ASSERT_NE(m_pPort->port(), 0u);
         m_pSender = std::make_unique<GvspSender>(kOtherAddress, kOtherAddress, m_pPort->port());
         ASSERT_TRUE(m_pSender->isOpen());
+        // Advancing ids go at the camera's pace, so they stay as far ahead of the camera's as
+        // they began: sent as fast as the thread runs, they swept the whole id range within the
+        // run and came just ahead of the camera's now and then, more often the longer a loaded
+        // machine took to put the packet socket's filter on.
         m_other = std::thread([this, foreign = GetParam()] {
-            for (uint16_t nId = foreign.nOtherFirstId; !m_bStopOther.load(); nId += foreign.bOtherIdsAdvance ? 1 : 0)
+            for (uint16_t nId = foreign.nOtherFirstId; !m_bStopOther.load(); nId += foreign.bOtherIdsAdvance ? 1 : 0) {
                 m_pSender->send({nId, kWidth, kHeight, ARV_PIXEL_FORMAT_MONO_8, kOtherDataBytes, foreign.bWhole});
+                if (foreign.bOtherIdsAdvance)
+                    std::this_thread::sleep_for(std::chrono::microseconds(foreign.nFramePeriodUs));
+            }
         });
     }
 
