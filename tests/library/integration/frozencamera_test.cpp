@@ -19,8 +19,9 @@ constexpr const char* kSerial = "VXLIB61";
 constexpr int kRuns = 3;
 // Bounds a stop or close that waits for the camera; far beyond what they ever take.
 constexpr std::chrono::seconds kWatchdog {20};
-// Discovery rounds (about a second each) a thawed camera gets to answer again.
-constexpr int kDiscoveryRounds = 10;
+// Discovery rounds (about a second each) a thawed camera gets to answer again: beside a busy
+// loop on every core and thirty other tests, one stayed unlisted through ten.
+constexpr int kDiscoveryRounds = 30;
 
 // Thaws the camera when the calls it watches have not returned in time, and says so.
 class Watchdog {
