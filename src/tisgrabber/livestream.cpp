@@ -1,9 +1,6 @@
 // LiveStream: one run of a device's stream, from creation to release, and its frame path.
 #include "livestream.h"
 
-#include "callbackscope.h"
-#include "deliverygate.h"
-#include "descriptionslot.h"
 #include "firstpacketid.h"
 #include "logging.h"
 #include "socketbuffer.h"
@@ -52,12 +49,30 @@ bool carriesImage(ArvBuffer* pBuffer)
     return type == ARV_BUFFER_PAYLOAD_TYPE_IMAGE || type == ARV_BUFFER_PAYLOAD_TYPE_EXTENDED_CHUNK_DATA;
 }
 
+// What Aravis's buffer tells of its frame.
+ReceivedFrame receivedFrame(ArvBuffer* pBuffer)
+{
+    ReceivedFrame frame;
+    frame.nFrameId = arv_buffer_get_frame_id(pBuffer);
+    frame.bWhole = arv_buffer_get_status(pBuffer) == ARV_BUFFER_STATUS_SUCCESS;
+    frame.bCarriesImage = carriesImage(pBuffer);
+    frame.nPayloadType = static_cast<int32_t>(arv_buffer_get_payload_type(pBuffer));
+    frame.pData = static_cast<uint8_t*>(const_cast<void*>(arv_buffer_get_data(pBuffer, &frame.nReceived)));
+    if (frame.bCarriesImage) {
+        frame.nWidth = arv_buffer_get_image_width(pBuffer);
+        frame.nHeight = arv_buffer_get_image_height(pBuffer);
+        frame.nPixelFormat = arv_buffer_get_image_pixel_format(pBuffer);
+    }
+    return frame;
 }
 
-LiveStream::LiveStream(ArvCamera* pCamera, const StreamSink& sink, bool bPacketSocket)
+}
+
+LiveStream::LiveStream(ArvCamera* pCamera, const StreamSink& sink, bool bPacketSocket, uint32_t nPayload)
     : m_pCamera(static_cast<ArvCamera*>(g_object_ref(pCamera)))
-    , m_sink(sink)
+    , m_nPayload(nPayload)
     , m_filter(bPacketSocket)
+    , m_path(sink)
 {
 }
 
@@ -68,7 +83,7 @@ std::unique_ptr<LiveStream> LiveStream::create(ArvCamera* pCamera, const StreamS
     if (failed(error, "reading the payload size") || nPayload == 0)
         return nullptr;
 
-    std::unique_ptr<LiveStream> pLive(new LiveStream(pCamera, sink, settings.bPacketSocket));
+    std::unique_ptr<LiveStream> pLive(new LiveStream(pCamera, sink, settings.bPacketSocket, nPayload));
     ArvStream* pStream = arv_camera_create_stream(pCamera, &LiveStream::onStreamEvent, pLive.get(), &error);
     if (failed(error, "creating the stream") || pStream == nullptr)
         return nullptr;
@@ -115,6 +130,17 @@ void LiveStream::stopReceiving()
     m_bReceiving.store(false, std::memory_order_relaxed);
 }
 
+void LiveStream::pause()
+{
+    m_bPaused.store(true, std::memory_order_relaxed);
+}
+
+void LiveStream::resume()
+{
+    m_nRun.fetch_add(1, std::memory_order_relaxed);
+    m_bPaused.store(false, std::memory_order_release);
+}
+
 // Aravis's thread is C: nothing thrown may unwind into it.
 void LiveStream::onStreamEvent(void* pUserData, ArvStreamCallbackType type, ArvBuffer* /*pBuffer*/)
 {
@@ -138,35 +164,35 @@ void LiveStream::onBufferDone()
     if (pStream == nullptr)
         return;
     while (ArvBuffer* pBuffer = arv_stream_try_pop_buffer(pStream)) {
-        if (m_filter.standsForAFrame(pBuffer))
-            account(pBuffer, arv_buffer_get_status(pBuffer));
+        if (!m_bPaused.load(std::memory_order_acquire)) {
+            beginRunIfResumed();
+            if (m_filter.standsForAFrame(pBuffer))
+                account(pBuffer);
+        }
         recycle(pStream, pBuffer);
     }
 }
 
-// Each frame the camera sent counts once: completed, incomplete, or lost. Only a complete
-// frame with a number and all the bytes its leader claims reaches the host.
-void LiveStream::account(ArvBuffer* pBuffer, ArvBufferStatus status)
+// A resumed stream's socket carries the camera's packets only: its runs need no held start.
+// A frame the camera broke off at the stop may still finish here and count in the new run.
+void LiveStream::beginRunIfResumed()
+{
+    const uint32_t nRun = m_nRun.load(std::memory_order_relaxed);
+    if (nRun == m_nRunSeen)
+        return;
+    m_nRunSeen = nRun;
+    m_filter = CameraFrameFilter(false);
+    m_path.beginRun();
+}
+
+void LiveStream::account(ArvBuffer* pBuffer)
 {
     if (m_filter.holdsStart())
         accountHeldStart();
-    const FrameNumbering::Step step = m_numbering.next(arv_buffer_get_frame_id(pBuffer));
-    if (!countStep(step))
-        return;
-    StreamCounters& counters = *m_sink.pCounters;
-    size_t nReceived = 0;
-    auto* pData = static_cast<uint8_t*>(const_cast<void*>(arv_buffer_get_data(pBuffer, &nReceived)));
-    if (status != ARV_BUFFER_STATUS_SUCCESS || step.nNumber == 0 || pData == nullptr || !holdsItsImage(pBuffer, nReceived)) {
-        counters.nIncomplete.fetch_add(1, std::memory_order_relaxed);
-        return;
-    }
-    counters.nCompleted.fetch_add(1, std::memory_order_relaxed);
-    describeOnce(pBuffer);
-    FrameCallback callback;
-    if (m_sink.pGate->enter(callback)) {
-        deliver(callback, pData, static_cast<uint32_t>(step.nNumber));
-        m_sink.pGate->leave();
-    }
+    const ReceivedFrame frame = receivedFrame(pBuffer);
+    if (frame.bWhole)
+        m_bCompletedAFrame.store(true, std::memory_order_relaxed);
+    m_path.account(frame);
 }
 
 // Before the run's first complete frame on the packet socket: the camera's frames that came
@@ -178,66 +204,6 @@ void LiveStream::accountHeldStart()
     qCDebug(lcGrabber, "stream: %zu broken frames before the first complete one counted, from frame id %llu (first packet's %s)",
             start.frameIds.size(), static_cast<unsigned long long>(start.nFirstId),
             firstId ? std::to_string(*firstId).c_str() : "unknown");
-    m_numbering.beginAt(start.nFirstId);
-    for (const uint64_t nFrameId : start.frameIds) {
-        if (countStep(m_numbering.next(nFrameId)))
-            m_sink.pCounters->nIncomplete.fetch_add(1, std::memory_order_relaxed);
-    }
-}
-
-// The frames a step passed over or found again; true when its buffer stands for a frame of its own.
-bool LiveStream::countStep(const FrameNumbering::Step& step)
-{
-    StreamCounters& counters = *m_sink.pCounters;
-    counters.nLost.fetch_add(step.nLost, std::memory_order_relaxed);
-    counters.nLost.fetch_sub(step.nFound, std::memory_order_relaxed);
-    return step.bCounted;
-}
-
-// The leader's geometry is the device's word: a host copies width x height of the pixel
-// format from the data, so the data must hold that much.
-bool LiveStream::holdsItsImage(ArvBuffer* pBuffer, size_t nReceived)
-{
-    if (!carriesImage(pBuffer)) {
-        if (!m_bWarnedShort)
-            qCWarning(lcGrabber, "frames carry no image (payload type %d): counted incomplete", static_cast<int>(arv_buffer_get_payload_type(pBuffer)));
-        m_bWarnedShort = true;
-        return false;
-    }
-    const int32_t nWidth = arv_buffer_get_image_width(pBuffer);
-    const int32_t nHeight = arv_buffer_get_image_height(pBuffer);
-    const ArvPixelFormat pixelFormat = arv_buffer_get_image_pixel_format(pBuffer);
-    const uint64_t nClaimed = imageBytes(nWidth, nHeight, pixelFormat);
-    if (nClaimed != 0 && nClaimed <= nReceived)
-        return true;
-    if (!m_bWarnedShort)
-        qCWarning(lcGrabber, "a frame claims %d x %d of pixel format 0x%08x, %llu bytes, but holds %zu bytes: counted incomplete",
-                  nWidth, nHeight, static_cast<unsigned>(pixelFormat), static_cast<unsigned long long>(nClaimed), nReceived);
-    m_bWarnedShort = true;
-    return false;
-}
-
-// The run's first delivered frame tells the host what the frames are.
-void LiveStream::describeOnce(ArvBuffer* pBuffer)
-{
-    if (m_bDescribed)
-        return;
-    m_bDescribed = true;
-    m_sink.pDescription->set(describe(arv_buffer_get_image_width(pBuffer), arv_buffer_get_image_height(pBuffer),
-                                      arv_buffer_get_image_pixel_format(pBuffer)));
-}
-
-// A host callback that throws loses its frame, not the stream: the gate is still left and the
-// buffer goes back. One warning per run.
-void LiveStream::deliver(const FrameCallback& callback, uint8_t* pData, uint32_t nNumber)
-{
-    CallbackScope scope(m_sink.hGrabber, CallbackScope::Kind::Frame);
-    try {
-        callback.pfn(m_sink.hGrabber, pData, nNumber, callback.pUserData);
-    } catch (...) {
-        if (!m_bThrowReported) {
-            m_bThrowReported = true;
-            qCWarning(lcGrabber, "stream: the frame callback threw; later frames are still delivered");
-        }
-    }
+    m_path.beginAt(start.nFirstId);
+    m_path.countBroken(start.frameIds);
 }
