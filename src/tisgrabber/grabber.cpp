@@ -487,7 +487,7 @@ bool Grabber::startLive()
     if (bResumed)
         m_session.pLive->resume();
     else
-        m_session.pLive = LiveStream::create(m_session.pCamera, m_session.settings, {m_hGrabber, &m_gate, m_session.pCounters.get(), &m_description});
+        m_session.pLive = createStream();
     if (m_session.pLive == nullptr)
         return false;
     GError* error = nullptr;
@@ -506,6 +506,20 @@ bool Grabber::startLive()
         watchReceivePath();
     qCDebug(lcGrabber, "live on %s%s", m_session.strName.c_str(), bResumed ? ", the stream kept from the last stop" : "");
     return true;
+}
+
+// With the operation lock held. Where the library's own receiver cannot set up its stream
+// channel, Aravis's stream receives, for the rest of the open.
+std::unique_ptr<LiveStream> Grabber::createStream()
+{
+    const StreamSink sink {m_hGrabber, &m_gate, m_session.pCounters.get(), &m_description};
+    std::unique_ptr<LiveStream> pLive = LiveStream::create(m_session.pCamera, m_session.settings, sink);
+    if (pLive != nullptr || m_session.settings.receiver != StreamSettings::Receiver::Gvsp)
+        return pLive;
+    qCWarning(lcGrabber, "start live %s: the library's own receiver could not start; receiving through Aravis's stream",
+              m_session.strName.c_str());
+    m_session.settings.fallBackToAravis(m_session.pCamera);
+    return LiveStream::create(m_session.pCamera, m_session.settings, sink);
 }
 
 // With the operation lock held: whether the kept stream's buffers still fit the camera's frames.
@@ -539,7 +553,7 @@ void Grabber::watchReceivePath()
         return;
     PacketSocketWatch::Actions actions {[this] { return discardedPackets(); }, [this] { return restartStream(false); },
                                         [this] { restartStream(true); }};
-    if (!m_watch.start(findStreamSocket(ARV_GV_STREAM(m_session.pLive->stream())), m_session.pCounters.get(), std::move(actions)))
+    if (!m_watch.start(m_session.pLive->unreadSocket(), m_session.pCounters.get(), std::move(actions)))
         qCDebug(lcGrabber, "start live: the packet socket of the previous run is still watched; this run is not");
 }
 
@@ -576,14 +590,14 @@ int Grabber::restartStream(bool bOnUdp)
     } else {
         m_session.pCounters->nFreshStreams.fetch_add(1, std::memory_order_relaxed);
     }
-    m_session.pLive = LiveStream::create(m_session.pCamera, m_session.settings, {m_hGrabber, &m_gate, m_session.pCounters.get(), &m_description});
+    m_session.pLive = createStream();
     if (m_session.pLive == nullptr)
         return -1;
     GError* error = nullptr;
     arv_camera_start_acquisition(m_session.pCamera, &error);
     if (failed(error, "restarting acquisition"))
         return -1;
-    return findStreamSocket(ARV_GV_STREAM(m_session.pLive->stream()));
+    return m_session.pLive->unreadSocket();
 }
 
 // The stream stays for the next start: the stop closes delivery, pauses the stream and leaves

@@ -107,6 +107,7 @@ private:
     void leaveStreamBehind();
     // With the operation lock held, from a host thread: AcquisitionStop goes on behind.
     void leaveAcquisitionStopBehind();
+    std::unique_ptr<LiveStream> createStream();
     bool keepsStreamFor(ArvCamera* pCamera) const;
     bool releaseKeptStream(const char* szOperation);
     // With the operation lock held: what close leaves to write before the device's release.
