@@ -5,6 +5,7 @@
 #include "gvspsender.h"
 #include "loopbackaddress.h"
 #include "markedframelog.h"
+#include "receiverchoice.h"
 #include "streamwait.h"
 #include "tisgrabber.h"
 
@@ -111,6 +112,7 @@ protected:
         const ForeignCase& foreign = GetParam();
         m_pCamera->setFramePeriodMicroseconds(foreign.nFramePeriodUs);
         m_pCamera->markFrames(foreign.nFramesSent);
+        const ReceiverChoice receiver("packet");
         ASSERT_EQ(IC_OpenDevByUniqueName(m_hGrabber, m_pCamera->name().c_str()), IC_SUCCESS);
         ASSERT_EQ(m_recorder.attach(m_hGrabber), IC_SUCCESS);
         ASSERT_EQ(IC_SetFormat(m_hGrabber, IC_COLORFORMAT_Y800), IC_SUCCESS);

@@ -1,16 +1,15 @@
 // Streaming through the library from a camera that drops packets: what reaches the host and what is counted.
-#include "droppedcapabilities.h"
 #include "fakecamera.h"
 #include "framerecorder.h"
 #include "markedframelog.h"
+#include "receiverchoice.h"
 #include "streamwait.h"
 #include "tisgrabber.h"
+#include "tisgrabberstats.h"
 
 #include <gtest/gtest.h>
-#include <linux/capability.h>
 
 #include <memory>
-#include <optional>
 #include <vector>
 
 namespace {
@@ -24,14 +23,17 @@ constexpr uint64_t kFramesSent = 400;
 struct LossCase {
     const char* szName;
     double dPerThousand;
-    bool bPacketSocket; // or the UDP socket
+    const char* szReceiver; // as TISGRABBER_RECEIVER names it
+    uint32_t nReceivePath;
     uint32_t nFramePeriodUs;
 };
 
 const LossCase kLossCases[] = {
-    {"OnePercent", 10.0, false, 1000},
-    {"FivePercent", 50.0, false, 1000},
-    {"FivePercentOnThePacketSocket", 50.0, true, 4000},
+    {"OnePercent", 10.0, "gvsp", TIS_RECEIVE_PATH_GVSP, 1000},
+    {"FivePercent", 50.0, "gvsp", TIS_RECEIVE_PATH_GVSP, 1000},
+    {"OnePercentOnTheUdpSocket", 10.0, "udp", TIS_RECEIVE_PATH_UDP, 1000},
+    {"FivePercentOnTheUdpSocket", 50.0, "udp", TIS_RECEIVE_PATH_UDP, 1000},
+    {"FivePercentOnThePacketSocket", 50.0, "packet", TIS_RECEIVE_PATH_PACKET, 4000},
 };
 
 }
@@ -66,11 +68,7 @@ protected:
         // counters see the camera's loss alone: an overflowing packet ring would drop whole
         // frames at the end of the run, which no receiver can count. The packet socket's case
         // runs slower, so its 32 MB ring holds some 0.5 s of frames.
-        std::optional<DroppedCapabilities> dropped;
-        if (!loss.bPacketSocket) {
-            dropped.emplace(std::initializer_list<int> {CAP_NET_RAW});
-            ASSERT_TRUE(dropped->isDropped()) << dropped->why();
-        }
+        const ReceiverChoice receiver(loss.szReceiver);
         ASSERT_EQ(IC_OpenDevByUniqueName(m_hGrabber, m_pCamera->name().c_str()), IC_SUCCESS);
         ASSERT_EQ(m_recorder.attach(m_hGrabber), IC_SUCCESS);
         ASSERT_EQ(IC_SetFormat(m_hGrabber, IC_COLORFORMAT_Y800), IC_SUCCESS);
@@ -83,7 +81,7 @@ protected:
         ASSERT_TRUE(waitUntil([this] { return framesCounted(countersOf(m_pCamera->name())) >= kFramesSent; }))
             << "counted " << framesCounted(countersOf(m_pCamera->name())) << " of " << kFramesSent;
         m_counters = countersOf(m_pCamera->name());
-        ASSERT_EQ(m_counters.nReceivePath, static_cast<uint32_t>(loss.bPacketSocket ? TIS_RECEIVE_PATH_PACKET : TIS_RECEIVE_PATH_UDP));
+        ASSERT_EQ(m_counters.nReceivePath, loss.nReceivePath);
         ASSERT_EQ(IC_StopLive(m_hGrabber), IC_SUCCESS);
     }
 

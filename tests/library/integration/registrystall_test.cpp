@@ -3,6 +3,7 @@
 #include "latch.h"
 #include "logcapture.h"
 #include "loopbackaddress.h"
+#include "receiverchoice.h"
 #include "tisgrabber.h"
 #include "tisgrabberstats.h"
 
@@ -164,7 +165,10 @@ TEST_F(RegistryStallTest, CallsOnOtherGrabbersReturnWhileTheWatchHoldsAGrabberOn
     LogCapture log;
     HGRABBER hFrozen = IC_CreateGrabber();
     HGRABBER hOther = IC_CreateGrabber();
-    ASSERT_EQ(IC_OpenDevByUniqueName(hFrozen, m_pCamera->name().c_str()), IC_SUCCESS);
+    {
+        const ReceiverChoice receiver("packet");
+        ASSERT_EQ(IC_OpenDevByUniqueName(hFrozen, m_pCamera->name().c_str()), IC_SUCCESS);
+    }
     // Triggered and never fired: the camera sends no frame of its own.
     ASSERT_EQ(IC_EnableTrigger(hFrozen, 1), IC_SUCCESS);
     const std::map<std::string, Endpoint> before = ownUdpSockets();

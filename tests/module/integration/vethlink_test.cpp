@@ -8,6 +8,7 @@
 #include "frameseen.h"
 #include "icameraobject.h"
 #include "loadedmodule.h"
+#include "receiverchoice.h"
 #include "tisgrabberstats.h"
 
 #include <QtCore/QString>
@@ -237,7 +238,7 @@ INSTANTIATE_TEST_SUITE_P(Links, VethLinkTest,
 
 struct PathCase {
     const char* szName;
-    bool bWithRawSockets;
+    const char* szReceiver; // as TISGRABBER_RECEIVER names it
     uint32_t nReceivePath;
     double dRate; // 0: the camera's top rate
     int nMtu;
@@ -258,11 +259,10 @@ TEST_P(VethStreamTest, FullHdFramesArriveCompleteAndCounted)
         ASSERT_TRUE(direct.isOpen()) << direct.why();
         ASSERT_TRUE(direct.setFullHd(GetParam().dRate)) << direct.why();
     }
-    // Without CAP_NET_RAW the packet socket cannot open and the UDP socket receives.
-    DroppedCapabilities dropped(GetParam().bWithRawSockets ? std::initializer_list<int> {}
-                                                           : std::initializer_list<int> {CAP_NET_RAW});
-    ASSERT_TRUE(dropped.isDropped()) << dropped.why();
-    ASSERT_EQ(m_pCamera->IOpenCamera(), 1);
+    {
+        const ReceiverChoice receiver(GetParam().szReceiver);
+        ASSERT_EQ(m_pCamera->IOpenCamera(), 1);
+    }
     const uint64_t nFragmentsBefore = reassembledFragments();
     m_pCamera->m_nTriggerMode = TriggerMode_FreeRun;
     ASSERT_EQ(m_pCamera->IStartCamera(), 1);
@@ -287,10 +287,12 @@ TEST_P(VethStreamTest, FullHdFramesArriveCompleteAndCounted)
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, VethStreamTest,
-                         ::testing::Values(PathCase {"PacketSocketAtTheTopRate", true, TIS_RECEIVE_PATH_PACKET, 0.0, 1500},
-                                           PathCase {"PacketSocketJumboAtTheTopRate", true, TIS_RECEIVE_PATH_PACKET, 0.0, 9000},
-                                           PathCase {"UdpSocketAt25", false, TIS_RECEIVE_PATH_UDP, 25.0, 1500},
-                                           PathCase {"UdpSocketJumboAt25", false, TIS_RECEIVE_PATH_UDP, 25.0, 9000}),
+                         ::testing::Values(PathCase {"OwnReceiverAtTheTopRate", "gvsp", TIS_RECEIVE_PATH_GVSP, 0.0, 1500},
+                                           PathCase {"OwnReceiverJumboAtTheTopRate", "gvsp", TIS_RECEIVE_PATH_GVSP, 0.0, 9000},
+                                           PathCase {"PacketSocketAtTheTopRate", "packet", TIS_RECEIVE_PATH_PACKET, 0.0, 1500},
+                                           PathCase {"PacketSocketJumboAtTheTopRate", "packet", TIS_RECEIVE_PATH_PACKET, 0.0, 9000},
+                                           PathCase {"UdpSocketAt25", "udp", TIS_RECEIVE_PATH_UDP, 25.0, 1500},
+                                           PathCase {"UdpSocketJumboAt25", "udp", TIS_RECEIVE_PATH_UDP, 25.0, 9000}),
                          [](const ::testing::TestParamInfo<PathCase>& caseInfo) { return std::string(caseInfo.param.szName); });
 
 // Catches a buffer capped at net.core.rmem_max without a word, a warning that repeats with
@@ -337,7 +339,10 @@ TEST_F(VethTest, PacketSocketThatSeesNothingFallsBackToTheUdpSocketOnceWithAWarn
         ASSERT_TRUE(direct.setFullHd(25.0)) << direct.why();
     }
     WarningCapture warnings;
-    ASSERT_EQ(m_pCamera->IOpenCamera(), 1);
+    {
+        const ReceiverChoice receiver("packet");
+        ASSERT_EQ(m_pCamera->IOpenCamera(), 1);
+    }
     m_pCamera->m_nTriggerMode = TriggerMode_FreeRun;
     ASSERT_EQ(m_pCamera->IStartCamera(), 1);
     ASSERT_TRUE(m_observer.waitForFrames(5, kFrameWait));
