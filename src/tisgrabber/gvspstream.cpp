@@ -53,6 +53,16 @@ int openStreamSocket(const sockaddr_in& interface, uint16_t& nPort)
     return fd;
 }
 
+// A camera with 64-bit block ids on sends the extended header, which the receiver must expect.
+bool extendedIds(ArvDevice* pDevice)
+{
+    if (!arv_device_is_feature_available(pDevice, "GevGVSPExtendedIDMode", nullptr))
+        return false;
+    GError* error = nullptr;
+    const char* szMode = arv_device_get_string_feature_value(pDevice, "GevGVSPExtendedIDMode", &error);
+    return !failed(error, "reading the extended id mode") && szMode != nullptr && std::strcmp(szMode, "On") == 0;
+}
+
 // The leader's claims as the frame path takes them; a size past int32 claims nothing.
 int32_t claimed(uint32_t nValue)
 {
@@ -110,6 +120,7 @@ std::unique_ptr<GvspStream> GvspStream::create(ArvCamera* pCamera, const StreamS
     config.camera.sin_port = 0;
     config.nPayloadBytes = nPayload;
     config.nPacketBytes = nPacketSize;
+    config.bExtendedIds = extendedIds(ARV_DEVICE(pDevice));
     config.nBuffers = kFramesInProgress;
     config.bResend = settings.bResend;
     config.nSocketBufferBytes = StreamSettings::kSocketBufferBytes;
