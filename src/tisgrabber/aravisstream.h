@@ -13,8 +13,9 @@
 class StreamSource;
 
 // Aravis's stream thread is the receive thread: it finishes each buffer, and the frame path runs
-// on it. Aravis keeps the last frame id of a stream and drops ids up to 100 behind it as late,
-// so a kept stream loses the first frames of a camera that numbers each start's frames anew.
+// on it. Limit: Aravis keeps the last frame id of a stream and drops ids up to 100 behind it as
+// late, so a kept stream loses the first frames of a camera that numbers each start's frames
+// anew, after a run of fewer than 100 frames (the library's own receiver does not).
 class AravisStream : public LiveStream {
 public:
     // Creates the stream with its buffers; acquisition is the caller's to start. Null on failure.

@@ -920,14 +920,12 @@ void GvspReceiver::stop()
 
 void GvspReceiver::pause()
 {
-    const std::lock_guard<std::mutex> lock(m_handlerMutex);
     m_bPaused.store(true);
 }
 
 // The count moves before the flag, so a thread that sees the flag cleared sees the count too.
 void GvspReceiver::resume()
 {
-    const std::lock_guard<std::mutex> lock(m_handlerMutex);
     m_nResumes.fetch_add(1);
     m_bPaused.store(false);
 }
@@ -935,7 +933,6 @@ void GvspReceiver::resume()
 // Receive thread.
 void GvspReceiver::handOn(const GvspFrame& frame)
 {
-    const std::lock_guard<std::mutex> lock(m_handlerMutex);
     if (m_bPaused.load())
         return;
     m_nFramesHandedOn.fetch_add(1, std::memory_order_relaxed);

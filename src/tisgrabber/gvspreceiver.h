@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <thread>
 
 // One thread per stream reads the camera's packets in batches, each payload into the frame
@@ -40,7 +39,7 @@ public:
         uint32_t nFrameTimeoutMs = 100; // an unfinished frame is handed on this long after its last packet
     };
     // Runs on the receive thread; the frame's memory is the receiver's again once it returns.
-    // It must not call pause(), resume() or stop().
+    // It may call pause() and resume(), never stop().
     using FrameHandler = std::function<void(const GvspFrame&)>;
 
     // Starts the receive thread; null, with a warning, when it cannot (bad config, sockets).
@@ -53,9 +52,10 @@ public:
 
     // Wakes the thread and joins it; idempotent. Threads: any but the receive thread.
     void stop();
-    // On return no handler call runs and none starts until resume(); the thread drains the
-    // socket and drops what it reads. resume() forgets the frames in progress and starts
-    // again at the next leader. Threads: any but the receive thread.
+    // Paused, the thread drains the socket and drops what it reads; a handler call already
+    // running goes on (whoever must wait for it keeps a gate of its own: the library's
+    // DeliveryGate). resume() forgets the frames in progress and starts again at the next
+    // leader. Threads: any, the receive thread inside the handler included.
     void pause();
     void resume();
 
@@ -87,9 +87,6 @@ private:
     std::thread m_thread;
     int m_fdStop = -1; // an eventfd that wakes the thread for its stop
     std::atomic<bool> m_bStop {false};
-    // Guards m_bPaused's change against a handler call: the receive thread holds it through
-    // each call, pause() and resume() to flip the flag.
-    std::mutex m_handlerMutex;
     std::atomic<bool> m_bPaused {false};
     std::atomic<uint32_t> m_nResumes {0}; // the thread forgets its frames when this moves
     int m_nGrantedSocketBuffer = 0;

@@ -165,6 +165,16 @@ uint64_t GvspStream::discardedPackets() const
     return m_pReceiver != nullptr ? m_pReceiver->ignoredPackets() : 0;
 }
 
+void GvspStream::onPause()
+{
+    m_pReceiver->pause();
+}
+
+void GvspStream::onResume()
+{
+    m_pReceiver->resume();
+}
+
 void GvspStream::onFrame(const GvspFrame& frame)
 {
     countForeign();

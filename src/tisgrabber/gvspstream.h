@@ -33,6 +33,10 @@ public:
 private:
     GvspStream(ArvCamera* pCamera, const StreamSink& sink, uint32_t nPayload);
 
+    // The receiver drops what it reads while paused, and takes the next frame as a run's first
+    // once resumed, whatever its id.
+    void onPause() override;
+    void onResume() override;
     // Receive thread.
     void onFrame(const GvspFrame& frame);
     // Receive thread, and whoever stops the receiver once it is joined.

@@ -20,10 +20,12 @@ LiveStream::LiveStream(const StreamSink& sink, uint32_t nPayload)
 void LiveStream::pause()
 {
     m_bPaused.store(true, std::memory_order_relaxed);
+    onPause();
 }
 
 void LiveStream::resume()
 {
+    onResume();
     m_nRun.fetch_add(1, std::memory_order_relaxed);
     m_bPaused.store(false, std::memory_order_release);
 }

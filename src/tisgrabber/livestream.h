@@ -63,6 +63,9 @@ protected:
     // Receive thread.
     void account(const ReceivedFrame& frame);
     virtual void newRun() {}
+    // Under the operation lock, as pause and resume are called.
+    virtual void onPause() {}
+    virtual void onResume() {}
 
 private:
     const uint32_t m_nPayload;

@@ -4,6 +4,7 @@
 #include "grabberfixture.h"
 #include "gvspsender.h"
 #include "logcapture.h"
+#include "receiverchoice.h"
 #include "streamwait.h"
 #include "tisgrabber.h"
 
@@ -158,4 +159,29 @@ TEST_F(LeaderFixture, ShortFramesGiveOneWarningPerRunWithTheClaimedAndReceivedSi
     EXPECT_EQ(shortFrameWarnings(log), 2u);
     EXPECT_EQ(counters().nIncomplete, 4u);
     EXPECT_EQ(m_recorder.frameCount(), 0u);
+}
+
+// Catches a kept stream that drops the frames of a camera which numbers each start's frames
+// anew, as late behind the last run's ids. (Aravis's streams do: see AravisStream.)
+TEST_F(LeaderFixture, ACameraThatNumbersEachStartAnewLosesNoFrameOnTheKeptStream)
+{
+    const GvspSender::Frame whole {1, kWidth, kHeight, ARV_PIXEL_FORMAT_MONO_8, kWidth * kHeight};
+    {
+        const ReceiverChoice receiver("gvsp");
+        ASSERT_NO_FATAL_FAILURE(startSilent());
+    }
+    GvspSender::Frame frame = whole;
+    for (frame.nBlockId = 1; frame.nBlockId <= 3; ++frame.nBlockId)
+        ASSERT_TRUE(sendAsTheCamera(frame));
+    ASSERT_TRUE(m_recorder.waitForFrames(3));
+    ASSERT_EQ(IC_StopLive(m_hGrabber), IC_SUCCESS);
+    ASSERT_EQ(IC_StartLive(m_hGrabber, 0), IC_SUCCESS);
+    for (frame.nBlockId = 1; frame.nBlockId <= 2; ++frame.nBlockId)
+        ASSERT_TRUE(sendAsTheCamera(frame));
+    EXPECT_TRUE(m_recorder.waitForFrames(5)) << m_recorder.frameCount() << " of 5 frames delivered";
+    ASSERT_EQ(IC_StopLive(m_hGrabber), IC_SUCCESS);
+    const auto frames = m_recorder.frames();
+    ASSERT_EQ(frames.size(), 5u);
+    EXPECT_EQ(frames[3].nNumber, 1u);
+    EXPECT_EQ(frames[4].nNumber, 2u);
 }
