@@ -154,10 +154,16 @@ GvspStream::~GvspStream()
 
 void GvspStream::stopReceiving()
 {
-    if (m_pReceiver == nullptr)
+    if (m_pReceiver == nullptr || m_bStopped)
         return;
+    m_bStopped = true;
     m_pReceiver->stop();
     countForeign();
+    qCDebug(lcGrabber, "own receiver stopped: %llu frames handed on, %llu resend requests, %llu packets resent, %llu packets"
+                       " ignored, %llu with an error status",
+            static_cast<unsigned long long>(m_pReceiver->framesHandedOn()), static_cast<unsigned long long>(m_pReceiver->resendRequests()),
+            static_cast<unsigned long long>(m_pReceiver->resentPackets()), static_cast<unsigned long long>(m_pReceiver->ignoredPackets()),
+            static_cast<unsigned long long>(m_pReceiver->errorPackets()));
 }
 
 uint64_t GvspStream::discardedPackets() const

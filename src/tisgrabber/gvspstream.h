@@ -44,6 +44,8 @@ private:
 
     ArvCamera* m_pCamera;
     std::unique_ptr<GvspReceiver> m_pReceiver;
+    // Whoever stops the receiver, one thread at a time.
+    bool m_bStopped = false;
     // What of the receiver's foreign packets the counters hold already.
     std::atomic<uint64_t> m_nForeignCounted {0};
 };
