@@ -876,6 +876,9 @@ std::unique_ptr<GvspReceiver> GvspReceiver::start(const Config& config, FrameHan
     pReceiver->m_nCameraPort.store(ntohs(config.camera.sin_port));
     pReceiver->m_handler = std::move(handler);
     const int fdForeign = bindBeside(config.fdSocket, local);
+    // As large as the stream's, so a burst of foreign packets is counted, not dropped unseen.
+    if (fdForeign >= 0)
+        grantSocketBuffer(fdForeign, config.nSocketBufferBytes);
     const int fdResend = config.bResend ? socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0) : -1;
     if (config.bResend && fdResend < 0)
         qCWarning(lcGrabber, "no socket for resend requests: %s", std::strerror(errno));

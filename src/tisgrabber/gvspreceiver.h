@@ -21,6 +21,7 @@
 // reordered across a frame's end and late trailers still count; frames are handed on in
 // block order, each once it is whole, or incomplete when it times out or its buffer is
 // needed. Lost packets are asked again (GVCP PACKETRESEND) where the camera resends.
+// Limit: a sender on the camera's address whose packet is the run's first is taken for it.
 class GvspReceiver {
 public:
     struct Config {

@@ -21,6 +21,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <ostream>
 #include <random>
 #include <set>
 #include <string>
@@ -276,6 +277,12 @@ struct LossCase {
     bool bAllComplete;
 };
 
+// Failures name the case, not its bytes.
+void PrintTo(const LossCase& testCase, std::ostream* pStream)
+{
+    *pStream << testCase.szName;
+}
+
 class GvspReceiverLoss : public GvspReceiverTest, public ::testing::WithParamInterface<LossCase> {};
 
 // Catches data put at the wrong place after a gap, a frame called complete with a packet
@@ -410,6 +417,12 @@ std::vector<Datagram> tailAfterNextFrame(const std::vector<std::vector<Datagram>
     return all;
 }
 
+// Failures name the case, not its bytes.
+void PrintTo(const OrderCase& testCase, std::ostream* pStream)
+{
+    *pStream << testCase.szName;
+}
+
 class GvspReceiverOrder : public GvspReceiverTest, public ::testing::WithParamInterface<OrderCase> {};
 
 // Catches a packet moved to the wrong place or over another one of its batch, a duplicate
@@ -520,6 +533,12 @@ void trailerBeyondBuffer(std::vector<Datagram>& packets, const GvspSender::Strea
     packets.back() = GvspSender::packet(stream.bExtendedIds, 0, 2, 2, static_cast<uint32_t>(packets.size() + 3), {0, 0, 0, 1, 0, 0, 1, 0xE0});
 }
 
+// Failures name the case, not its bytes.
+void PrintTo(const SpoiltCase& testCase, std::ostream* pStream)
+{
+    *pStream << testCase.szName;
+}
+
 class GvspReceiverSpoilt : public GvspReceiverTest, public ::testing::WithParamInterface<SpoiltCase> {};
 
 // Catches a packet longer than its slot or past the payload written anyway (AddressSanitizer
@@ -586,6 +605,12 @@ struct ForeignCase {
     const char* szName;
     const char* szAddress; // the foreign sender's
 };
+
+// Failures name the case, not its bytes.
+void PrintTo(const ForeignCase& testCase, std::ostream* pStream)
+{
+    *pStream << testCase.szName;
+}
 
 class GvspReceiverForeign : public GvspReceiverTest, public ::testing::WithParamInterface<ForeignCase> {};
 
