@@ -152,8 +152,9 @@ protected:
             m_pReceiver->stop();
     }
 
-    // Starts the receiver on a fresh port, and the camera's sender.
-    void startReceiver(const GvspSender::Stream& stream, bool bResend)
+    // Starts the receiver on a fresh port, and the camera's sender; beforeStart runs once
+    // the port is bound, the sender made.
+    void startReceiver(const GvspSender::Stream& stream, bool bResend, const std::function<void()>& beforeStart = {})
     {
         m_stream = stream;
         const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
@@ -165,6 +166,10 @@ protected:
         getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &nLength);
         m_nPort = ntohs(bound.sin_port);
         m_fdStream = fd;
+        m_pSender = std::make_unique<GvspSender>(kCameraAddress, kHostAddress, m_nPort);
+        ASSERT_TRUE(m_pSender->isOpen());
+        if (beforeStart)
+            beforeStart();
 
         GvspReceiver::Config config;
         config.fdSocket = fd;
@@ -179,8 +184,6 @@ protected:
         ASSERT_NE(m_pReceiver, nullptr);
         // Less would let the kernel drop packets of a burst, which the cases do not count.
         ASSERT_GE(m_pReceiver->grantedSocketBuffer(), 8 << 20);
-        m_pSender = std::make_unique<GvspSender>(kCameraAddress, kHostAddress, m_nPort);
-        ASSERT_TRUE(m_pSender->isOpen());
     }
 
     void record(const GvspFrame& frame)
@@ -648,6 +651,41 @@ TEST_P(GvspReceiverForeign, ForeignPacketsAreCountedAndNeverInAFrame)
 INSTANTIATE_TEST_SUITE_P(Cases, GvspReceiverForeign,
                          ::testing::Values(ForeignCase {"OtherAddress", kOtherAddress}, ForeignCase {"CamerasAddressOtherPort", kCameraAddress}),
                          [](const ::testing::TestParamInfo<ForeignCase>& testInfo) { return std::string(testInfo.param.szName); });
+
+// Catches datagrams queued before the receiver started, from anyone but the camera, taken
+// into its frame: the socket was connected only after they came.
+TEST_F(GvspReceiverTest, PacketsQueuedBeforeTheStartFromOthersStayOut)
+{
+    std::unique_ptr<GvspSender> pOtherAddress;
+    std::unique_ptr<GvspSender> pOtherPort;
+    size_t nForeign = 0;
+    startReceiver({}, false, [&] {
+        // Room for all that is queued before the receiver sizes the socket.
+        ASSERT_EQ(setsockopt(m_fdStream, SOL_SOCKET, SO_RCVBUFFORCE, &kSocketBufferBytes, sizeof kSocketBufferBytes), 0);
+        pOtherAddress = std::make_unique<GvspSender>(kOtherAddress, kHostAddress, m_nPort);
+        pOtherPort = std::make_unique<GvspSender>(kCameraAddress, kHostAddress, m_nPort);
+        const std::vector<Datagram> camera = GvspSender::framePackets(m_stream, 1);
+        std::vector<Datagram> other = GvspSender::framePackets(m_stream, 2);
+        for (Datagram& datagram : other)
+            datagram[3] = 1; // block 1, with block 2's pattern
+        ASSERT_TRUE(m_pSender->sendDatagram(camera[0])); // the camera's is the first
+        for (size_t n = 1; n < camera.size(); ++n) {
+            ASSERT_TRUE(pOtherAddress->sendDatagram(other[n]));
+            ASSERT_TRUE(pOtherPort->sendDatagram(other[n]));
+            if (n % 3 != 0) { // the rest of the camera's frame after the start
+                ASSERT_TRUE(m_pSender->sendDatagram(camera[n]));
+            }
+            nForeign += 2;
+        }
+    });
+    const std::vector<Datagram> camera = GvspSender::framePackets(m_stream, 1);
+    for (size_t n = 3; n < camera.size(); n += 3)
+        ASSERT_TRUE(m_pSender->sendDatagram(camera[n]));
+    ASSERT_TRUE(waitForFrames(1));
+    ASSERT_TRUE(waitUntil([&] { return m_pReceiver->foreignPackets() >= nForeign; }));
+    EXPECT_EQ(m_pReceiver->foreignPackets(), nForeign);
+    expectWhole(seen().front(), m_stream);
+}
 
 // Catches a stop that waits for a packet: the receive thread sleeps in poll with nothing sent.
 TEST_F(GvspReceiverTest, StopWakesAReceiverWaitingForPackets)
