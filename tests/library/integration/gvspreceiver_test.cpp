@@ -22,6 +22,7 @@
 #include <memory>
 #include <mutex>
 #include <ostream>
+#include <utility>
 #include <random>
 #include <set>
 #include <string>
@@ -95,6 +96,12 @@ public:
         m_frames[nBlockId] = packets;
     }
     int requests() const { return m_nRequests; }
+    // Every packet asked for, as (block id, packet id), in the order asked.
+    std::vector<std::pair<uint64_t, uint32_t>> asked()
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        return m_asked;
+    }
 
 private:
     void run()
@@ -109,12 +116,15 @@ private:
             if (nLength < (bExtended ? 28 : 20))
                 continue;
             const uint64_t nBlockId = bExtended ? (uint64_t {get32(aRequest + 20)} << 32) | get32(aRequest + 24) : get16(aRequest + 10);
-            answer(nBlockId, get32(aRequest + 12), get32(aRequest + 16));
+            if (get16(aRequest + 8) == 0) // the stream channel asked for
+                answer(nBlockId, get32(aRequest + 12), get32(aRequest + 16));
         }
     }
     void answer(uint64_t nBlockId, uint32_t nFirst, uint32_t nLast)
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
+        for (uint32_t nId = nFirst; nId <= nLast && nId - nFirst < 0x10000; ++nId)
+            m_asked.emplace_back(nBlockId, nId);
         const auto found = m_frames.find(nBlockId);
         if (found == m_frames.end())
             return;
@@ -131,8 +141,9 @@ private:
     bool m_bBound = false;
     std::atomic<bool> m_bStop {false};
     std::atomic<int> m_nRequests {0};
-    std::mutex m_mutex; // guards m_frames: the test thread and the responder's
+    std::mutex m_mutex; // guards m_frames and m_asked: the test thread and the responder's
     std::map<uint64_t, std::vector<Datagram>> m_frames;
+    std::vector<std::pair<uint64_t, uint32_t>> m_asked;
     std::thread m_thread;
 };
 
@@ -278,6 +289,7 @@ struct LossCase {
     double dLoss; // of every packet: leader, payload and trailer alike
     bool bResend;
     bool bAllComplete;
+    bool bExtendedIds = false;
 };
 
 // Failures name the case, not its bytes.
@@ -293,7 +305,9 @@ class GvspReceiverLoss : public GvspReceiverTest, public ::testing::WithParamInt
 TEST_P(GvspReceiverLoss, CompleteFramesAreWholeAndRightAtEveryLoss)
 {
     const LossCase& lossCase = GetParam();
-    startReceiver({}, lossCase.bResend);
+    GvspSender::Stream stream;
+    stream.bExtendedIds = lossCase.bExtendedIds;
+    startReceiver(stream, lossCase.bResend);
     std::unique_ptr<ResendResponder> pResponder;
     if (lossCase.bResend) {
         pResponder = std::make_unique<ResendResponder>(*m_pSender);
@@ -351,8 +365,45 @@ INSTANTIATE_TEST_SUITE_P(Cases, GvspReceiverLoss,
                                            LossCase {"FivePercent", 0.05, false, false},
                                            LossCase {"NoLossWithResend", 0.0, true, true},
                                            LossCase {"OnePercentWithResend", 0.01, true, true},
-                                           LossCase {"FivePercentWithResend", 0.05, true, false}),
+                                           LossCase {"FivePercentWithResend", 0.05, true, false},
+                                           LossCase {"OnePercentWithResendExtended", 0.01, true, true, true}),
                          [](const ::testing::TestParamInfo<LossCase>& testInfo) { return std::string(testInfo.param.szName); });
+
+// Catches a receiver that floods the camera with requests: at most a quarter of a frame's
+// packets are asked for, each once, and those that came back fill their gaps.
+TEST_F(GvspReceiverTest, ResendAsksAQuarterOfAFrameAtMostAndEachPacketOnce)
+{
+    startReceiver({}, true);
+    ResendResponder responder(*m_pSender);
+    ASSERT_TRUE(responder.isBound());
+    const std::vector<Datagram> first = GvspSender::framePackets(m_stream, 1);
+    const std::vector<Datagram> second = GvspSender::framePackets(m_stream, 2);
+    responder.keep(1, first);
+    responder.keep(2, second);
+    constexpr size_t kDroppedFrom = 10;
+    constexpr size_t kDroppedTo = 120; // payload packets 10 to 120 of 210 never come unasked
+    for (size_t n = 0; n < first.size(); ++n) {
+        if (n < kDroppedFrom || n > kDroppedTo) {
+            ASSERT_TRUE(m_pSender->sendDatagram(first[n]));
+        }
+    }
+    ASSERT_TRUE(sendAll(second));
+    ASSERT_TRUE(waitForBlock(2));
+    const std::vector<std::pair<uint64_t, uint32_t>> asked = responder.asked();
+    const std::set<std::pair<uint64_t, uint32_t>> distinct(asked.begin(), asked.end());
+    EXPECT_EQ(distinct.size(), asked.size()) << "a packet was asked for twice";
+    EXPECT_LE(asked.size(), first.size() / 4);
+    EXPECT_GE(asked.size(), first.size() / 4 - 1);
+    for (const auto& packet : asked)
+        EXPECT_TRUE(packet.first == 1 && packet.second >= kDroppedFrom && packet.second <= kDroppedTo) << packet.first << "/" << packet.second;
+    const std::vector<SeenFrame> seenFrames = seen();
+    ASSERT_EQ(seenFrames.size(), 2u);
+    EXPECT_FALSE(seenFrames[0].frame.bComplete);
+    EXPECT_TRUE(seenFrames[0].bDataRight);
+    EXPECT_EQ(seenFrames[0].frame.nMissingPackets, kDroppedTo - kDroppedFrom + 1 - asked.size());
+    EXPECT_EQ(m_pReceiver->resentPackets(), asked.size());
+    expectWhole(seenFrames[1], m_stream);
+}
 
 // How a case sends its frames' packets: the list of all frames' datagrams in order, changed.
 using Arrange = std::function<std::vector<Datagram>(const std::vector<std::vector<Datagram>>&)>;
