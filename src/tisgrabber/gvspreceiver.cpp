@@ -717,6 +717,7 @@ void GvspReceiver::Receive::handOn(FrameSlot& frame)
     handed.nBlockId = frame.nBlockId;
     handed.bLeader = frame.bLeader;
     handed.nPayloadType = frame.leader.nPayloadType;
+    handed.nTimestamp = frame.leader.nTimestamp;
     handed.nPixelFormat = frame.leader.nPixelFormat;
     handed.nWidth = frame.leader.nWidth;
     handed.nHeight = frame.leader.nHeight;
