@@ -16,4 +16,5 @@ struct GvspFrame {
     bool bTrailer = false;         // the trailer arrived and parsed
     uint32_t nActualHeight = 0;    // the trailer's height, 0 when it sent none
     size_t nBufferBytes = 0;       // pData's size: the camera's payload size
+    uint64_t nTimestamp = 0;       // the leader's, in the camera's ticks
 };

@@ -53,6 +53,8 @@ std::optional<GvspLeader> parseGvspLeader(const uint8_t* pData, size_t nLength)
         return std::nullopt;
     GvspLeader leader;
     leader.nPayloadType = read16(pData + 2) & kPayloadTypeBits;
+    if (nLength >= 12)
+        leader.nTimestamp = read64(pData + 4);
     if (nLength >= kLeaderGeometryEnd) {
         leader.bGeometry = true;
         leader.nPixelFormat = read32(pData + 12);

@@ -35,6 +35,7 @@ std::optional<GvspHeader> parseGvspHeader(const uint8_t* pDatagram, size_t nLeng
 
 struct GvspLeader {
     uint32_t nPayloadType = 0; // bits 0-13 the type, bit 14 chunks follow
+    uint64_t nTimestamp = 0;   // the camera's ticks, when present
     bool bGeometry = false;    // pixel format, width and height were present
     uint32_t nPixelFormat = 0;
     uint32_t nWidth = 0;

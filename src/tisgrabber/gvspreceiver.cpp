@@ -124,7 +124,7 @@ private:
 
     void followPause();
     unsigned readBatch();
-    void prepare(bool bPaused);
+    void prepare(bool bScratchOnly);
     uint8_t* landingFor(unsigned nIndex, Expect& expect);
     void advance(Expect& expect);
     void process(unsigned nIndex, unsigned nCount, Clock::time_point now);
@@ -187,6 +187,8 @@ private:
     std::array<uint8_t*, kBatch> m_landing {};
 
     Expect m_next;            // the packet expected after the last one taken
+    bool m_bConnected;        // to the camera's address and port
+    bool m_bTrusted = false;  // connected, and nothing queued from before is left
     bool m_bPausedBatch = false;
     uint32_t m_nSeenResumes = 0;
     bool m_bWaitLeader = false; // after a resume: frames start at a leader
@@ -213,6 +215,7 @@ GvspReceiver::Receive::Receive(GvspReceiver& owner, const Config& config, int fd
     , m_missingAfter(std::chrono::milliseconds(config.nMissingAfterMs))
     , m_frameTimeout(std::chrono::milliseconds(config.nFrameTimeoutMs))
     , m_nBuffers(std::clamp(config.nBuffers, kMinBuffers, kMaxBuffers))
+    , m_bConnected(config.camera.sin_port != 0)
 {
 }
 
@@ -270,13 +273,17 @@ void GvspReceiver::Receive::run()
 // Receive thread: one recvmmsg, each payload at the place of the packet expected next.
 unsigned GvspReceiver::Receive::readBatch()
 {
-    prepare(m_bPausedBatch);
+    prepare(m_bPausedBatch || !m_bTrusted);
+    const bool bConnected = m_bConnected;
     const int nCount = recvmmsg(m_fdStream, m_messages.data(), kBatch, MSG_DONTWAIT, nullptr);
     if (nCount <= 0)
         return 0; // EAGAIN, or an error queued (ICMP on the connected socket) that this read cleared
     const Clock::time_point now = Clock::now();
     for (unsigned n = 0; n < static_cast<unsigned>(nCount); ++n)
         process(n, static_cast<unsigned>(nCount), now);
+    // A read short of the batch emptied the queue: whatever came before the connect is gone.
+    if (bConnected && static_cast<unsigned>(nCount) < kBatch)
+        m_bTrusted = true;
     return static_cast<unsigned>(nCount);
 }
 
@@ -294,12 +301,13 @@ void GvspReceiver::Receive::followPause()
         forgetFrames();
 }
 
-// Receive thread. While paused everything lands in the scratch area.
-void GvspReceiver::Receive::prepare(bool bPaused)
+// Receive thread. While paused, and until the socket takes the camera's datagrams alone,
+// everything lands in the scratch area: no other sender's bytes touch a frame.
+void GvspReceiver::Receive::prepare(bool bScratchOnly)
 {
     Expect expect = m_next;
     for (unsigned n = 0; n < kBatch; ++n) {
-        m_landing[n] = bPaused ? m_scratch.data() + size_t {n} * m_nSlotBytes : landingFor(n, expect);
+        m_landing[n] = bScratchOnly ? m_scratch.data() + size_t {n} * m_nSlotBytes : landingFor(n, expect);
         m_iov[n][1] = {m_landing[n], m_nSlotBytes};
         mmsghdr& message = m_messages[n];
         message.msg_hdr.msg_name = &m_from[n];
@@ -429,7 +437,8 @@ bool GvspReceiver::Receive::fromCamera(const sockaddr_in& from)
     }
     m_camera.sin_port = from.sin_port;
     m_owner.m_nCameraPort.store(ntohs(from.sin_port), std::memory_order_relaxed);
-    if (connect(m_fdStream, reinterpret_cast<const sockaddr*>(&m_camera), sizeof m_camera) != 0)
+    m_bConnected = connect(m_fdStream, reinterpret_cast<const sockaddr*>(&m_camera), sizeof m_camera) == 0;
+    if (!m_bConnected)
         qCWarning(lcGrabber, "the stream takes packets from any port of the camera's address: %s", std::strerror(errno));
     else
         qCDebug(lcGrabber, "stream packets taken from the camera at %s only", addressText(m_camera, true).c_str());
@@ -708,6 +717,7 @@ void GvspReceiver::Receive::handOn(FrameSlot& frame)
     handed.nBlockId = frame.nBlockId;
     handed.bLeader = frame.bLeader;
     handed.nPayloadType = frame.leader.nPayloadType;
+    handed.nTimestamp = frame.leader.nTimestamp;
     handed.nPixelFormat = frame.leader.nPixelFormat;
     handed.nWidth = frame.leader.nWidth;
     handed.nHeight = frame.leader.nHeight;
@@ -876,6 +886,9 @@ std::unique_ptr<GvspReceiver> GvspReceiver::start(const Config& config, FrameHan
     pReceiver->m_nCameraPort.store(ntohs(config.camera.sin_port));
     pReceiver->m_handler = std::move(handler);
     const int fdForeign = bindBeside(config.fdSocket, local);
+    // As large as the stream's, so a burst of foreign packets is counted, not dropped unseen.
+    if (fdForeign >= 0)
+        grantSocketBuffer(fdForeign, config.nSocketBufferBytes);
     const int fdResend = config.bResend ? socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0) : -1;
     if (config.bResend && fdResend < 0)
         qCWarning(lcGrabber, "no socket for resend requests: %s", std::strerror(errno));

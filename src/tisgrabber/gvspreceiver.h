@@ -20,6 +20,7 @@
 // reordered across a frame's end and late trailers still count; frames are handed on in
 // block order, each once it is whole, or incomplete when it times out or its buffer is
 // needed. Lost packets are asked again (GVCP PACKETRESEND) where the camera resends.
+// Limit: a sender on the camera's address whose packet is the run's first is taken for it.
 class GvspReceiver {
 public:
     struct Config {
@@ -30,7 +31,9 @@ public:
         uint32_t nPayloadBytes = 0; // the camera's payload size: each frame buffer's
         uint32_t nPacketBytes = 0;  // negotiated packet size, counting IP, UDP and GVSP headers
         bool bExtendedIds = false;
-        uint32_t nBuffers = 4;      // frames in progress at once, 2 to 64
+        // Frames in progress at once, 2 to 64; with resend enough for the frames that pass
+        // while a lost packet is asked for (nMissingAfterMs and the camera's answer).
+        uint32_t nBuffers = 4;
         bool bResend = false;       // ask for lost packets (the camera's capability)
         uint16_t nChannel = 0;      // stream channel index, for resend requests
         int nSocketBufferBytes = 0; // SO_RCVBUF asked; 0 leaves the system's

@@ -96,10 +96,13 @@ const Bytes kImageLeader {0x00, 0x00, 0x40, 0x01,                         // fla
                           0x00, 0x00, 0x01, 0xE0,                         // 480
                           0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
 
-GvspLeader leader(uint32_t nType, bool bGeometry, uint32_t nFormat = 0, uint32_t nWidth = 0, uint32_t nHeight = 0)
+constexpr uint64_t kTimestamp = 0x0000000100000002u;
+
+GvspLeader leader(uint32_t nType, uint64_t nTimestamp, bool bGeometry, uint32_t nFormat = 0, uint32_t nWidth = 0, uint32_t nHeight = 0)
 {
     GvspLeader result;
     result.nPayloadType = nType;
+    result.nTimestamp = nTimestamp;
     result.bGeometry = bGeometry;
     result.nPixelFormat = nFormat;
     result.nWidth = nWidth;
@@ -109,7 +112,7 @@ GvspLeader leader(uint32_t nType, bool bGeometry, uint32_t nFormat = 0, uint32_t
 
 class GvspLeaderParse : public ::testing::TestWithParam<LeaderCase> {};
 
-// Catches geometry read from the wrong offset, the chunk bit dropped or the flags' bit 15 kept,
+// Catches geometry or timestamp read from the wrong offset, the chunk bit dropped or the flags' bit 15 kept,
 // and geometry taken from bytes that are not there.
 TEST_P(GvspLeaderParse, ReadsTheClaimsThatArePresent)
 {
@@ -120,6 +123,7 @@ TEST_P(GvspLeaderParse, ReadsTheClaimsThatArePresent)
     if (!expected)
         return;
     EXPECT_EQ(parsed->nPayloadType, expected->nPayloadType);
+    EXPECT_EQ(parsed->nTimestamp, expected->nTimestamp);
     EXPECT_EQ(parsed->bGeometry, expected->bGeometry);
     EXPECT_EQ(parsed->nPixelFormat, expected->nPixelFormat);
     EXPECT_EQ(parsed->nWidth, expected->nWidth);
@@ -128,12 +132,12 @@ TEST_P(GvspLeaderParse, ReadsTheClaimsThatArePresent)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, GvspLeaderParse,
-    ::testing::Values(LeaderCase {"ImageWithChunks", kImageLeader, leader(0x4001, true, 0x01080001, 640, 480)},
-                      LeaderCase {"GeometryJustPresent", cut(kImageLeader, 24), leader(0x4001, true, 0x01080001, 640, 480)},
-                      LeaderCase {"HeightCutShort", cut(kImageLeader, 23), leader(0x4001, false)},
-                      LeaderCase {"TypeOnly", cut(kImageLeader, 4), leader(0x4001, false)},
+    ::testing::Values(LeaderCase {"ImageWithChunks", kImageLeader, leader(0x4001, kTimestamp, true, 0x01080001, 640, 480)},
+                      LeaderCase {"GeometryJustPresent", cut(kImageLeader, 24), leader(0x4001, kTimestamp, true, 0x01080001, 640, 480)},
+                      LeaderCase {"HeightCutShort", cut(kImageLeader, 23), leader(0x4001, kTimestamp, false)},
+                      LeaderCase {"TimestampCutShort", cut(kImageLeader, 11), leader(0x4001, 0, false)},
                       LeaderCase {"TypeCutShort", cut(kImageLeader, 3), std::nullopt},
-                      LeaderCase {"HighBitOfTypeIgnored", {0x00, 0x00, 0x80, 0x01}, leader(0x0001, false)}),
+                      LeaderCase {"HighBitOfTypeIgnored", {0x00, 0x00, 0x80, 0x01}, leader(0x0001, 0, false)}),
     [](const ::testing::TestParamInfo<LeaderCase>& testInfo) { return testInfo.param.strName; });
 
 struct TrailerCase {

@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -15,6 +16,8 @@ constexpr uint8_t kTrailer = 2;
 constexpr uint8_t kData = 3;
 constexpr uint16_t kImagePayload = 1;
 constexpr size_t kHeaderBytes = 8;
+constexpr size_t kExtendedHeaderBytes = 20;
+constexpr uint32_t kIpUdpBytes = 28;
 
 void put16(std::vector<uint8_t>& packet, uint16_t nValue)
 {
@@ -92,6 +95,82 @@ bool GvspSender::send(const Frame& frame)
 
     return sendPacket(leader.data(), leader.size()) && sendPacket(data.data(), data.size())
         && (!frame.bTrailer || sendPacket(trailer.data(), trailer.size()));
+}
+
+bool GvspSender::sendDatagram(const Datagram& datagram)
+{
+    return sendPacket(datagram.data(), datagram.size());
+}
+
+uint16_t GvspSender::port() const
+{
+    sockaddr_in local {};
+    socklen_t nLength = sizeof local;
+    if (m_nSocket < 0 || getsockname(m_nSocket, reinterpret_cast<sockaddr*>(&local), &nLength) != 0)
+        return 0;
+    return ntohs(local.sin_port);
+}
+
+uint32_t GvspSender::dataBytesPerPacket(const Stream& stream)
+{
+    return stream.nPacketBytes - kIpUdpBytes - static_cast<uint32_t>(stream.bExtendedIds ? kExtendedHeaderBytes : kHeaderBytes);
+}
+
+uint8_t GvspSender::patternByte(uint64_t nBlockId, size_t nOffset)
+{
+    return static_cast<uint8_t>(nOffset ^ (nOffset >> 8) ^ (nOffset >> 16) ^ (nBlockId * 0x9D) ^ (nBlockId >> 8));
+}
+
+GvspSender::Datagram GvspSender::packet(bool bExtendedIds, uint16_t nStatus, uint64_t nBlockId, uint8_t nContent, uint32_t nPacketId,
+                                        const std::vector<uint8_t>& data)
+{
+    Datagram datagram;
+    put16(datagram, nStatus);
+    if (bExtendedIds) {
+        put16(datagram, 0);
+        put32(datagram, 0x80000000u | (uint32_t {nContent} << 24));
+        put32(datagram, static_cast<uint32_t>(nBlockId >> 32));
+        put32(datagram, static_cast<uint32_t>(nBlockId));
+        put32(datagram, nPacketId);
+    } else {
+        put16(datagram, static_cast<uint16_t>(nBlockId));
+        put32(datagram, (uint32_t {nContent} << 24) | (nPacketId & 0xFFFFFF));
+    }
+    datagram.insert(datagram.end(), data.begin(), data.end());
+    return datagram;
+}
+
+std::vector<GvspSender::Datagram> GvspSender::framePackets(const Stream& stream, uint64_t nBlockId, const Claims& claims)
+{
+    std::vector<uint8_t> leader;
+    put16(leader, 0);
+    put16(leader, kImagePayload);
+    put32(leader, 0); // timestamp, high and low
+    put32(leader, 0);
+    put32(leader, claims.pixelFormat);
+    put32(leader, claims.nWidth);
+    put32(leader, claims.nHeight);
+    put32(leader, 0); // offsets x and y
+    put32(leader, 0);
+    put16(leader, 0); // padding x and y
+    put16(leader, 0);
+    std::vector<Datagram> packets {packet(stream.bExtendedIds, 0, nBlockId, kLeader, 0, leader)};
+
+    const size_t nPerPacket = dataBytesPerPacket(stream);
+    uint32_t nPacketId = 1;
+    for (size_t nOffset = 0; nOffset < stream.nPayloadBytes; nOffset += nPerPacket, ++nPacketId) {
+        std::vector<uint8_t> data(std::min<size_t>(nPerPacket, stream.nPayloadBytes - nOffset));
+        for (size_t n = 0; n < data.size(); ++n)
+            data[n] = patternByte(nBlockId, nOffset + n);
+        packets.push_back(packet(stream.bExtendedIds, 0, nBlockId, kData, nPacketId, data));
+    }
+
+    std::vector<uint8_t> trailer;
+    put16(trailer, 0);
+    put16(trailer, kImagePayload);
+    put32(trailer, claims.nHeight);
+    packets.push_back(packet(stream.bExtendedIds, 0, nBlockId, kTrailer, nPacketId, trailer));
+    return packets;
 }
 
 bool GvspSender::sendPacket(const uint8_t* pPacket, size_t nSize)
