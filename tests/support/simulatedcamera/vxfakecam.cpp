@@ -6,7 +6,9 @@
 // network namespace carries already (the camera's end of a veth link).
 // Prints "ready ADDRESS SERIAL" once the camera answers, so a test can open it and later kill
 // this process to take the device away. With "realtime" its threads run under SCHED_FIFO,
-// so that a benchmark's camera keeps its pace on a busy machine.
+// so that a benchmark's camera keeps its pace on a busy machine, and in trigger mode it looks
+// for a software trigger every millisecond (Aravis's fake camera looks far less often), so
+// a benchmark times the receiver's way from trigger to frame rather than the camera's wait.
 #include "loopbackaddress.h"
 
 #include <arv.h>
@@ -46,6 +48,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "vxfakecam: no camera on %s\n", strAddress.c_str());
         return 1;
     }
+    if (bRealtime)
+        arv_fake_camera_set_trigger_frequency(arv_gv_fake_camera_get_fake_camera(pCamera), 1000.0);
     std::printf("ready %s %s\n", strAddress.c_str(), argv[2]);
     std::fflush(stdout);
 
