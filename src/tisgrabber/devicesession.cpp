@@ -14,6 +14,7 @@ DeviceSession::DeviceSession(DeviceSession&& other) noexcept
     , foundTrigger(other.foundTrigger)
     , bTriggerChanged(std::exchange(other.bTriggerChanged, false))
     , pLive(std::move(other.pLive))
+    , bAcquiring(std::exchange(other.bAcquiring, false))
 {
 }
 
@@ -29,6 +30,7 @@ DeviceSession& DeviceSession::operator=(DeviceSession&& other) noexcept
         foundTrigger = other.foundTrigger;
         bTriggerChanged = std::exchange(other.bTriggerChanged, false);
         pLive = std::move(other.pLive);
+        bAcquiring = std::exchange(other.bAcquiring, false);
     }
     return *this;
 }

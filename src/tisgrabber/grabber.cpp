@@ -221,7 +221,7 @@ bool Grabber::close()
         if (current == State::Closed || current == State::Releasing)
             return false;
         const bool bLost = current == State::Lost;
-        const bool bAcquiring = m_session.pLive != nullptr && !bLost;
+        const bool bAcquiring = m_session.bAcquiring && !bLost;
         if (bAcquiring && bInsideCallback) {
             GError* error = nullptr;
             arv_camera_stop_acquisition(m_session.pCamera, &error);
@@ -310,25 +310,15 @@ std::function<void()> Grabber::farewell(bool bStopAcquisition) const
     };
 }
 
-void Grabber::leaveStreamBehind(bool bStopAcquisition)
+void Grabber::leaveStreamBehind()
 {
     std::shared_ptr<LiveStream> pLive(std::move(m_session.pLive));
     // Joined under the operation lock: with the gate closed the stream thread runs no callback
     // and takes no lock of ours.
     pLive->stopReceiving();
-    auto* pCamera = static_cast<ArvCamera*>(g_object_ref(m_session.pCamera));
-    std::shared_ptr<const LossReport> pLoss = m_session.pLoss;
     // The job is the only holder of the stream and resets it itself, so that the release
     // (which writes the stream channel's port) runs on the library's thread.
-    m_pBehind = Releaser::run(m_pBehind, [pCamera, pLoss, pLive = std::move(pLive), bStopAcquisition]() mutable {
-        if (bStopAcquisition && !pLoss->bLost.load()) {
-            GError* error = nullptr;
-            arv_camera_stop_acquisition(pCamera, &error);
-            failed(error, "stopping acquisition");
-        }
-        pLive.reset();
-        g_object_unref(pCamera);
-    });
+    m_pBehind = Releaser::run(m_pBehind, [pLive = std::move(pLive)]() mutable { pLive.reset(); });
 }
 
 void Grabber::waitForWorkBehind()
@@ -414,10 +404,12 @@ bool Grabber::setFormat(int32_t nColourFormat)
             return true;
     }
     // The payload size, and with it the stream's buffers, would change under a running stream.
-    if (m_session.pLive != nullptr) {
+    if (isLive()) {
         qCDebug(lcGrabber, "set format: refused while live");
         return false;
     }
+    if (!releaseKeptStream("set format"))
+        return false;
     for (const char* szFormat : formats) {
         if (!offersEntry(arv_camera_get_device(pCamera), "PixelFormat", szFormat))
             continue;
@@ -463,7 +455,7 @@ bool Grabber::enableTrigger(bool bOn)
     m_session.bTriggerChanged = true;
     if (writeTrigger(bOn))
         return true;
-    if (m_session.pLive == nullptr)
+    if (!m_session.bAcquiring)
         return false;
     // Many cameras lock their trigger features during acquisition.
     qCDebug(lcGrabber, "enable trigger: retrying with acquisition stopped");
@@ -484,28 +476,18 @@ bool Grabber::startLive()
         m_watch.stop();
         waitForWorkBehind();
     }
-    std::unique_ptr<LiveStream> pStale;
-    {
-        std::lock_guard<std::mutex> lock(m_opMutex);
-        if (usableCamera("start live") == nullptr)
-            return false;
-        if (isLive())
-            return true;
-        // A stream stopped from inside its own callback is still there to be joined.
-        if (m_session.pLive != nullptr && CallbackScope::inside(m_hGrabber)) {
-            qCDebug(lcGrabber, "start live: refused inside the frame callback of the stream it would restart");
-            return false;
-        }
-        pStale = std::move(m_session.pLive);
-    }
-    pStale.reset();
-
     std::lock_guard<std::mutex> lock(m_opMutex);
     if (usableCamera("start live") == nullptr)
         return false;
-    if (m_session.pLive != nullptr)
-        return isLive();
-    m_session.pLive = LiveStream::create(m_session.pCamera, m_session.settings, {m_hGrabber, &m_gate, m_session.pCounters.get(), &m_description});
+    if (isLive())
+        return true;
+    if (!keepsStreamFor(m_session.pCamera) && !releaseKeptStream("start live"))
+        return false;
+    const bool bResumed = m_session.pLive != nullptr;
+    if (bResumed)
+        m_session.pLive->resume();
+    else
+        m_session.pLive = createStream();
     if (m_session.pLive == nullptr)
         return false;
     GError* error = nullptr;
@@ -515,11 +497,52 @@ bool Grabber::startLive()
     arv_camera_start_acquisition(m_session.pCamera, &error);
     if (failed(error, "starting acquisition")) {
         m_gate.close();
-        m_session.pLive.reset();
+        m_session.pLive->pause();
         return false;
     }
-    watchReceivePath();
-    qCDebug(lcGrabber, "live on %s", m_session.strName.c_str());
+    m_session.bAcquiring = true;
+    // A stream that has completed a frame is known to receive; the watch is for a new one.
+    if (!m_session.pLive->hasCompletedAFrame())
+        watchReceivePath();
+    qCDebug(lcGrabber, "live on %s%s", m_session.strName.c_str(), bResumed ? ", the stream kept from the last stop" : "");
+    return true;
+}
+
+// With the operation lock held. Where the library's own receiver cannot set up its stream
+// channel, Aravis's stream receives, for the rest of the open.
+std::unique_ptr<LiveStream> Grabber::createStream()
+{
+    const StreamSink sink {m_hGrabber, &m_gate, m_session.pCounters.get(), &m_description};
+    std::unique_ptr<LiveStream> pLive = LiveStream::create(m_session.pCamera, m_session.settings, sink);
+    if (pLive != nullptr || m_session.settings.receiver != StreamSettings::Receiver::Gvsp)
+        return pLive;
+    qCWarning(lcGrabber, "start live %s: the library's own receiver could not start; receiving through Aravis's stream",
+              m_session.strName.c_str());
+    m_session.settings.fallBackToAravis(m_session.pCamera);
+    return LiveStream::create(m_session.pCamera, m_session.settings, sink);
+}
+
+// With the operation lock held: whether the kept stream's buffers still fit the camera's frames.
+bool Grabber::keepsStreamFor(ArvCamera* pCamera) const
+{
+    if (m_session.pLive == nullptr)
+        return true;
+    GError* error = nullptr;
+    const guint nPayload = arv_camera_get_payload(pCamera, &error);
+    return !failed(error, "reading the payload size") && nPayload == m_session.pLive->payloadBytes();
+}
+
+// With the operation lock held and delivery closed. Inside the stream's own callback its thread
+// cannot be joined, so the stream stays and the operation is refused.
+bool Grabber::releaseKeptStream(const char* szOperation)
+{
+    if (m_session.pLive == nullptr)
+        return true;
+    if (CallbackScope::inside(m_hGrabber)) {
+        qCDebug(lcGrabber, "%s: refused inside a callback, as the stream kept from the last stop must be made anew", szOperation);
+        return false;
+    }
+    leaveStreamBehind();
     return true;
 }
 
@@ -530,7 +553,7 @@ void Grabber::watchReceivePath()
         return;
     PacketSocketWatch::Actions actions {[this] { return discardedPackets(); }, [this] { return restartStream(false); },
                                         [this] { restartStream(true); }};
-    if (!m_watch.start(findStreamSocket(ARV_GV_STREAM(m_session.pLive->stream())), m_session.pCounters.get(), std::move(actions)))
+    if (!m_watch.start(m_session.pLive->unreadSocket(), m_session.pCounters.get(), std::move(actions)))
         qCDebug(lcGrabber, "start live: the packet socket of the previous run is still watched; this run is not");
 }
 
@@ -567,16 +590,18 @@ int Grabber::restartStream(bool bOnUdp)
     } else {
         m_session.pCounters->nFreshStreams.fetch_add(1, std::memory_order_relaxed);
     }
-    m_session.pLive = LiveStream::create(m_session.pCamera, m_session.settings, {m_hGrabber, &m_gate, m_session.pCounters.get(), &m_description});
+    m_session.pLive = createStream();
     if (m_session.pLive == nullptr)
         return -1;
     GError* error = nullptr;
     arv_camera_start_acquisition(m_session.pCamera, &error);
     if (failed(error, "restarting acquisition"))
         return -1;
-    return findStreamSocket(ARV_GV_STREAM(m_session.pLive->stream()));
+    return m_session.pLive->unreadSocket();
 }
 
+// The stream stays for the next start: the stop closes delivery, pauses the stream and leaves
+// AcquisitionStop behind; from inside the stream's own callback it writes it at once.
 bool Grabber::stopLive()
 {
     const auto deadline = std::chrono::steady_clock::now() + kGoodbyeWait;
@@ -591,24 +616,38 @@ bool Grabber::stopLive()
         const State current = state();
         if (current == State::Closed || current == State::Releasing)
             return false;
-        if (m_session.pLive == nullptr)
+        if (m_session.pLive == nullptr || !m_session.bAcquiring)
             return true;
-        // The stream thread cannot join itself; a later call from another thread, or close,
-        // releases it.
+        m_session.pLive->pause();
+        m_session.bAcquiring = false;
+        if (isLost())
+            return true;
         if (bInsideCallback) {
-            if (!isLost()) {
-                GError* error = nullptr;
-                arv_camera_stop_acquisition(m_session.pCamera, &error);
-                failed(error, "stopping acquisition");
-            }
+            GError* error = nullptr;
+            arv_camera_stop_acquisition(m_session.pCamera, &error);
+            failed(error, "stopping acquisition");
             return true;
         }
-        leaveStreamBehind(!isLost());
+        leaveAcquisitionStopBehind();
         pStopped = m_pBehind;
     }
     if (pStopped != nullptr)
         pStopped->waitUntil(deadline);
     return true;
+}
+
+void Grabber::leaveAcquisitionStopBehind()
+{
+    auto* pCamera = static_cast<ArvCamera*>(g_object_ref(m_session.pCamera));
+    std::shared_ptr<const LossReport> pLoss = m_session.pLoss;
+    m_pBehind = Releaser::run(m_pBehind, [pCamera, pLoss] {
+        if (!pLoss->bLost.load()) {
+            GError* error = nullptr;
+            arv_camera_stop_acquisition(pCamera, &error);
+            failed(error, "stopping acquisition");
+        }
+        g_object_unref(pCamera);
+    });
 }
 
 bool Grabber::softwareTrigger()

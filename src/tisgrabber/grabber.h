@@ -102,9 +102,14 @@ private:
     template <typename Action>
     bool onProperty(const char* szOperation, PropertyKind kind, int32_t nId, Action action);
     bool writeTrigger(bool bOn);
-    // With the operation lock held, from a host thread: no frame path runs once it returns;
-    // AcquisitionStop and the stream's release go on behind (Releaser).
-    void leaveStreamBehind(bool bStopAcquisition);
+    // With the operation lock held, from a host thread, acquisition stopped: no frame path runs
+    // once it returns; the stream's release goes on behind (Releaser).
+    void leaveStreamBehind();
+    // With the operation lock held, from a host thread: AcquisitionStop goes on behind.
+    void leaveAcquisitionStopBehind();
+    std::unique_ptr<LiveStream> createStream();
+    bool keepsStreamFor(ArvCamera* pCamera) const;
+    bool releaseKeptStream(const char* szOperation);
     // With the operation lock held: what close leaves to write before the device's release.
     std::function<void()> farewell(bool bStopAcquisition) const;
     // The work a stop left behind on the device, taken under the operation lock and waited for

@@ -1,85 +1,79 @@
-// LiveStream: one run of a device's stream, from creation to release, and its frame path.
+// LiveStream: one stream of an open device, from creation to release, whoever receives it.
 #pragma once
 
-#include "cameraframefilter.h"
-#include "framenumber.h"
+#include "framepath.h"
 #include "streamsettings.h"
-#include "tisgrabber.h"
 
 #include <arv.h>
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 
-class DeliveryGate;
-class DescriptionSlot;
-class StreamSource;
-struct FrameCallback;
-struct StreamCounters;
-
-// Where the stream thread hands what it learns; all of it outlives the stream.
-struct StreamSink {
-    HGRABBER hGrabber = nullptr;
-    DeliveryGate* pGate = nullptr;
-    StreamCounters* pCounters = nullptr;
-    DescriptionSlot* pDescription = nullptr;
-};
-
+// Kept from the first start to a format change or the close: a stop pauses it and the next start
+// resumes it, so neither pays for the stream's set-up (a packet socket's ring takes some 100 ms).
+// Its receive thread runs the frame path (FramePath) and the host's frame callback; a paused
+// stream gives back what it receives uncounted.
 class LiveStream {
 public:
-    // Creates the stream with its buffers; acquisition is the caller's to start. Null on failure.
+    // Creates the stream of the receiver the settings name, with its buffers; acquisition is the
+    // caller's to start. Null on failure.
     // Threads: host or watch, under the grabber's operation lock.
     static std::unique_ptr<LiveStream> create(ArvCamera* pCamera, const StreamSettings& settings, const StreamSink& sink);
 
-    // Joins the stream thread, so no frame path runs once it returns; never from that thread.
-    // After a device loss this waits out one register timeout inside Aravis (see
-    // Releaser).
-    // Threads: never the stream thread: host (a stale stream), watch, or a release thread.
-    ~LiveStream();
+    // Joins the receive thread and releases the stream; never from that thread.
+    // Threads: never the receive thread: host (a stale stream), watch, or a release thread.
+    virtual ~LiveStream() = default;
     LiveStream(const LiveStream&) = delete;
     LiveStream& operator=(const LiveStream&) = delete;
 
-    // Threads: any.
-    ArvStream* stream() const { return m_pStream.load(std::memory_order_acquire); }
-    // Packets Aravis's thread has set aside so far: late, or for a frame it had no buffer for.
-    // Threads: watch, under the grabber's operation lock.
-    uint64_t discardedPackets() const;
-
-    // Joins the stream thread without a word to the device, so no frame path runs once it
+    // Joins the receive thread without a word to the device, so no frame path runs once it
     // returns and the release that follows touches neither the sink nor a grabber; from host
-    // threads one at a time, never from the stream thread.
-    // Threads: host, never the stream thread.
-    void stopReceiving();
+    // threads one at a time, never from the receive thread.
+    // Threads: host, never the receive thread.
+    virtual void stopReceiving() = 0;
+    // The UDP socket that shows whether the camera's packets reach the host while another
+    // socket receives them (Aravis's packet socket); -1 when none does.
+    // Threads: host or watch, under the grabber's operation lock.
+    virtual int unreadSocket() const { return -1; }
+    // Packets the receiver has set aside so far: late, or for a frame it had no buffer for.
+    // Threads: watch, under the grabber's operation lock.
+    virtual uint64_t discardedPackets() const { return 0; }
+
+    // The frame size its buffers were made for.
+    // Threads: any.
+    uint32_t payloadBytes() const { return m_nPayload; }
+    // Once the stream has completed a frame, its receive path is known to work.
+    // Threads: any.
+    bool hasCompletedAFrame() const { return m_bCompletedAFrame.load(std::memory_order_relaxed); }
+
+    // With delivery closed: what the stream receives from here on is given back uncounted.
+    // Threads: host, or the receive thread inside its frame callback; under the operation lock.
+    void pause();
+    // Before acquisition starts again: the next frame begins a new run.
+    // Threads: host, or the receive thread inside its frame callback; under the operation lock.
+    void resume();
+
+protected:
+    LiveStream(const StreamSink& sink, uint32_t nPayload);
+
+    // Receive thread: false while paused; at the first frame of a resumed run, begins the run
+    // (newRun, then the frame path's).
+    bool takesFrames();
+    // Receive thread.
+    void account(const ReceivedFrame& frame);
+    virtual void newRun() {}
 
 private:
-    LiveStream(ArvCamera* pCamera, const StreamSink& sink, bool bPacketSocket);
+    const uint32_t m_nPayload;
+    std::atomic<bool> m_bPaused {false};
+    // Raised by each resume; the receive thread begins a run when it sees a new one.
+    std::atomic<uint32_t> m_nRun {0};
+    std::atomic<bool> m_bCompletedAFrame {false};
+    // Receive thread only.
+    uint32_t m_nRunSeen = 0;
 
-    // Stream thread.
-    static void onStreamEvent(void* pUserData, ArvStreamCallbackType type, ArvBuffer* pBuffer);
-    // Stream thread: counts, numbers and delivers each finished buffer waiting, then gives it back.
-    void onBufferDone();
-    // Stream thread, the steps of onBufferDone.
-    void account(ArvBuffer* pBuffer, ArvBufferStatus status);
-    void accountHeldStart();
-    bool countStep(const FrameNumbering::Step& step);
-    bool holdsItsImage(ArvBuffer* pBuffer, size_t nReceived);
-    void describeOnce(ArvBuffer* pBuffer);
-    void deliver(const FrameCallback& callback, uint8_t* pData, uint32_t nNumber);
-
-    ArvCamera* m_pCamera;
-    StreamSink m_sink;
-    // Set once after creation, before acquisition starts; read by the stream thread.
-    std::atomic<ArvStream*> m_pStream {nullptr};
-    // Cleared once the stream thread was stopped for good; the thread that the teardown
-    // restarts, and joins again, never reaches the frame path or the sink.
-    std::atomic<bool> m_bReceiving {true};
-    // Stream thread only.
-    CameraFrameFilter m_filter;
-    FrameNumbering m_numbering;
-    bool m_bDescribed = false;
-    // Frames held back for the image they lack are told once a run, not once a frame.
-    bool m_bWarnedShort = false;
-    bool m_bThrowReported = false;
-    // Keeps the stream to the camera's packets; stopped before the stream is released.
-    std::unique_ptr<StreamSource> m_pSource;
+protected:
+    // Receive thread only.
+    FramePath m_path;
 };

@@ -16,14 +16,17 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
 
 namespace {
 
-// Holds about sixty 512 x 512 Mono8 frames, some 60 ms at the fake camera's top rate on
+// 16 MB holds about sixty 512 x 512 Mono8 frames, some 60 ms at the fake camera's top rate on
 // loopback and over 100 ms of a saturated gigabit link: a stream thread the scheduler keeps
 // off the processor that long still loses nothing. 4 MB (about 16 ms there) was lossless
 // on an idle machine but not on a loaded two-core one.
-constexpr int kSocketBufferBytes = 16 * 1024 * 1024;
+constexpr int kSocketBufferBytes = StreamSettings::kSocketBufferBytes;
 // The UDP socket of a stream that receives through the packet socket is never read; the
 // kernel drops what does not fit, so a small buffer keeps it from pinning 16 MB of stale
 // packets per camera, and still shows whether packets reach the port.
@@ -92,6 +95,21 @@ gint64 largestFittingPacket(ArvDevice* pDevice, int nMtu)
     return std::max(nMin, nMin + (nMtu - nMin) / nIncrement * nIncrement);
 }
 
+// Read at each open, so a host may choose per device. An unknown value is named once an open
+// and the default taken.
+std::string receiverChoice()
+{
+    const char* szChoice = std::getenv("TISGRABBER_RECEIVER");
+    if (szChoice == nullptr || szChoice[0] == '\0')
+        return "gvsp";
+    const std::string strChoice(szChoice, strnlen(szChoice, 16));
+    if (strChoice == "gvsp" || strChoice == "packet" || strChoice == "udp")
+        return strChoice;
+    qCWarning(lcGrabber, "TISGRABBER_RECEIVER is \"%s\", none of gvsp, packet and udp: the library's own receiver is used",
+              strChoice.c_str());
+    return "gvsp";
+}
+
 bool answersResend(ArvCamera* pCamera)
 {
     guint32 nCapabilities = 0;
@@ -116,8 +134,10 @@ bool mayOpenPacketSocket()
     return true;
 }
 
-const char* pathName(bool bPacketSocket)
+const char* pathName(StreamSettings::Receiver receiver, bool bPacketSocket)
 {
+    if (receiver == StreamSettings::Receiver::Gvsp)
+        return "library's own receiver";
     return bPacketSocket ? "packet socket" : "UDP socket";
 }
 
@@ -138,12 +158,16 @@ StreamSettings StreamSettings::choose(ArvCamera* pCamera)
     StreamSettings settings;
     settings.bLoopback = isLoopback(pCamera);
     settings.bResend = answersResend(pCamera);
-    settings.bPacketSocket = mayOpenPacketSocket();
+    const std::string strChoice = receiverChoice();
+    settings.receiver = strChoice == "packet" || strChoice == "udp" ? Receiver::Aravis : Receiver::Gvsp;
+    settings.bPacketSocket = strChoice == "packet" && mayOpenPacketSocket();
     return settings;
 }
 
 uint32_t StreamSettings::receivePath() const
 {
+    if (receiver == Receiver::Gvsp)
+        return TIS_RECEIVE_PATH_GVSP;
     return bPacketSocket ? TIS_RECEIVE_PATH_PACKET : TIS_RECEIVE_PATH_UDP;
 }
 
@@ -172,9 +196,9 @@ void StreamSettings::applyToDevice(ArvCamera* pCamera) const
     const guint nPacketSize = arv_camera_gv_get_packet_size(pCamera, &error);
     failed(error, "reading the packet size");
     if (bLoopback)
-        qCDebug(lcGrabber, "loopback device: %s, packet size %u", pathName(bPacketSocket), nPacketSize);
+        qCDebug(lcGrabber, "loopback device: %s, packet size %u", pathName(receiver, bPacketSocket), nPacketSize);
     else
-        qCDebug(lcGrabber, "network device: %s, interface MTU %d, packet size %u", pathName(bPacketSocket), nMtu, nPacketSize);
+        qCDebug(lcGrabber, "network device: %s, interface MTU %d, packet size %u", pathName(receiver, bPacketSocket), nMtu, nPacketSize);
 }
 
 void StreamSettings::applyToStream(ArvStream* pStream, StreamCounters* pCounters) const
@@ -189,12 +213,24 @@ void StreamSettings::applyToStream(ArvStream* pStream, StreamCounters* pCounters
                  "socket-buffer-size", size.nGranted > 0 ? 0 : kAravisSocketBufferBytes,
                  "packet-resend", bResend ? ARV_GV_STREAM_PACKET_RESEND_ALWAYS : ARV_GV_STREAM_PACKET_RESEND_NEVER,
                  nullptr);
+    record(size, pCounters);
+}
+
+void StreamSettings::record(const SocketBufferSize& size, StreamCounters* pCounters) const
+{
     pCounters->nReceivePath.store(receivePath(), std::memory_order_relaxed);
     pCounters->nSocketBufferAsked.store(static_cast<uint64_t>(size.nAsked), std::memory_order_relaxed);
     pCounters->nSocketBufferGranted.store(static_cast<uint64_t>(size.nGranted), std::memory_order_relaxed);
     qCDebug(lcGrabber, "stream receives through the %s, socket buffer %d bytes granted of %d asked, packet resend %s",
-            pathName(bPacketSocket), size.nGranted, size.nAsked, bResend ? "on" : "off");
+            pathName(receiver, bPacketSocket), size.nGranted, size.nAsked, bResend ? "on" : "off");
     reportSmallBuffer(size, pCounters);
+}
+
+void StreamSettings::fallBackToAravis(ArvCamera* pCamera)
+{
+    receiver = Receiver::Aravis;
+    bPacketSocket = mayOpenPacketSocket();
+    applyToDevice(pCamera);
 }
 
 void StreamSettings::fallBackToUdp(ArvCamera* pCamera)

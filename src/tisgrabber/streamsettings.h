@@ -5,10 +5,17 @@
 
 #include <cstdint>
 
+struct SocketBufferSize;
 struct StreamCounters;
 
 class StreamSettings {
 public:
+    // Who receives the stream's packets: the library's own receiver, or Aravis's stream on its
+    // packet socket or its UDP socket.
+    enum class Receiver { Gvsp, Aravis };
+
+    // The environment's TISGRABBER_RECEIVER picks: "gvsp" (the default), "packet" or "udp";
+    // Aravis's packet socket only where the process may open one.
     static StreamSettings choose(ArvCamera* pCamera);
 
     // Before any stream exists: receive path and packet size take effect at creation.
@@ -19,10 +26,20 @@ public:
     // The packet socket delivered nothing: this and every later stream of the open receive
     // through the UDP socket.
     void fallBackToUdp(ArvCamera* pCamera);
+    // The library's receiver could not start: this and every later stream of the open are
+    // Aravis's, on the packet socket where the process may open one.
+    void fallBackToAravis(ArvCamera* pCamera);
+    // Records a stream's receive path and socket buffer in the counters, and warns once per
+    // open when the kernel granted less than asked.
+    void record(const SocketBufferSize& size, StreamCounters* pCounters) const;
 
     uint32_t receivePath() const;
 
+    Receiver receiver = Receiver::Gvsp;
     bool bLoopback = false;
     bool bResend = false;
+    // Of Aravis's stream.
     bool bPacketSocket = false;
+    // What the library's receiver asks for its UDP socket.
+    static constexpr int kSocketBufferBytes = 16 * 1024 * 1024;
 };

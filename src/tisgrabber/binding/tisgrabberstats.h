@@ -12,6 +12,8 @@ enum {
     TIS_RECEIVE_PATH_NONE = 0,   // no stream has started since the open
     TIS_RECEIVE_PATH_UDP = 1,    // the stream's UDP socket
     TIS_RECEIVE_PATH_PACKET = 2, // a packet socket with a memory-mapped ring (CAP_NET_RAW)
+    TIS_RECEIVE_PATH_GVSP = 3,   // the library's own receiver on the stream's UDP socket, which
+                                 // writes each packet straight into the frame
 };
 
 // A plain C struct of fixed-width fields, the same for every compiler of the host.

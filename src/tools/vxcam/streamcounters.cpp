@@ -6,6 +6,7 @@ QString CStreamCounters::receivePathText(uint32_t nReceivePath)
     switch (nReceivePath) {
     case TIS_RECEIVE_PATH_UDP: return QStringLiteral("UDP socket");
     case TIS_RECEIVE_PATH_PACKET: return QStringLiteral("packet socket");
+    case TIS_RECEIVE_PATH_GVSP: return QStringLiteral("own receiver");
     default: return QStringLiteral("none");
     }
 }

@@ -1,5 +1,6 @@
 // Colour formats: what IC_SetFormat asks of the camera and what IC_GetImageDescription reports.
 #include "fakecamera.h"
+#include "streamwait.h"
 #include "tisgrabber.h"
 
 #include <gtest/gtest.h>
@@ -95,4 +96,26 @@ TEST_F(FormatFixture, ChangingTheFormatWhileLiveIsRefused)
     EXPECT_EQ(m_pCamera->readRegister(ARV_FAKE_CAMERA_REGISTER_PIXEL_FORMAT), ARV_PIXEL_FORMAT_MONO_8);
     EXPECT_EQ(IC_SetFormat(m_hGrabber, IC_COLORFORMAT_Y800), IC_SUCCESS) << "asking for the format in use is fine";
     EXPECT_EQ(IC_StopLive(m_hGrabber), IC_SUCCESS);
+}
+
+// Catches a stream kept from the last stop whose buffers still have the old format's size: the
+// new format's frames would not fit them and none would arrive whole.
+TEST_F(FormatFixture, AFormatChangedBetweenStopAndStartReachesTheFramesWhole)
+{
+    open(FakeCamera::Formats::Standard, ARV_PIXEL_FORMAT_MONO_8);
+    m_pCamera->setFramePeriodMicroseconds(10000);
+    const std::string strName = m_pCamera->name();
+    ASSERT_EQ(IC_StartLive(m_hGrabber, 0), IC_SUCCESS);
+    ASSERT_TRUE(waitUntil([&] { return countersOf(strName).nCompleted >= 2; }));
+    ASSERT_EQ(IC_StopLive(m_hGrabber), IC_SUCCESS);
+    const uint64_t nMonoFrames = countersOf(strName).nCompleted;
+
+    ASSERT_EQ(IC_SetFormat(m_hGrabber, IC_COLORFORMAT_RGB24), IC_SUCCESS);
+    ASSERT_EQ(IC_StartLive(m_hGrabber, 0), IC_SUCCESS);
+    EXPECT_TRUE(waitUntil([&] { return countersOf(strName).nCompleted >= nMonoFrames + 3; }));
+    ASSERT_EQ(IC_StopLive(m_hGrabber), IC_SUCCESS);
+    EXPECT_EQ(countersOf(strName).nIncomplete, 0u);
+    int32_t nWidth = 0, nHeight = 0, nBits = 0, nFormat = 0;
+    ASSERT_EQ(IC_GetImageDescription(m_hGrabber, &nWidth, &nHeight, &nBits, &nFormat), IC_SUCCESS);
+    EXPECT_EQ(nBits, 24);
 }

@@ -149,10 +149,9 @@ TEST_F(LeaderFixture, ShortFramesGiveOneWarningPerRunWithTheClaimedAndReceivedSi
     ASSERT_TRUE(waitUntilCounted(3));
     EXPECT_EQ(shortFrameWarnings(log), 1u);
 
+    // The stream is kept across the stop; the camera goes on from its next id.
     ASSERT_EQ(IC_StopLive(m_hGrabber), IC_SUCCESS);
     ASSERT_EQ(IC_StartLive(m_hGrabber, 0), IC_SUCCESS);
-    m_pSender.reset();
-    frame.nBlockId = 1;
     ASSERT_TRUE(sendAsTheCamera(frame));
     ASSERT_TRUE(waitUntilCounted(4));
     ASSERT_EQ(IC_StopLive(m_hGrabber), IC_SUCCESS);

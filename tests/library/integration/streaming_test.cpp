@@ -137,9 +137,11 @@ TEST_F(StreamingTest, CountersAreReadableByNameOnlyWhileTheDeviceIsOpen)
     EXPECT_EQ(TIS_GetStreamCounters(m_pCamera->name().c_str(), &counters), 0);
 }
 
-// Catches a second start that makes a second stream, and a restart that keeps counting from
-// the old run: every run's frames are numbered from 1 again.
-TEST_F(StreamingTest, StartWhileLiveIsHarmlessAndEachRunNumbersFromOne)
+// Catches a second start that makes a second stream, a restart that keeps counting from the
+// old run (every run's frames are numbered from 1 again), and a stop that gives up the stream,
+// which the next start would then have to set up again: the camera keeps streaming to the
+// same port.
+TEST_F(StreamingTest, StartWhileLiveIsHarmlessAndEachRunNumbersFromOneOnTheKeptStream)
 {
     openCamera();
     ASSERT_EQ(IC_StartLive(m_hGrabber, 0), IC_SUCCESS);
@@ -148,8 +150,10 @@ TEST_F(StreamingTest, StartWhileLiveIsHarmlessAndEachRunNumbersFromOne)
     ASSERT_EQ(IC_StopLive(m_hGrabber), IC_SUCCESS);
     ASSERT_EQ(IC_StopLive(m_hGrabber), IC_SUCCESS);
     const size_t nFirstRun = m_recorder.frameCount();
+    const uint16_t nFirstPort = m_pCamera->streamPort();
 
     ASSERT_EQ(IC_StartLive(m_hGrabber, 0), IC_SUCCESS);
+    EXPECT_EQ(m_pCamera->streamPort(), nFirstPort);
     ASSERT_TRUE(m_recorder.waitForFrames(nFirstRun + 3));
     ASSERT_EQ(IC_StopLive(m_hGrabber), IC_SUCCESS);
     const auto frames = m_recorder.frames();

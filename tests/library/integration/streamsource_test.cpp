@@ -1,5 +1,4 @@
 // A second sender's well-formed frames sent to the stream port while the camera streams.
-#include "droppedcapabilities.h"
 #include "fakecamera.h"
 #include "framerecorder.h"
 #include "grabberfixture.h"
@@ -7,12 +6,11 @@
 #include "logcapture.h"
 #include "loopbackaddress.h"
 #include "markedframelog.h"
+#include "receiverchoice.h"
 #include "streamwait.h"
 #include "tisgrabber.h"
 
 #include <gtest/gtest.h>
-
-#include <linux/capability.h>
 
 #include <algorithm>
 #include <atomic>
@@ -39,15 +37,18 @@ constexpr uint64_t kMayMiss = 3;
 
 struct SenderCase {
     const char* szName;
-    bool bUdpPath;         // without CAP_NET_RAW, or on the packet socket
+    const char* szReceiver; // as TISGRABBER_RECEIVER names it
+    uint32_t nReceivePath;
     bool bCamerasAddress;  // the sender shares the camera's address, from another port
 };
 
 const SenderCase kSenderCases[] = {
-    {"UdpPathOtherAddress", true, false},
-    {"UdpPathCamerasAddressOtherPort", true, true},
-    {"PacketPathOtherAddress", false, false},
-    {"PacketPathCamerasAddressOtherPort", false, true},
+    {"OwnReceiverOtherAddress", "gvsp", TIS_RECEIVE_PATH_GVSP, false},
+    {"OwnReceiverCamerasAddressOtherPort", "gvsp", TIS_RECEIVE_PATH_GVSP, true},
+    {"UdpPathOtherAddress", "udp", TIS_RECEIVE_PATH_UDP, false},
+    {"UdpPathCamerasAddressOtherPort", "udp", TIS_RECEIVE_PATH_UDP, true},
+    {"PacketPathOtherAddress", "packet", TIS_RECEIVE_PATH_PACKET, false},
+    {"PacketPathCamerasAddressOtherPort", "packet", TIS_RECEIVE_PATH_PACKET, true},
 };
 
 }
@@ -77,11 +78,7 @@ protected:
     {
         m_pCamera->setFramePeriodMicroseconds(kFramePeriodUs);
         m_pCamera->markFrames(kFramesSent);
-        std::unique_ptr<DroppedCapabilities> pDropped;
-        if (GetParam().bUdpPath) {
-            pDropped = std::make_unique<DroppedCapabilities>(std::initializer_list<int> {CAP_NET_RAW});
-            ASSERT_TRUE(pDropped->isDropped()) << pDropped->why();
-        }
+        const ReceiverChoice receiver(GetParam().szReceiver);
         ASSERT_EQ(IC_OpenDevByUniqueName(m_hGrabber, m_pCamera->name().c_str()), IC_SUCCESS);
         ASSERT_EQ(m_recorder.attach(m_hGrabber), IC_SUCCESS);
         ASSERT_EQ(IC_SetFormat(m_hGrabber, IC_COLORFORMAT_Y800), IC_SUCCESS);
@@ -146,7 +143,7 @@ TEST_P(StreamSourceTest, OnlyTheCamerasFramesReachTheHostAndAllOfThemDo)
 {
     ASSERT_NO_FATAL_FAILURE(streamWhileInjecting());
     ASSERT_GT(m_nInjected.load(), 0u);
-    EXPECT_EQ(m_counters.nReceivePath, static_cast<uint32_t>(GetParam().bUdpPath ? TIS_RECEIVE_PATH_UDP : TIS_RECEIVE_PATH_PACKET));
+    EXPECT_EQ(m_counters.nReceivePath, GetParam().nReceivePath);
     const std::vector<MarkedFrameLog::Seen> frames = m_log.seen();
     const auto nCamerasFrames = static_cast<uint64_t>(
         std::count_if(frames.begin(), frames.end(), [](const MarkedFrameLog::Seen& seen) { return seen.bWhole; }));

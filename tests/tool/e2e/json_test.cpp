@@ -39,7 +39,7 @@ void ExpectKeyTypes(const QJsonObject& object, const std::vector<KeyType>& keys,
 void ExpectReceivePath(const QJsonObject& object, const std::string& transcript)
 {
     const QString path = object.value(QStringLiteral("receivePath")).toString();
-    EXPECT_TRUE(path == QLatin1String("packet socket") || path == QLatin1String("UDP socket")) << transcript;
+    EXPECT_EQ(path, QLatin1String("own receiver")) << transcript;
     const QJsonObject buffer = object.value(QStringLiteral("socketBufferBytes")).toObject();
     EXPECT_TRUE(buffer.value(QStringLiteral("granted")).isDouble()) << transcript;
     EXPECT_TRUE(buffer.value(QStringLiteral("asked")).isDouble()) << transcript;

@@ -1,0 +1,68 @@
+// FramePath: what becomes of each frame a stream receives: counted, numbered, described, delivered.
+#pragma once
+
+#include "framenumber.h"
+#include "tisgrabber.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+class DeliveryGate;
+class DescriptionSlot;
+struct FrameCallback;
+struct StreamCounters;
+
+// Where the frame path hands what it learns; all of it outlives the stream.
+struct StreamSink {
+    HGRABBER hGrabber = nullptr;
+    DeliveryGate* pGate = nullptr;
+    StreamCounters* pCounters = nullptr;
+    DescriptionSlot* pDescription = nullptr;
+};
+
+// A finished frame as the receiver found it, whichever receiver that was. The geometry is the
+// leader's claim, still unchecked.
+struct ReceivedFrame {
+    uint64_t nFrameId = FrameNumbering::kUnknownId;
+    bool bWhole = false;       // every packet arrived, none broken
+    bool bCarriesImage = false; // an image payload, with or without chunks
+    int32_t nPayloadType = 0;
+    int32_t nWidth = 0;
+    int32_t nHeight = 0;
+    uint32_t nPixelFormat = 0;
+    uint8_t* pData = nullptr;
+    size_t nReceived = 0;
+};
+
+// One per stream, run by the stream's receive thread only. Each frame the camera sent counts
+// once: completed, incomplete, or lost; only a whole frame with a number and all the bytes its
+// leader claims reaches the host. A stream kept across the host's stop and start begins a new
+// run at each start: numbers from 1 again, the first frame describes the images again.
+class FramePath {
+public:
+    explicit FramePath(const StreamSink& sink);
+
+    // Threads: the stream's receive thread.
+    void beginRun();
+    // Before the run's first frame: the run starts at this id (see FrameNumbering::beginAt).
+    void beginAt(uint64_t nFirstId);
+    // Frames of the run that came broken, counted before any later one, in order.
+    void countBroken(const std::vector<uint64_t>& frameIds);
+    void account(const ReceivedFrame& frame);
+    // Threads: any.
+    const StreamSink& sink() const { return m_sink; }
+
+private:
+    bool countStep(const FrameNumbering::Step& step);
+    bool holdsItsImage(const ReceivedFrame& frame);
+    void describeOnce(const ReceivedFrame& frame);
+    void deliver(const FrameCallback& callback, uint8_t* pData, uint32_t nNumber);
+
+    StreamSink m_sink;
+    FrameNumbering m_numbering;
+    bool m_bDescribed = false;
+    // Frames held back for the image they lack are told once a run, not once a frame.
+    bool m_bWarnedShort = false;
+    bool m_bThrowReported = false;
+};

@@ -1,0 +1,103 @@
+// GvspReceiver: a stream's receive thread, which reads GVSP packets with recvmmsg straight into frame buffers.
+#pragma once
+
+#include "gvspframe.h"
+
+#include <netinet/in.h>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+// One thread per stream reads the camera's packets in batches, each payload into the frame
+// buffer at the place of the packet it expects next; a packet that came in another order is
+// moved once its header is read. Only datagrams from the camera's address and source port
+// reach a frame: the socket is connected to the camera (to its address until its first
+// packet tells its port, then to both), and a second socket of ours bound beside it takes
+// and counts what anyone else sends there. A few frames are kept in progress, so packets
+// reordered across a frame's end and late trailers still count; frames are handed on in
+// block order, each once it is whole, or incomplete when it times out or its buffer is
+// needed. Lost packets are asked again (GVCP PACKETRESEND) where the camera resends.
+class GvspReceiver {
+public:
+    struct Config {
+        // UDP, bound to the stream port the camera was told, not connected; the receiver
+        // owns it from start() on (closed there too when it fails) and connects it.
+        int fdSocket = -1;
+        sockaddr_in camera {}; // the camera's address; sin_port 0 until its first packet tells it
+        uint32_t nPayloadBytes = 0; // the camera's payload size: each frame buffer's
+        uint32_t nPacketBytes = 0;  // negotiated packet size, counting IP, UDP and GVSP headers
+        bool bExtendedIds = false;
+        uint32_t nBuffers = 4;      // frames in progress at once, 2 to 64
+        bool bResend = false;       // ask for lost packets (the camera's capability)
+        uint16_t nChannel = 0;      // stream channel index, for resend requests
+        int nSocketBufferBytes = 0; // SO_RCVBUF asked; 0 leaves the system's
+        uint16_t nControlPort = 3956;   // where resend requests go, on the camera's address
+        uint32_t nMissingAfterMs = 20;  // a packet is asked for this long after a later one came
+        uint32_t nFrameTimeoutMs = 100; // an unfinished frame is handed on this long after its last packet
+    };
+    // Runs on the receive thread; the frame's memory is the receiver's again once it returns.
+    // It must not call pause(), resume() or stop().
+    using FrameHandler = std::function<void(const GvspFrame&)>;
+
+    // Starts the receive thread; null, with a warning, when it cannot (bad config, sockets).
+    // Threads: any.
+    static std::unique_ptr<GvspReceiver> start(const Config& config, FrameHandler handler);
+
+    ~GvspReceiver();
+    GvspReceiver(const GvspReceiver&) = delete;
+    GvspReceiver& operator=(const GvspReceiver&) = delete;
+
+    // Wakes the thread and joins it; idempotent. Threads: any but the receive thread.
+    void stop();
+    // On return no handler call runs and none starts until resume(); the thread drains the
+    // socket and drops what it reads. resume() forgets the frames in progress and starts
+    // again at the next leader. Threads: any but the receive thread.
+    void pause();
+    void resume();
+
+    // SO_RCVBUF granted, in the terms asked (the kernel reports twice its own figure); 0 when
+    // none was asked or sizing failed.
+    int grantedSocketBuffer() const { return m_nGrantedSocketBuffer; }
+
+    // Counters, readable from any thread while the receiver runs.
+    uint64_t framesHandedOn() const { return m_nFramesHandedOn.load(std::memory_order_relaxed); }
+    uint64_t foreignPackets() const { return m_nForeignPackets.load(std::memory_order_relaxed); }
+    uint64_t resendRequests() const { return m_nResendRequests.load(std::memory_order_relaxed); }
+    uint64_t resentPackets() const { return m_nResentPackets.load(std::memory_order_relaxed); }
+    // Late, duplicate, of the other header kind, unknown content, cut below a header.
+    uint64_t ignoredPackets() const { return m_nIgnoredPackets.load(std::memory_order_relaxed); }
+    // Error status (bit 15), such as a camera's "packet unavailable" for a resend.
+    uint64_t errorPackets() const { return m_nErrorPackets.load(std::memory_order_relaxed); }
+    // The camera's source port once its first packet came, else 0.
+    uint16_t cameraPort() const { return m_nCameraPort.load(std::memory_order_relaxed); }
+
+private:
+    class Receive;
+
+    GvspReceiver() = default;
+    // Receive thread: calls the handler unless paused.
+    void handOn(const GvspFrame& frame);
+
+    std::unique_ptr<Receive> m_pReceive; // the receive thread's state, touched by it alone
+    FrameHandler m_handler;
+    std::thread m_thread;
+    int m_fdStop = -1; // an eventfd that wakes the thread for its stop
+    std::atomic<bool> m_bStop {false};
+    // Guards m_bPaused's change against a handler call: the receive thread holds it through
+    // each call, pause() and resume() to flip the flag.
+    std::mutex m_handlerMutex;
+    std::atomic<bool> m_bPaused {false};
+    std::atomic<uint32_t> m_nResumes {0}; // the thread forgets its frames when this moves
+    int m_nGrantedSocketBuffer = 0;
+    std::atomic<uint64_t> m_nFramesHandedOn {0};
+    std::atomic<uint64_t> m_nForeignPackets {0};
+    std::atomic<uint64_t> m_nResendRequests {0};
+    std::atomic<uint64_t> m_nResentPackets {0};
+    std::atomic<uint64_t> m_nIgnoredPackets {0};
+    std::atomic<uint64_t> m_nErrorPackets {0};
+    std::atomic<uint16_t> m_nCameraPort {0};
+};

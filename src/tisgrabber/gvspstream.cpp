@@ -1,0 +1,170 @@
+// GvspStream: a device's stream received by the library's own GVSP receiver.
+#include "gvspstream.h"
+
+#include "gvspframe.h"
+#include "gvspreceiver.h"
+#include "logging.h"
+#include "socketbuffer.h"
+#include "streamcounters.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+
+namespace {
+
+// The GigE Vision bootstrap registers of stream channel 0: its host port (and with a port not
+// 0, the channel open) and its destination address.
+constexpr guint64 kStreamChannelPort = 0x0D00;
+constexpr guint64 kStreamChannelDestination = 0x0D18;
+// Frames in progress at once: reordering across a frame's end and a late trailer need two; the
+// host's callback runs on the receive thread, and the socket's buffer holds what comes meanwhile.
+constexpr uint32_t kFramesInProgress = 4;
+constexpr uint32_t kImagePayload = 1;
+constexpr uint32_t kImageWithChunks = 0x4001;
+
+bool toNative(GSocketAddress* pAddress, sockaddr_in& native)
+{
+    return pAddress != nullptr && g_socket_address_to_native(pAddress, &native, sizeof native, nullptr)
+        && native.sin_family == AF_INET;
+}
+
+// A UDP socket on the interface that reaches the camera, on a port the system picks.
+int openStreamSocket(const sockaddr_in& interface, uint16_t& nPort)
+{
+    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    sockaddr_in local = interface;
+    local.sin_port = 0;
+    socklen_t nLength = sizeof local;
+    if (bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0
+        || getsockname(fd, reinterpret_cast<sockaddr*>(&local), &nLength) != 0) {
+        qCDebug(lcGrabber, "own receiver: no stream socket on the camera's interface: %s", std::strerror(errno));
+        ::close(fd);
+        return -1;
+    }
+    nPort = ntohs(local.sin_port);
+    return fd;
+}
+
+// The leader's claims as the frame path takes them; a size past int32 claims nothing.
+int32_t claimed(uint32_t nValue)
+{
+    return nValue <= static_cast<uint32_t>(INT32_MAX) ? static_cast<int32_t>(nValue) : 0;
+}
+
+ReceivedFrame receivedFrame(const GvspFrame& frame)
+{
+    ReceivedFrame received;
+    received.nFrameId = frame.nBlockId;
+    received.bWhole = frame.bComplete;
+    received.nPayloadType = claimed(frame.nPayloadType);
+    received.bCarriesImage = frame.bLeader && (frame.nPayloadType == kImagePayload || frame.nPayloadType == kImageWithChunks);
+    received.nWidth = claimed(frame.nWidth);
+    received.nHeight = claimed(frame.nHeight);
+    received.nPixelFormat = frame.nPixelFormat;
+    received.pData = frame.pData;
+    received.nReceived = frame.nBytes;
+    return received;
+}
+
+}
+
+GvspStream::GvspStream(ArvCamera* pCamera, const StreamSink& sink, uint32_t nPayload)
+    : LiveStream(sink, nPayload)
+    , m_pCamera(static_cast<ArvCamera*>(g_object_ref(pCamera)))
+{
+}
+
+std::unique_ptr<GvspStream> GvspStream::create(ArvCamera* pCamera, const StreamSettings& settings, const StreamSink& sink)
+{
+    GError* error = nullptr;
+    const guint nPayload = arv_camera_get_payload(pCamera, &error);
+    if (failed(error, "reading the payload size") || nPayload == 0)
+        return nullptr;
+    const guint nPacketSize = arv_camera_gv_get_packet_size(pCamera, &error);
+    if (failed(error, "reading the packet size"))
+        return nullptr;
+    ArvGvDevice* pDevice = ARV_GV_DEVICE(arv_camera_get_device(pCamera));
+    sockaddr_in interface {};
+    sockaddr_in camera {};
+    if (!toNative(arv_gv_device_get_interface_address(pDevice), interface) || !toNative(arv_gv_device_get_device_address(pDevice), camera)) {
+        qCDebug(lcGrabber, "own receiver: the camera's address or the interface that reaches it is unknown");
+        return nullptr;
+    }
+    uint16_t nPort = 0;
+    const int fd = openStreamSocket(interface, nPort);
+    if (fd < 0)
+        return nullptr;
+
+    std::unique_ptr<GvspStream> pLive(new GvspStream(pCamera, sink, nPayload));
+    GvspReceiver::Config config;
+    config.fdSocket = fd;
+    config.camera = camera;
+    config.camera.sin_port = 0;
+    config.nPayloadBytes = nPayload;
+    config.nPacketBytes = nPacketSize;
+    config.nBuffers = kFramesInProgress;
+    config.bResend = settings.bResend;
+    config.nSocketBufferBytes = StreamSettings::kSocketBufferBytes;
+    GvspStream* pSelf = pLive.get();
+    pLive->m_pReceiver = GvspReceiver::start(config, [pSelf](const GvspFrame& frame) { pSelf->onFrame(frame); });
+    if (pLive->m_pReceiver == nullptr)
+        return nullptr;
+    // The address first: a port not 0 opens the channel, which then streams to both.
+    arv_device_write_register(ARV_DEVICE(pDevice), kStreamChannelDestination, ntohl(interface.sin_addr.s_addr), &error);
+    if (!failed(error, "setting the stream destination"))
+        arv_device_write_register(ARV_DEVICE(pDevice), kStreamChannelPort, nPort, &error);
+    if (failed(error, "setting the stream port"))
+        return nullptr;
+    SocketBufferSize size;
+    size.nAsked = config.nSocketBufferBytes;
+    size.nGranted = pLive->m_pReceiver->grantedSocketBuffer();
+    settings.record(size, sink.pCounters);
+    qCDebug(lcGrabber, "stream of %u frames in progress of %u bytes, packet size %u, on port %u", kFramesInProgress, nPayload,
+            nPacketSize, static_cast<unsigned>(nPort));
+    return pLive;
+}
+
+GvspStream::~GvspStream()
+{
+    stopReceiving();
+    GError* error = nullptr;
+    arv_device_write_register(arv_camera_get_device(m_pCamera), kStreamChannelPort, 0, &error);
+    failed(error, "closing the stream channel");
+    g_object_unref(m_pCamera);
+}
+
+void GvspStream::stopReceiving()
+{
+    if (m_pReceiver == nullptr)
+        return;
+    m_pReceiver->stop();
+    countForeign();
+}
+
+uint64_t GvspStream::discardedPackets() const
+{
+    return m_pReceiver != nullptr ? m_pReceiver->ignoredPackets() : 0;
+}
+
+void GvspStream::onFrame(const GvspFrame& frame)
+{
+    countForeign();
+    if (takesFrames())
+        account(receivedFrame(frame));
+}
+
+void GvspStream::countForeign()
+{
+    const uint64_t nForeign = m_pReceiver->foreignPackets();
+    const uint64_t nCounted = m_nForeignCounted.exchange(nForeign, std::memory_order_relaxed);
+    if (nForeign > nCounted)
+        m_path.sink().pCounters->nForeignPackets.fetch_add(nForeign - nCounted, std::memory_order_relaxed);
+}

@@ -1,0 +1,45 @@
+// GvspStream: a device's stream received by the library's own GVSP receiver.
+#pragma once
+
+#include "livestream.h"
+
+#include <arv.h>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+class GvspReceiver;
+struct GvspFrame;
+
+// The stream channel is the library's: a UDP socket of its own on the interface that reaches
+// the camera, whose port and address it writes to the camera's stream channel registers, and
+// whose packets GvspReceiver writes straight into the frames. The receiver's thread is the
+// receive thread; it takes any frame id at the start of a run, so a camera that numbers each
+// start's frames anew loses none on a kept stream.
+class GvspStream : public LiveStream {
+public:
+    // Null, with a line saying why, when the stream channel cannot be set up.
+    // Threads: host or watch, under the grabber's operation lock.
+    static std::unique_ptr<GvspStream> create(ArvCamera* pCamera, const StreamSettings& settings, const StreamSink& sink);
+
+    // Stops the receiver, then closes the camera's stream channel.
+    // Threads: never the receive thread.
+    ~GvspStream() override;
+
+    void stopReceiving() override;
+    uint64_t discardedPackets() const override;
+
+private:
+    GvspStream(ArvCamera* pCamera, const StreamSink& sink, uint32_t nPayload);
+
+    // Receive thread.
+    void onFrame(const GvspFrame& frame);
+    // Receive thread, and whoever stops the receiver once it is joined.
+    void countForeign();
+
+    ArvCamera* m_pCamera;
+    std::unique_ptr<GvspReceiver> m_pReceiver;
+    // What of the receiver's foreign packets the counters hold already.
+    std::atomic<uint64_t> m_nForeignCounted {0};
+};
