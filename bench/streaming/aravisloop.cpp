@@ -80,6 +80,8 @@ bool open(LoopStream& loop, const std::string& strName, bool bPacketSocket)
     if (failed(error, "opening the camera") || loop.pCamera == nullptr)
         return false;
     StreamSettings settings = StreamSettings::choose(loop.pCamera);
+    // Aravis's own stream, whatever TISGRABBER_RECEIVER says.
+    settings.receiver = StreamSettings::Receiver::Aravis;
     settings.bPacketSocket = bPacketSocket;
     loop.filter = CameraFrameFilter(bPacketSocket);
     settings.applyToDevice(loop.pCamera);

@@ -3,6 +3,7 @@
 //
 //   bench_streaming [--quick] [--instructions] [--rounds R] [--seconds S] [--links lo,veth1500,veth9000]
 //                   [--cameras 1,4,8] [--sizes 640x480,1920x1080-RGB8,...] [--peers module,aravis-packet,...]
+//                   [--sender own|aravis]
 //
 // Each link starts with one idle camera's stop and software trigger, timed in each peer. Each
 // case (link, image size, number of cameras) runs every peer in a process of its own, the
@@ -51,7 +52,7 @@ int main(int argc, char** argv)
     if (!readOptions(argc, argv, options)) {
         std::fprintf(stderr,
                      "usage: %s [--quick] [--instructions] [--rounds R] [--seconds S] [--links lo,veth1500,veth9000] [--cameras 1,4,8]"
-                     " [--sizes 640x480-Mono8,...] [--peers module,...]\n",
+                     " [--sizes 640x480-Mono8,...] [--peers module,...] [--sender own|aravis]\n",
                      argv[0]);
         return 2;
     }
@@ -75,8 +76,9 @@ int runBench(const Options& options)
     } else {
         std::printf("bench_streaming: %d round%s of %.1f s after %.1f s warm-up per peer and case; CPU per frame of the receiving"
                     " process (all threads), of the whole machine (every process and the kernel, shared with whatever else runs) and"
-                    " of the cameras' processes; cameras are vxfakecam processes under SCHED_FIFO\n",
-                    options.nRounds, options.nRounds == 1 ? "" : "s", options.dSeconds, options.dWarmUpSeconds);
+                    " of the cameras' processes; cameras are vxfakecam processes under SCHED_FIFO, the cases' streams sent by %s\n",
+                    options.nRounds, options.nRounds == 1 ? "" : "s", options.dSeconds, options.dWarmUpSeconds,
+                    options.bOwnSender ? "FakeCameraStream (sendmmsg)" : "Aravis's fake camera");
     }
     const std::string strSelf = selfPath();
     char aDumpDir[] = "/tmp/bench_streaming.XXXXXX";
@@ -111,7 +113,8 @@ bool runLink(const char* szSelf, const Options& options, const std::string& strL
     for (const auto& [image, nCount] : casesOf(options, pLink != nullptr)) {
         if (nCount != nCameras) {
             pCameras.reset();
-            pCameras = std::make_unique<CameraSet>(pLink.get(), static_cast<int>(nCount));
+            pCameras = std::make_unique<CameraSet>(pLink.get(), static_cast<int>(nCount),
+                                                   options.bOwnSender ? FakeCameraProcess::Stream::Own : FakeCameraProcess::Stream::Aravis);
             nCameras = nCount;
             if (!pCameras->why().empty()) {
                 std::fprintf(stderr, "bench_streaming: %s\n", pCameras->why().c_str());
@@ -129,7 +132,8 @@ bool runLink(const char* szSelf, const Options& options, const std::string& strL
 // One camera at a low rate: started and stopped over and over in each peer, then triggered.
 bool runIdle(const char* szSelf, const Options& options, const std::string& strLinkName, VethLink* pLink)
 {
-    CameraSet idleCamera(pLink, 1);
+    // Aravis's stream, which answers software triggers.
+    CameraSet idleCamera(pLink, 1, FakeCameraProcess::Stream::Aravis);
     PeerRequest request;
     request.cameras = idleCamera.names();
     request.senders = idleCamera.senders();

@@ -83,6 +83,11 @@ bool readOptions(int argc, char** argv, Options& options)
             options.sizes = split(argv[++i]);
         } else if (strKey == "--peers" && i + 1 < argc) {
             options.peers = split(argv[++i]);
+        } else if (strKey == "--sender" && i + 1 < argc) {
+            const std::string strSender = argv[++i];
+            if (strSender != "own" && strSender != "aravis")
+                return false;
+            options.bOwnSender = strSender == "own";
         } else {
             return false;
         }

@@ -17,6 +17,7 @@ struct Options {
     std::vector<size_t> counts; // empty: 1, 4 and 8 (1 and 4 when quick)
     std::vector<std::string> sizes; // empty: every image (the first alone when quick)
     std::vector<std::string> peers; // empty: every peer
+    bool bOwnSender = true;          // the cases' cameras stream through FakeCameraStream, not Aravis
 };
 
 // The parts of a comma-separated list.

@@ -9,7 +9,7 @@
 #include <cmath>
 #include <cstdio>
 
-CameraSet::CameraSet(VethLink* pLink, int nCount)
+CameraSet::CameraSet(VethLink* pLink, int nCount, FakeCameraProcess::Stream stream)
 {
     const std::vector<pid_t> before = childrenNamed("vxfakecam");
     for (int i = 0; i < nCount; ++i) {
@@ -20,7 +20,7 @@ CameraSet::CameraSet(VethLink* pLink, int nCount)
             strAddress = "127.0.0." + std::to_string(31 + i);
         const std::string strSerial = std::string(pLink != nullptr ? "VXBV" : "VXBL") + std::to_string(i);
         m_cameras.push_back(std::make_unique<FakeCameraProcess>(strAddress, strSerial, FakeCameraProcess::Pace::Realtime,
-                                                                pLink != nullptr ? pLink->cameraNamespace() : std::string()));
+                                                                pLink != nullptr ? pLink->cameraNamespace() : std::string(), stream));
         if (!m_cameras.back()->isReady())
             m_strWhy = m_cameras.back()->why();
         m_names.push_back(m_cameras.back()->name());

@@ -13,8 +13,8 @@
 // The cameras of one case: processes behind the link, set to the case's image and rate.
 class CameraSet {
 public:
-    // Behind the veth link, or on loopback without one.
-    CameraSet(VethLink* pLink, int nCount);
+    // Behind the veth link, or on loopback without one; stream says who sends the frames.
+    CameraSet(VethLink* pLink, int nCount, FakeCameraProcess::Stream stream);
 
     const std::string& why() const { return m_strWhy; }
     const std::vector<std::string>& names() const { return m_names; }

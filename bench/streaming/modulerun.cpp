@@ -21,13 +21,12 @@ using CreateFn = ICameraObject* (*)(CameraParam*, ICameraObserver*);
 using DeleteFn = void (*)(ICameraObject*);
 using CountersFn = int32_t (*)(const char*, TIS_StreamCounters*);
 
-// The library's own receiver, in the counters of a library that has it.
-constexpr uint32_t kReceivePathGvsp = 3;
-
-// The buffers the library gives a stream of this payload, as its Aravis stream counts them:
-// 4 to 16 of them, at most 64 MB where that allows more than 4.
-uint64_t libraryBufferBytes(uint64_t nPayload)
+// The buffers the library gives a stream of this payload: its own receiver keeps 4 frames in
+// progress, Aravis's stream 4 to 16 frames, at most 64 MB where that allows more than 4.
+uint64_t libraryBufferBytes(uint32_t nReceivePath, uint64_t nPayload)
 {
+    if (nReceivePath == TIS_RECEIVE_PATH_GVSP)
+        return 4 * nPayload;
     const uint64_t nBuffers = std::clamp<uint64_t>((64u << 20) / std::max<uint64_t>(nPayload, 1), 4, 16);
     return nBuffers * nPayload;
 }
@@ -117,7 +116,7 @@ const char* pathName(uint32_t nPath)
     switch (nPath) {
     case TIS_RECEIVE_PATH_UDP: return "udp";
     case TIS_RECEIVE_PATH_PACKET: return "packet";
-    case kReceivePathGvsp: return "gvsp";
+    case TIS_RECEIVE_PATH_GVSP: return "gvsp";
     default: return "none";
     }
 }
@@ -197,8 +196,6 @@ RunFigures runThroughModule(const std::string& strModulePath, const PeerRequest&
         measureWindow(request.dWarmUpSeconds, request.dSeconds, [&cameras] { return framesOfEach(cameras); },
                       [&cameras, readCounters] { return sentOf(cameras, readCounters); }, request.senders, figures);
         figures.dOpenToFrameMs = openToFrameMs(cameras);
-        const uint64_t nPayload = static_cast<uint64_t>(request.nWidth) * static_cast<uint64_t>(request.nHeight) * (request.bRgb ? 3 : 1);
-        figures.nBufferBytes = libraryBufferBytes(nPayload);
         for (auto& pHost : cameras) {
             const double dStart = wallSeconds();
             pHost->pCamera->IStopCamera();
@@ -210,8 +207,13 @@ RunFigures runThroughModule(const std::string& strModulePath, const PeerRequest&
             continue;
         TIS_StreamCounters counters {};
         if (readCounters(pHost->param.strCameraName.toStdString().c_str(), &counters) == 1) {
-            if (figures.strPath.empty())
+            if (figures.strPath.empty()) {
                 figures.strPath = pathName(counters.nReceivePath);
+                // The fake camera's payload is the image alone.
+                const uint64_t nPayload = static_cast<uint64_t>(request.nWidth) * static_cast<uint64_t>(request.nHeight) * (request.bRgb ? 3 : 1);
+                if (figures.nStreams > 0)
+                    figures.nBufferBytes = libraryBufferBytes(counters.nReceivePath, nPayload);
+            }
             figures.nIncomplete += counters.nIncomplete;
             figures.nLost += static_cast<int64_t>(counters.nLost);
             figures.nFreshStreams += counters.nFreshStreams;
