@@ -219,10 +219,15 @@ void printInstrumentedCase(const std::string& strLink, const ImageCase& image, s
         const double dPlainAll = medianOver(peers[szPlain], &InstrumentedRound::perFrame);
         const double dPlainOutside = medianOver(peers[szPlain], &InstrumentedRound::outsideCopiesPerFrame);
         const bool bLossless = lossOf(peers[szModule]) == 0 && lossOf(peers[szPlain]) == 0;
-        std::printf("  %s / %s: instructions per frame %s, outside copies %s; the callback adds %+.0f per frame, %.2f %% of %s's"
-                    " instructions, %.2f %% of those outside copies; %s\n",
-                    szModule, szPlain, judged(dAll, bOwnReceiver ? "<= 0.2" : "<= 1.05", dAll <= dTarget).c_str(),
-                    fixed3(dOutside).c_str(), dAdded, percentOf(dAdded, dPlainAll), szPlain, percentOf(dAdded, dPlainOutside),
+        const std::vector<InstrumentedRound>& moduleRounds = peers[szModule];
+        const bool bAravisCallback = !moduleRounds.empty() && moduleRounds.front().figures.strPath != "gvsp";
+        char aCallback[160] = "the library's own receiver runs no Aravis stream callback";
+        if (bAravisCallback) {
+            std::snprintf(aCallback, sizeof aCallback, "the callback adds %+.0f per frame, %.2f %% of %s's instructions, %.2f %% of those"
+                          " outside copies", dAdded, percentOf(dAdded, dPlainAll), szPlain, percentOf(dAdded, dPlainOutside));
+        }
+        std::printf("  %s / %s: instructions per frame %s, outside copies %s; %s; %s\n", szModule, szPlain,
+                    judged(dAll, bOwnReceiver ? "<= 0.2" : "<= 1.05", dAll <= dTarget).c_str(), fixed3(dOutside).c_str(), aCallback,
                     bLossless ? "no loss" : "LOSS: the instrumented receivers did not keep the rate");
     }
     std::fflush(stdout);
