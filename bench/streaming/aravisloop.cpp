@@ -6,6 +6,7 @@
 #include "logging.h"
 #include "streamcounters.h"
 #include "streamsettings.h"
+#include "triggertiming.h"
 
 #include <arv.h>
 
@@ -23,6 +24,8 @@ constexpr guint kBuffers = 16;
 struct LoopStream {
     ArvCamera* pCamera = nullptr;
     ArvStream* pStream = nullptr;
+    double dOpenAt = 0.0;
+    guint nPayload = 0;
     // Stream thread only, once acquisition started.
     CameraFrameFilter filter {false};
     FrameNumbering numbering;
@@ -31,6 +34,8 @@ struct LoopStream {
     std::atomic<uint64_t> nIncomplete {0};
     std::atomic<int64_t> nLost {0};
     std::atomic<uint8_t> nTouched {0};
+    std::atomic<double> dFirstFrameAt {0.0};
+    std::atomic<double> dLastFrameAt {0.0}; // stored before nFrames counts the frame
 };
 
 // Stream thread.
@@ -52,7 +57,11 @@ void onStreamEvent(void* pUserData, ArvStreamCallbackType type, ArvBuffer*)
             const auto* pData = static_cast<const uint8_t*>(arv_buffer_get_data(pBuffer, &nSize));
             if (nSize > 0)
                 pLoop->nTouched.store(static_cast<uint8_t>(pData[0] + pData[nSize - 1]), std::memory_order_relaxed);
-            pLoop->nFrames.fetch_add(1, std::memory_order_relaxed);
+            const double dNow = wallSeconds();
+            if (pLoop->dFirstFrameAt.load(std::memory_order_relaxed) == 0.0)
+                pLoop->dFirstFrameAt.store(dNow, std::memory_order_relaxed);
+            pLoop->dLastFrameAt.store(dNow, std::memory_order_relaxed);
+            pLoop->nFrames.fetch_add(1, std::memory_order_release);
         } else if (step.bCounted) {
             pLoop->nIncomplete.fetch_add(1, std::memory_order_relaxed);
         }
@@ -62,13 +71,17 @@ void onStreamEvent(void* pUserData, ArvStreamCallbackType type, ArvBuffer*)
     arv_stream_push_buffer(pLoop->pStream, pBuffer);
 }
 
-bool start(LoopStream& loop, const std::string& strName, bool bPacketSocket)
+// Opens the camera and its stream; acquisition is not started yet.
+bool open(LoopStream& loop, const std::string& strName, bool bPacketSocket)
 {
+    loop.dOpenAt = wallSeconds();
     GError* error = nullptr;
     loop.pCamera = arv_camera_new(strName.c_str(), &error);
     if (failed(error, "opening the camera") || loop.pCamera == nullptr)
         return false;
     StreamSettings settings = StreamSettings::choose(loop.pCamera);
+    // Aravis's own stream, whatever TISGRABBER_RECEIVER says.
+    settings.receiver = StreamSettings::Receiver::Aravis;
     settings.bPacketSocket = bPacketSocket;
     loop.filter = CameraFrameFilter(bPacketSocket);
     settings.applyToDevice(loop.pCamera);
@@ -77,20 +90,31 @@ bool start(LoopStream& loop, const std::string& strName, bool bPacketSocket)
         return false;
     StreamCounters counters;
     settings.applyToStream(loop.pStream, &counters);
-    const guint nPayload = arv_camera_get_payload(loop.pCamera, &error);
+    loop.nPayload = arv_camera_get_payload(loop.pCamera, &error);
     failed(error, "reading the payload size");
     for (guint i = 0; i < kBuffers; ++i) {
-        ArvBuffer* pBuffer = arv_buffer_new(nPayload, nullptr);
+        ArvBuffer* pBuffer = arv_buffer_new(loop.nPayload, nullptr);
         arv_buffer_set_frame_id(pBuffer, FrameNumbering::kUnknownId);
         arv_stream_push_buffer(loop.pStream, pBuffer);
     }
     arv_camera_set_acquisition_mode(loop.pCamera, ARV_ACQUISITION_MODE_CONTINUOUS, &error);
-    failed(error, "setting continuous acquisition");
+    return !failed(error, "setting continuous acquisition");
+}
+
+bool startAcquisition(LoopStream& loop)
+{
+    GError* error = nullptr;
     arv_camera_start_acquisition(loop.pCamera, &error);
     return !failed(error, "starting acquisition");
 }
 
-// The plain loop's stop: acquisition off, then the stream released, which joins its thread.
+bool start(LoopStream& loop, const std::string& strName, bool bPacketSocket)
+{
+    return open(loop, strName, bPacketSocket) && startAcquisition(loop);
+}
+
+// The plain loop's stop keeps its stream, as a host that starts again soon would: acquisition
+// off, nothing else.
 double stop(LoopStream& loop)
 {
     const double dStart = wallSeconds();
@@ -99,12 +123,17 @@ double stop(LoopStream& loop)
         arv_camera_stop_acquisition(loop.pCamera, &error);
         failed(error, "stopping acquisition");
     }
-    // The callback may still run while the stream is released; it finds the stream until then.
-    g_object_unref(loop.pStream);
+    return (wallSeconds() - dStart) * 1e3;
+}
+
+// The callback may still run while the stream is released; it finds the stream until then
+// (g_clear_object would clear the pointer first).
+void release(LoopStream& loop)
+{
+    if (loop.pStream != nullptr)
+        g_object_unref(loop.pStream);
     loop.pStream = nullptr;
-    const double dMs = (wallSeconds() - dStart) * 1e3;
     g_clear_object(&loop.pCamera);
-    return dMs;
 }
 
 std::vector<uint64_t> framesOfEach(const std::vector<std::unique_ptr<LoopStream>>& loops)
@@ -126,33 +155,81 @@ uint64_t sentOf(const std::vector<std::unique_ptr<LoopStream>>& loops)
     return static_cast<uint64_t>(std::max<int64_t>(nSent, 0));
 }
 
+double openToFrameMs(const std::vector<std::unique_ptr<LoopStream>>& loops)
+{
+    std::vector<double> delays;
+    for (const auto& pLoop : loops) {
+        const double dFirst = pLoop->dFirstFrameAt.load(std::memory_order_relaxed);
+        if (dFirst > 0.0)
+            delays.push_back((dFirst - pLoop->dOpenAt) * 1e3);
+    }
+    return delays.empty() ? -1.0 : median(delays);
 }
 
-// Starts and stops of the first camera, after a pause in which a few frames arrive; the median stop.
+// One stream, kept over all cycles: starts and stops of acquisition, after a pause in which a
+// few frames arrive; the median stop.
 RunFigures cycleAravisLoop(const PeerRequest& request, bool bPacketSocket)
 {
     RunFigures figures;
     figures.strPath = bPacketSocket ? "packet" : "udp";
+    LoopStream loop;
     std::vector<double> stops;
-    for (int i = 0; i < request.nStopCycles; ++i) {
-        LoopStream loop;
-        if (!start(loop, request.cameras.front(), bPacketSocket))
-            return figures;
+    bool bOpen = open(loop, request.cameras.front(), bPacketSocket);
+    for (int i = 0; bOpen && i < request.nStopCycles; ++i) {
+        bOpen = startAcquisition(loop);
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        figures.nFrames += loop.nFrames.load();
         stops.push_back(stop(loop));
     }
+    figures.nFrames = loop.nFrames.load();
     figures.dStopMs = medianOf(stops);
-    figures.bValid = true;
+    figures.bValid = bOpen;
+    release(loop);
     return figures;
+}
+
+RunFigures triggerAravisLoop(const PeerRequest& request, bool bPacketSocket)
+{
+    RunFigures figures;
+    figures.strPath = bPacketSocket ? "packet" : "udp";
+    LoopStream loop;
+    GError* error = nullptr;
+    bool bReady = open(loop, request.cameras.front(), bPacketSocket);
+    if (bReady) {
+        arv_camera_set_trigger(loop.pCamera, "Software", &error);
+        bReady = !failed(error, "setting the software trigger") && startAcquisition(loop);
+    }
+    if (bReady) {
+        timeTriggers(
+            request.nTriggers, request.dTriggerPeriodSeconds,
+            [&loop] {
+                GError* pError = nullptr;
+                arv_camera_software_trigger(loop.pCamera, &pError);
+                return !failed(pError, "triggering");
+            },
+            [&loop] { return loop.nFrames.load(std::memory_order_acquire); },
+            [&loop] { return loop.dLastFrameAt.load(std::memory_order_relaxed); }, figures);
+        figures.nFrames = loop.nFrames.load();
+        figures.bValid = true;
+        stop(loop);
+        // The camera free-running again for the peer after this one.
+        arv_camera_clear_triggers(loop.pCamera, &error);
+        failed(error, "clearing the triggers");
+    }
+    release(loop);
+    return figures;
+}
+
 }
 
 RunFigures runAravisLoop(const PeerRequest& request, bool bPacketSocket)
 {
     if (request.nStopCycles > 0)
         return cycleAravisLoop(request, bPacketSocket);
+    if (request.nTriggers > 0)
+        return triggerAravisLoop(request, bPacketSocket);
     RunFigures figures;
     figures.strPath = bPacketSocket ? "packet" : "udp";
+    figures.nBaselineRssKb = residentKb();
     std::vector<std::unique_ptr<LoopStream>> loops;
     bool bStarted = true;
     for (const std::string& strName : request.cameras) {
@@ -161,10 +238,13 @@ RunFigures runAravisLoop(const PeerRequest& request, bool bPacketSocket)
     }
     if (bStarted) {
         measureWindow(request.dWarmUpSeconds, request.dSeconds, [&loops] { return framesOfEach(loops); },
-                      [&loops] { return sentOf(loops); }, figures);
+                      [&loops] { return sentOf(loops); }, request.senders, figures);
+        figures.dOpenToFrameMs = openToFrameMs(loops);
+        figures.nBufferBytes = static_cast<uint64_t>(kBuffers) * loops.front()->nPayload;
     }
     for (auto& pLoop : loops) {
         figures.dStopMs = std::max(figures.dStopMs, stop(*pLoop));
+        release(*pLoop);
         figures.nIncomplete += pLoop->nIncomplete.load();
         figures.nLost += pLoop->nLost.load();
     }

@@ -1,9 +1,12 @@
 // bench_streaming: the receiving side of GigE Vision streams, our module against its peers, on
 // simulated cameras in other processes, over loopback and over a veth link.
 //
-//   bench_streaming [--quick] [--instructions] [--rounds R] [--seconds S] [--links lo,veth] [--cameras 1,4,8]
+//   bench_streaming [--quick] [--instructions] [--rounds R] [--seconds S] [--links lo,veth1500,veth9000]
+//                   [--cameras 1,4,8] [--sizes 640x480,1920x1080-RGB8,...] [--peers module,aravis-packet,...]
+//                   [--sender own|aravis]
 //
-// Each case (link, image size, number of cameras) runs every peer in a process of its own, the
+// Each link starts with one idle camera's stop and software trigger, timed in each peer. Each
+// case (link, image size, number of cameras) runs every peer in a process of its own, the
 // peers alternating round by round, so each process's CPU time and resident memory are its own
 // and a drift of the machine's load meets every peer alike. Figures are medians over the
 // rounds; ratios are medians of the per-round ratios. With --instructions the plain loop and the
@@ -35,7 +38,7 @@ namespace {
 
 int runBench(const Options& options);
 bool runLink(const char* szSelf, const Options& options, const std::string& strLink, const std::string& strDumpDir);
-bool runStops(const char* szSelf, const Options& options, const std::string& strLink, const std::string& strLinkName, VethLink* pLink);
+bool runIdle(const char* szSelf, const Options& options, const std::string& strLinkName, VethLink* pLink);
 bool runCase(const char* szSelf, const Options& options, const std::string& strLinkName, const ImageCase& image, CameraSet& cameras);
 std::string selfPath();
 
@@ -47,7 +50,9 @@ int main(int argc, char** argv)
         return runPeer(argc, argv);
     Options options;
     if (!readOptions(argc, argv, options)) {
-        std::fprintf(stderr, "usage: %s [--quick] [--instructions] [--rounds R] [--seconds S] [--links lo,veth] [--cameras 1,4,8]\n",
+        std::fprintf(stderr,
+                     "usage: %s [--quick] [--instructions] [--rounds R] [--seconds S] [--links lo,veth1500,veth9000] [--cameras 1,4,8]"
+                     " [--sizes 640x480-Mono8,...] [--peers module,...] [--sender own|aravis]\n",
                      argv[0]);
         return 2;
     }
@@ -69,9 +74,11 @@ int runBench(const Options& options)
                     " all threads, counted by callgrind in the window; cameras are vxfakecam processes under SCHED_FIFO\n",
                     options.nRounds, options.nRounds == 1 ? "" : "s");
     } else {
-        std::printf("bench_streaming: %d round%s of %.1f s after %.1f s warm-up per peer and case; CPU of the receiving process,"
-                    " all threads; cameras are vxfakecam processes under SCHED_FIFO\n",
-                    options.nRounds, options.nRounds == 1 ? "" : "s", options.dSeconds, options.dWarmUpSeconds);
+        std::printf("bench_streaming: %d round%s of %.1f s after %.1f s warm-up per peer and case; CPU per frame of the receiving"
+                    " process (all threads), of the whole machine (every process and the kernel, shared with whatever else runs) and"
+                    " of the cameras' processes; cameras are vxfakecam processes under SCHED_FIFO, the cases' streams sent by %s\n",
+                    options.nRounds, options.nRounds == 1 ? "" : "s", options.dSeconds, options.dWarmUpSeconds,
+                    options.bOwnSender ? "FakeCameraStream (sendmmsg)" : "Aravis's fake camera");
     }
     const std::string strSelf = selfPath();
     char aDumpDir[] = "/tmp/bench_streaming.XXXXXX";
@@ -90,22 +97,24 @@ int runBench(const Options& options)
 bool runLink(const char* szSelf, const Options& options, const std::string& strLink, const std::string& strDumpDir)
 {
     std::unique_ptr<VethLink> pLink;
-    if (strLink == "veth") {
-        pLink = std::make_unique<VethLink>(1500);
+    const int nMtu = mtuOfLink(strLink);
+    if (nMtu > 0) {
+        pLink = std::make_unique<VethLink>(nMtu);
         if (!pLink->isUp()) {
             std::fprintf(stderr, "bench_streaming: %s\n", pLink->why().c_str());
             return false;
         }
     }
-    const std::string strLinkName = pLink != nullptr ? "veth MTU 1500" : "loopback";
-    if (!options.bInstructions && !runStops(szSelf, options, strLink, strLinkName, pLink.get()))
+    const std::string strLinkName = pLink != nullptr ? "veth MTU " + std::to_string(nMtu) : "loopback";
+    if (!options.bInstructions && !runIdle(szSelf, options, strLinkName, pLink.get()))
         return false;
     size_t nCameras = 0;
     std::unique_ptr<CameraSet> pCameras;
     for (const auto& [image, nCount] : casesOf(options, pLink != nullptr)) {
         if (nCount != nCameras) {
             pCameras.reset();
-            pCameras = std::make_unique<CameraSet>(strLink, pLink.get(), static_cast<int>(nCount));
+            pCameras = std::make_unique<CameraSet>(pLink.get(), static_cast<int>(nCount),
+                                                   options.bOwnSender ? FakeCameraProcess::Stream::Own : FakeCameraProcess::Stream::Aravis);
             nCameras = nCount;
             if (!pCameras->why().empty()) {
                 std::fprintf(stderr, "bench_streaming: %s\n", pCameras->why().c_str());
@@ -120,19 +129,31 @@ bool runLink(const char* szSelf, const Options& options, const std::string& strL
     return true;
 }
 
-bool runStops(const char* szSelf, const Options& options, const std::string& strLink, const std::string& strLinkName, VethLink* pLink)
+// One camera at a low rate: started and stopped over and over in each peer, then triggered.
+bool runIdle(const char* szSelf, const Options& options, const std::string& strLinkName, VethLink* pLink)
 {
-    CameraSet stopCamera(strLink, pLink, 1);
+    // Aravis's stream, which answers software triggers.
+    CameraSet idleCamera(pLink, 1, FakeCameraProcess::Stream::Aravis);
     PeerRequest request;
-    request.cameras = stopCamera.names();
-    request.dRate = stopCamera.configure(ImageCase {"640x480 Mono8", 640, 480, false, 20.0}, request.nPacketSize);
-    request.nStopCycles = options.bQuick ? 5 : 15;
-    if (!stopCamera.why().empty() || request.dRate <= 0.0)
+    request.cameras = idleCamera.names();
+    request.senders = idleCamera.senders();
+    request.dRate = idleCamera.configure(ImageCase {"640x480 Mono8", 640, 480, false, 20.0}, request.nPacketSize);
+    if (!idleCamera.why().empty() || request.dRate <= 0.0)
         return false;
-    std::map<std::string, PeerRounds> peers;
-    for (const char* szPeer : {"aravis-udp", "aravis-packet", "module-udp", "module"})
-        peers[szPeer].rounds.push_back(spawnPeer(szSelf, szPeer, request));
-    printStops(strLinkName, peers, request.nStopCycles);
+    PeerRequest stopRequest = request;
+    stopRequest.nStopCycles = options.bQuick ? 5 : 15;
+    PeerRequest triggerRequest = request;
+    triggerRequest.nTriggers = options.bQuick ? 20 : 50;
+    std::map<std::string, PeerRounds> stops;
+    std::map<std::string, PeerRounds> triggers;
+    for (const char* szPeer : kIdlePeers) {
+        if (isChosen(options.peers, szPeer)) {
+            stops[szPeer].rounds.push_back(spawnPeer(szSelf, szPeer, stopRequest));
+            triggers[szPeer].rounds.push_back(spawnPeer(szSelf, szPeer, triggerRequest));
+        }
+    }
+    printIdle(strLinkName, stops, triggers, stopRequest.nStopCycles, triggerRequest.nTriggers, triggerRequest.dTriggerPeriodSeconds,
+              options.peers);
     return true;
 }
 
@@ -149,11 +170,11 @@ bool runCase(const char* szSelf, const Options& options, const std::string& strL
         for (size_t i = 0; i < std::size(kPeers); ++i) {
             // Each round starts with the next peer, so none always runs first.
             const char* szPeer = kPeers[(i + static_cast<size_t>(nRound)) % std::size(kPeers)];
-            if (runsCase(szPeer, image))
+            if (runsCase(szPeer, image) && isChosen(options.peers, szPeer))
                 peers[szPeer].rounds.push_back(spawnPeer(szSelf, szPeer, request));
         }
     }
-    printCase(strLinkName, image, cameras.names().size(), request.dRate, peers, strLoad);
+    printCase(strLinkName, image, cameras.names().size(), request.dRate, peers, strLoad, options.peers);
     return true;
 }
 

@@ -1,14 +1,17 @@
 // The fake cameras of one case, and the request that asks a peer for their frames.
 #include "cameraset.h"
 
+#include "procstat.h"
+
 #include <arv.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 
-CameraSet::CameraSet(const std::string& strLink, VethLink* pLink, int nCount)
+CameraSet::CameraSet(VethLink* pLink, int nCount, FakeCameraProcess::Stream stream)
 {
+    const std::vector<pid_t> before = childrenNamed("vxfakecam");
     for (int i = 0; i < nCount; ++i) {
         std::string strAddress;
         if (pLink != nullptr)
@@ -17,13 +20,16 @@ CameraSet::CameraSet(const std::string& strLink, VethLink* pLink, int nCount)
             strAddress = "127.0.0." + std::to_string(31 + i);
         const std::string strSerial = std::string(pLink != nullptr ? "VXBV" : "VXBL") + std::to_string(i);
         m_cameras.push_back(std::make_unique<FakeCameraProcess>(strAddress, strSerial, FakeCameraProcess::Pace::Realtime,
-                                                                pLink != nullptr ? pLink->cameraNamespace() : std::string()));
+                                                                pLink != nullptr ? pLink->cameraNamespace() : std::string(), stream));
         if (!m_cameras.back()->isReady())
             m_strWhy = m_cameras.back()->why();
         m_names.push_back(m_cameras.back()->name());
     }
     m_nPacketSize = pLink != nullptr ? pLink->mtu() : 0;
-    (void)strLink;
+    for (pid_t pid : childrenNamed("vxfakecam")) {
+        if (std::find(before.begin(), before.end(), pid) == before.end())
+            m_senders.push_back(pid);
+    }
 }
 
 double CameraSet::configure(const ImageCase& image, int& nPacketSize)
@@ -36,7 +42,16 @@ double CameraSet::configure(const ImageCase& image, int& nPacketSize)
             g_clear_error(&error);
             return 0.0;
         }
-        arv_camera_set_region(pCamera, 0, 0, image.nWidth, image.nHeight, &error);
+        // The fake camera's sensor is 2048 x 2048 unless its registers say more; it makes
+        // frames of any size the sensor holds.
+        ArvDevice* pDevice = arv_camera_get_device(pCamera);
+        arv_device_write_register(pDevice, ARV_FAKE_CAMERA_REGISTER_SENSOR_WIDTH,
+                                  static_cast<guint32>(std::max(image.nWidth, ARV_FAKE_CAMERA_SENSOR_WIDTH)), &error);
+        if (error == nullptr)
+            arv_device_write_register(pDevice, ARV_FAKE_CAMERA_REGISTER_SENSOR_HEIGHT,
+                                      static_cast<guint32>(std::max(image.nHeight, ARV_FAKE_CAMERA_SENSOR_HEIGHT)), &error);
+        if (error == nullptr)
+            arv_camera_set_region(pCamera, 0, 0, image.nWidth, image.nHeight, &error);
         if (error == nullptr)
             arv_camera_set_pixel_format(pCamera, image.bRgb ? ARV_PIXEL_FORMAT_RGB_8_PACKED : ARV_PIXEL_FORMAT_MONO_8, &error);
         double dMin = 0.0;
@@ -70,5 +85,6 @@ PeerRequest requestFor(const ImageCase& image, CameraSet& cameras)
     request.nHeight = image.nHeight;
     request.bRgb = image.bRgb;
     request.dRate = cameras.configure(image, request.nPacketSize);
+    request.senders = cameras.senders();
     return request;
 }

@@ -13,10 +13,13 @@
 // The cameras of one case: processes behind the link, set to the case's image and rate.
 class CameraSet {
 public:
-    CameraSet(const std::string& strLink, VethLink* pLink, int nCount);
+    // Behind the veth link, or on loopback without one; stream says who sends the frames.
+    CameraSet(VethLink* pLink, int nCount, FakeCameraProcess::Stream stream);
 
     const std::string& why() const { return m_strWhy; }
     const std::vector<std::string>& names() const { return m_names; }
+    // The cameras' processes.
+    const std::vector<pid_t>& senders() const { return m_senders; }
 
     // Answers the rate set (the top of the range for 0), 0 on failure; the packet size the
     // library will choose goes to nPacketSize.
@@ -25,6 +28,7 @@ public:
 private:
     std::vector<std::unique_ptr<FakeCameraProcess>> m_cameras;
     std::vector<std::string> m_names;
+    std::vector<pid_t> m_senders;
     std::string m_strWhy;
     int m_nPacketSize = 0;
 };

@@ -6,14 +6,19 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 std::string fixed3(double dValue);
+// "0.953 (<= 1.05 met)", "... not met)", or "n/a" for NaN (a peer compared with measured nothing).
 std::string judged(double dValue, const char* szTarget, bool bMet);
 // The load averages of the last 1, 5 and 15 minutes.
 std::string loadText();
 
+// The peers printed are those of chosen (every peer when it is empty).
 void printCase(const std::string& strLink, const ImageCase& image, size_t nCameras, double dRate,
-               std::map<std::string, PeerRounds>& peers, const std::string& strLoadBefore);
-void printStops(const std::string& strLink, std::map<std::string, PeerRounds>& peers, int nCycles);
+               std::map<std::string, PeerRounds>& peers, const std::string& strLoadBefore, const std::vector<std::string>& chosen);
+// The stop and the software trigger of one idle camera.
+void printIdle(const std::string& strLink, std::map<std::string, PeerRounds>& stops, std::map<std::string, PeerRounds>& triggers,
+               int nCycles, int nTriggers, double dTriggerPeriodSeconds, const std::vector<std::string>& chosen);
 void printInstrumentedCase(const std::string& strLink, const ImageCase& image, size_t nCameras, double dRate,
-                           InstrumentedPeers& peers, const std::string& strLoadBefore);
+                           InstrumentedPeers& peers, const std::string& strLoadBefore, const std::vector<std::string>& chosen);

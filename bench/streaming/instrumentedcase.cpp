@@ -53,9 +53,10 @@ bool runInstrumentedCase(const char* szSelf, const Options& options, const std::
     for (int nRound = 0; nRound < options.nRounds; ++nRound) {
         for (size_t i = 0; i < std::size(kInstrumentedPeers); ++i) {
             const char* szPeer = kInstrumentedPeers[(i + static_cast<size_t>(nRound)) % std::size(kInstrumentedPeers)];
-            peers[szPeer].push_back(spawnInstrumented(szSelf, szPeer, request, strDumpDir + "/" + szPeer));
+            if (isChosen(options.peers, szPeer))
+                peers[szPeer].push_back(spawnInstrumented(szSelf, szPeer, request, strDumpDir + "/" + szPeer));
         }
     }
-    printInstrumentedCase(strLink, instrumented, nCount, request.dRate, peers, strLoad);
+    printInstrumentedCase(strLink, instrumented, nCount, request.dRate, peers, strLoad, options.peers);
     return true;
 }

@@ -3,6 +3,7 @@
 
 #include "icameraobject.h"
 #include "tisgrabberstats.h"
+#include "triggertiming.h"
 
 #include <dlfcn.h>
 
@@ -20,6 +21,16 @@ using CreateFn = ICameraObject* (*)(CameraParam*, ICameraObserver*);
 using DeleteFn = void (*)(ICameraObject*);
 using CountersFn = int32_t (*)(const char*, TIS_StreamCounters*);
 
+// The buffers the library gives a stream of this payload: its own receiver keeps 4 frames in
+// progress, Aravis's stream 4 to 16 frames, at most 64 MB where that allows more than 4.
+uint64_t libraryBufferBytes(uint32_t nReceivePath, uint64_t nPayload)
+{
+    if (nReceivePath == TIS_RECEIVE_PATH_GVSP)
+        return 4 * nPayload;
+    const uint64_t nBuffers = std::clamp<uint64_t>((64u << 20) / std::max<uint64_t>(nPayload, 1), 4, 16);
+    return nBuffers * nPayload;
+}
+
 // What a host does at the least: look at the frame's first and last byte, and count it.
 class TouchingObserver : public ICameraObserver {
 public:
@@ -35,20 +46,29 @@ public:
             * static_cast<size_t>(pCamera->m_nHeight.load(std::memory_order_relaxed)) * m_nBytesPerPixel;
         if (pData != nullptr && nSize > 0)
             m_nTouched.store(static_cast<uint8_t>(pData[0] + pData[nSize - 1]), std::memory_order_relaxed);
-        m_nFrames.fetch_add(1, std::memory_order_relaxed);
+        const double dNow = wallSeconds();
+        if (m_dFirstFrameAt.load(std::memory_order_relaxed) == 0.0)
+            m_dFirstFrameAt.store(dNow, std::memory_order_relaxed);
+        m_dLastFrameAt.store(dNow, std::memory_order_relaxed);
+        m_nFrames.fetch_add(1, std::memory_order_release);
     }
-    uint64_t frames() const { return m_nFrames.load(std::memory_order_relaxed); }
+    uint64_t frames() const { return m_nFrames.load(std::memory_order_acquire); }
+    double firstFrameAt() const { return m_dFirstFrameAt.load(std::memory_order_relaxed); }
+    double lastFrameAt() const { return m_dLastFrameAt.load(std::memory_order_relaxed); }
 
 private:
     const size_t m_nBytesPerPixel;
     std::atomic<uint64_t> m_nFrames {0};
     std::atomic<uint8_t> m_nTouched {0};
+    std::atomic<double> m_dFirstFrameAt {0.0};
+    std::atomic<double> m_dLastFrameAt {0.0}; // stored before m_nFrames counts the frame
 };
 
 struct HostCamera {
     CameraParam param;
     std::unique_ptr<TouchingObserver> pObserver;
     ICameraObject* pCamera = nullptr;
+    double dOpenAt = 0.0;
 };
 
 std::vector<uint64_t> framesOfEach(const std::vector<std::unique_ptr<HostCamera>>& cameras)
@@ -57,6 +77,16 @@ std::vector<uint64_t> framesOfEach(const std::vector<std::unique_ptr<HostCamera>
     for (const auto& pHost : cameras)
         frames.push_back(pHost->pObserver->frames());
     return frames;
+}
+
+double openToFrameMs(const std::vector<std::unique_ptr<HostCamera>>& cameras)
+{
+    std::vector<double> delays;
+    for (const auto& pHost : cameras) {
+        if (pHost->pObserver->firstFrameAt() > 0.0)
+            delays.push_back((pHost->pObserver->firstFrameAt() - pHost->dOpenAt) * 1e3);
+    }
+    return delays.empty() ? -1.0 : median(delays);
 }
 
 // Every frame id the library has accounted for: delivered, broken or never seen.
@@ -86,6 +116,7 @@ const char* pathName(uint32_t nPath)
     switch (nPath) {
     case TIS_RECEIVE_PATH_UDP: return "udp";
     case TIS_RECEIVE_PATH_PACKET: return "packet";
+    case TIS_RECEIVE_PATH_GVSP: return "gvsp";
     default: return "none";
     }
 }
@@ -111,6 +142,10 @@ RunFigures runThroughModule(const std::string& strModulePath, const PeerRequest&
         return figures;
     }
 
+    figures.nBaselineRssKb = residentKb();
+    // A window's cameras each start as soon as they are open, so each one's time to its first
+    // frame is its own; the stop and trigger runs start theirs later.
+    const bool bWindow = request.nStopCycles == 0 && request.nTriggers == 0;
     std::vector<std::unique_ptr<HostCamera>> cameras;
     bool bOpen = true;
     for (const std::string& strName : request.cameras) {
@@ -120,10 +155,14 @@ RunFigures runThroughModule(const std::string& strModulePath, const PeerRequest&
         pHost->param.nExposure = 1000;
         pHost->param.nGain = 1;
         pHost->pObserver = std::make_unique<TouchingObserver>(request.bRgb ? 3 : 1);
+        pHost->dOpenAt = wallSeconds();
         pHost->pCamera = create(&pHost->param, pHost->pObserver.get());
         if (pHost->pCamera == nullptr || pHost->pCamera->IOpenCamera() != 1) {
             std::fprintf(stderr, "the module did not open %s\n", strName.c_str());
             bOpen = false;
+        } else if (bWindow) {
+            pHost->pCamera->m_nTriggerMode = TriggerMode_FreeRun;
+            pHost->pCamera->IStartCamera();
         }
         cameras.push_back(std::move(pHost));
     }
@@ -142,13 +181,21 @@ RunFigures runThroughModule(const std::string& strModulePath, const PeerRequest&
         figures.nFrames = cameras.front()->pObserver->frames();
         figures.dStopMs = medianOf(stops);
         figures.bValid = true;
+    } else if (bOpen && request.nTriggers > 0) {
+        ICameraObject* pCamera = cameras.front()->pCamera;
+        const TouchingObserver& observer = *cameras.front()->pObserver;
+        pCamera->m_nTriggerMode = TriggerMode_Software;
+        pCamera->IStartCamera();
+        timeTriggers(
+            request.nTriggers, request.dTriggerPeriodSeconds, [pCamera] { return pCamera->ISnapDefault() == 1; },
+            [&observer] { return observer.frames(); }, [&observer] { return observer.lastFrameAt(); }, figures);
+        figures.nFrames = observer.frames();
+        figures.bValid = true;
+        pCamera->IStopCamera();
     } else if (bOpen) {
-        for (auto& pHost : cameras) {
-            pHost->pCamera->m_nTriggerMode = TriggerMode_FreeRun;
-            pHost->pCamera->IStartCamera();
-        }
         measureWindow(request.dWarmUpSeconds, request.dSeconds, [&cameras] { return framesOfEach(cameras); },
-                      [&cameras, readCounters] { return sentOf(cameras, readCounters); }, figures);
+                      [&cameras, readCounters] { return sentOf(cameras, readCounters); }, request.senders, figures);
+        figures.dOpenToFrameMs = openToFrameMs(cameras);
         for (auto& pHost : cameras) {
             const double dStart = wallSeconds();
             pHost->pCamera->IStopCamera();
@@ -160,8 +207,13 @@ RunFigures runThroughModule(const std::string& strModulePath, const PeerRequest&
             continue;
         TIS_StreamCounters counters {};
         if (readCounters(pHost->param.strCameraName.toStdString().c_str(), &counters) == 1) {
-            if (figures.strPath.empty())
+            if (figures.strPath.empty()) {
                 figures.strPath = pathName(counters.nReceivePath);
+                // The fake camera's payload is the image alone.
+                const uint64_t nPayload = static_cast<uint64_t>(request.nWidth) * static_cast<uint64_t>(request.nHeight) * (request.bRgb ? 3 : 1);
+                if (figures.nStreams > 0)
+                    figures.nBufferBytes = libraryBufferBytes(counters.nReceivePath, nPayload);
+            }
             figures.nIncomplete += counters.nIncomplete;
             figures.nLost += static_cast<int64_t>(counters.nLost);
             figures.nFreshStreams += counters.nFreshStreams;

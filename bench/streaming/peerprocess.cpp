@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <type_traits>
 
 extern char** environ;
 
@@ -26,12 +27,28 @@ namespace {
 const std::initializer_list<int> kPacketSocketCapability = {CAP_NET_RAW};
 const std::initializer_list<int> kNoCapability = {};
 
-std::string joined(const std::vector<std::string>& parts)
+template <typename Part>
+std::string joined(const std::vector<Part>& parts)
 {
     std::string strText;
-    for (const std::string& strPart : parts)
-        strText += (strText.empty() ? "" : ",") + strPart;
-    return strText;
+    for (const Part& part : parts) {
+        if constexpr (std::is_same_v<Part, std::string>)
+            strText += (strText.empty() ? "" : ",") + part;
+        else
+            strText += (strText.empty() ? "" : ",") + std::to_string(part);
+    }
+    return strText.empty() ? "-" : strText;
+}
+
+// The receiver a module peer asks the library for, read at each device open; none for the
+// library's default.
+const char* receiverOf(const std::string& strPeer)
+{
+    if (strPeer == "module-packet")
+        return "packet";
+    if (strPeer == "module-udp")
+        return "udp";
+    return nullptr;
 }
 
 // A deque keeps each text where it is as more are added.
@@ -59,6 +76,14 @@ int runPeer(int argc, char** argv)
         else if (strKey == "--warmup") request.dWarmUpSeconds = std::atof(strValue.c_str());
         else if (strKey == "--seconds") request.dSeconds = std::atof(strValue.c_str());
         else if (strKey == "--stop-cycles") request.nStopCycles = std::atoi(strValue.c_str());
+        else if (strKey == "--triggers") request.nTriggers = std::atoi(strValue.c_str());
+        else if (strKey == "--trigger-period") request.dTriggerPeriodSeconds = std::atof(strValue.c_str());
+        else if (strKey == "--senders") {
+            for (const std::string& strPid : split(strValue)) {
+                if (std::atoi(strPid.c_str()) > 0)
+                    request.senders.push_back(static_cast<pid_t>(std::atoi(strPid.c_str())));
+            }
+        }
     }
     // The module writes a debug line per frame; a host that streams filters them, and so does this.
     QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
@@ -68,8 +93,13 @@ int runPeer(int argc, char** argv)
     RunFigures figures;
     if (bUdpOnly && !dropped.isDropped())
         std::fprintf(stderr, "%s: %s\n", request.strPeer.c_str(), dropped.why().c_str());
-    else if (request.strPeer == "module" || request.strPeer == "module-udp")
+    else if (request.strPeer == "module" || request.strPeer == "module-packet" || request.strPeer == "module-udp") {
+        if (const char* szReceiver = receiverOf(request.strPeer))
+            setenv("TISGRABBER_RECEIVER", szReceiver, 1);
+        else
+            unsetenv("TISGRABBER_RECEIVER");
         figures = runThroughModule(VXCAM_MODULE_PATH, request);
+    }
     else if (request.strPeer == "aravis-udp" || request.strPeer == "aravis-packet")
         figures = runAravisLoop(request, request.strPeer == "aravis-packet");
     else if (request.strPeer == "gstreamer" || request.strPeer == "gstreamer-udp")
@@ -94,7 +124,10 @@ RunFigures spawnPeer(const char* szSelf, const std::string& strPeer, const PeerR
                                arg(texts, "--packet-size"), arg(texts, std::to_string(request.nPacketSize)), arg(texts, "--warmup"),
                                arg(texts, std::to_string(request.dWarmUpSeconds)), arg(texts, "--seconds"),
                                arg(texts, std::to_string(request.dSeconds)), arg(texts, "--stop-cycles"),
-                               arg(texts, std::to_string(request.nStopCycles)), nullptr};
+                               arg(texts, std::to_string(request.nStopCycles)), arg(texts, "--triggers"),
+                               arg(texts, std::to_string(request.nTriggers)), arg(texts, "--trigger-period"),
+                               arg(texts, std::to_string(request.dTriggerPeriodSeconds)), arg(texts, "--senders"),
+                               arg(texts, joined(request.senders)), nullptr};
     args.insert(args.end(), peerArgs.begin(), peerArgs.end());
     int aPipe[2];
     if (pipe(aPipe) != 0)

@@ -3,10 +3,11 @@
 
 #include <algorithm>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 struct PeerRequest {
-    std::string strPeer;               // module, aravis-udp, aravis-packet, gstreamer
+    std::string strPeer;               // one of kPeers
     std::vector<std::string> cameras;  // device ids
     int nWidth = 640;
     int nHeight = 480;
@@ -17,6 +18,11 @@ struct PeerRequest {
     double dSeconds = 3.0;
     // When not 0: no window, but this many starts and stops, each stop timed.
     int nStopCycles = 0;
+    // When not 0: no window, but the first camera in software trigger mode, this many triggers
+    // at this pace, each timed to its frame.
+    int nTriggers = 0;
+    double dTriggerPeriodSeconds = 0.02;
+    std::vector<pid_t> senders;        // the cameras' processes, whose CPU time the window reads
 };
 
 inline double medianOf(std::vector<double> values)

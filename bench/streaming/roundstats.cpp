@@ -12,6 +12,16 @@ double median(std::vector<double> values)
     return n % 2 == 1 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
 }
 
+double percentile(std::vector<double> values, double dShare)
+{
+    if (values.empty())
+        return 0.0;
+    std::sort(values.begin(), values.end());
+    const double dRank = std::ceil(dShare * static_cast<double>(values.size()));
+    const size_t nIndex = static_cast<size_t>(std::clamp(dRank, 1.0, static_cast<double>(values.size()))) - 1;
+    return values[nIndex];
+}
+
 double ratio(const PeerRounds& a, const PeerRounds& b, double (*pick)(const RunFigures&))
 {
     return medianRatio(a.rounds, b.rounds, [pick](const RunFigures& round) { return round.bValid ? pick(round) : std::nan(""); });

@@ -11,6 +11,9 @@
 
 // The middle value, the mean of the two middle ones for an even count; 0 for none.
 double median(std::vector<double> values);
+// The nearest-rank percentile: the smallest value that at least dShare of the values do not
+// exceed (the largest of fewer than 100 values for 0.99); 0 for none.
+double percentile(std::vector<double> values, double dShare);
 
 // One peer's figures of each round of a case, and their medians.
 struct PeerRounds {
@@ -40,7 +43,38 @@ struct PeerRounds {
         }
         return dWorst;
     }
+    // The median over the rounds that measured it: valid, and pick not NaN; NaN for none.
+    double medianMeasured(double (*pick)(const RunFigures&)) const
+    {
+        std::vector<double> values;
+        for (const RunFigures& round : rounds) {
+            if (round.bValid && !std::isnan(pick(round)))
+                values.push_back(pick(round));
+        }
+        return values.empty() ? std::nan("") : median(values);
+    }
     double cpu() const { return median(each([](const RunFigures& r) { return r.cpuMicrosecondsPerFrame(); })); }
+    double machineCpu() const { return median(each([](const RunFigures& r) { return r.machineCpuMicrosecondsPerFrame(); })); }
+    double benchCpu() const { return median(each([](const RunFigures& r) { return r.benchCpuMicrosecondsPerFrame(); })); }
+    double senderCpu() const { return median(each([](const RunFigures& r) { return r.senderCpuMicrosecondsPerFrame(); })); }
+    double rssPerStreamMb() const { return medianMeasured([](const RunFigures& r) { return r.rssPerStreamMb(); }); }
+    // NaN where the peer does not know its buffers.
+    double bufferMb() const
+    {
+        return medianMeasured([](const RunFigures& r) { return r.nBufferBytes > 0 ? static_cast<double>(r.nBufferBytes) / 1048576.0 : std::nan(""); });
+    }
+    double openToFrameMs() const
+    {
+        return medianMeasured([](const RunFigures& r) { return r.dOpenToFrameMs >= 0.0 ? r.dOpenToFrameMs : std::nan(""); });
+    }
+    double triggerP50Ms() const
+    {
+        return medianMeasured([](const RunFigures& r) { return r.dTriggerP50Ms >= 0.0 ? r.dTriggerP50Ms : std::nan(""); });
+    }
+    double triggerP99Ms() const
+    {
+        return medianMeasured([](const RunFigures& r) { return r.dTriggerP99Ms >= 0.0 ? r.dTriggerP99Ms : std::nan(""); });
+    }
     double rssMb() const { return median(each([](const RunFigures& r) { return static_cast<double>(r.nRssKb) / 1024.0; })); }
     double stopMs() const { return median(each([](const RunFigures& r) { return r.dStopMs; })); }
     long long freshStreams() const

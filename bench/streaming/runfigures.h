@@ -8,11 +8,14 @@
 #include <cstdio>
 #include <ctime>
 #include <numeric>
+#include <unistd.h>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <valgrind/callgrind.h>
+
+#include "procstat.h"
 
 struct RunFigures {
     bool bValid = false;
@@ -28,6 +31,17 @@ struct RunFigures {
     double dStopMs = 0.0;      // the slowest camera's stop, after the window
     std::string strPath;       // receive path the peer used
     uint32_t nFreshStreams = 0; // streams the library started again on a fresh packet socket
+    double dMachineCpuSeconds = 0.0; // busy CPU time of the whole machine in the window: every process and the kernel
+    double dSenderCpuSeconds = 0.0;  // CPU time of the cameras' processes in the window
+    double dBenchCpuSeconds = 0.0;   // CPU time of the bench's processes and the kernel's threads in the window
+    uint32_t nStreams = 0;           // streams open in the window
+    uint64_t nBaselineRssKb = 0;     // resident memory of the peer's process before its first open
+    uint64_t nBufferBytes = 0;       // bytes of the buffers the peer gives each stream (0: not known)
+    double dOpenToFrameMs = -1.0;    // median over the cameras, from the open call to the first frame (-1: none)
+    uint32_t nTriggers = 0;          // software triggers sent (trigger runs)
+    uint32_t nAnswered = 0;          // of them, answered by a frame
+    double dTriggerP50Ms = -1.0;     // trigger to frame callback, over the answered ones (-1: none)
+    double dTriggerP99Ms = -1.0;
 
     double framesPerSecond() const { return dSeconds > 0.0 ? static_cast<double>(nFrames) / dSeconds : 0.0; }
     // The camera's pace wanders from round to round; the share of its frames that reached the
@@ -42,16 +56,29 @@ struct RunFigures {
         return static_cast<double>(nSlowest) * nCameras / static_cast<double>(nFrames);
     }
     double cpuMicrosecondsPerFrame() const { return nFrames > 0 ? dCpuSeconds * 1e6 / static_cast<double>(nFrames) : 0.0; }
+    double machineCpuMicrosecondsPerFrame() const { return nFrames > 0 ? dMachineCpuSeconds * 1e6 / static_cast<double>(nFrames) : 0.0; }
+    double benchCpuMicrosecondsPerFrame() const { return nFrames > 0 ? dBenchCpuSeconds * 1e6 / static_cast<double>(nFrames) : 0.0; }
+    double senderCpuMicrosecondsPerFrame() const { return nFrames > 0 ? dSenderCpuSeconds * 1e6 / static_cast<double>(nFrames) : 0.0; }
+    // What opening the streams added to the process, per stream; NaN when no stream was open.
+    double rssPerStreamMb() const
+    {
+        if (nStreams == 0 || nRssKb == 0)
+            return std::nan("");
+        return (static_cast<double>(nRssKb) - static_cast<double>(nBaselineRssKb)) / 1024.0 / nStreams;
+    }
 
     std::string line() const
     {
-        char aLine[256];
-        std::snprintf(aLine, sizeof aLine, "figures %llu %llu %u %llu %llu %lld %.6f %.6f %llu %.4f %u %s",
+        char aLine[512];
+        std::snprintf(aLine, sizeof aLine,
+                      "figures %llu %llu %u %llu %llu %lld %.6f %.6f %llu %.4f %u %.6f %.6f %.6f %u %llu %llu %.4f %u %u %.4f %.4f %s",
                       static_cast<unsigned long long>(nFrames), static_cast<unsigned long long>(nSent), nCameras,
                       static_cast<unsigned long long>(nSlowest),
                       static_cast<unsigned long long>(nIncomplete),
                       static_cast<long long>(nLost), dSeconds, dCpuSeconds, static_cast<unsigned long long>(nRssKb), dStopMs,
-                      nFreshStreams, strPath.empty() ? "-" : strPath.c_str());
+                      nFreshStreams, dMachineCpuSeconds, dSenderCpuSeconds, dBenchCpuSeconds, nStreams, static_cast<unsigned long long>(nBaselineRssKb),
+                      static_cast<unsigned long long>(nBufferBytes), dOpenToFrameMs, nTriggers, nAnswered, dTriggerP50Ms,
+                      dTriggerP99Ms, strPath.empty() ? "-" : strPath.c_str());
         return aLine;
     }
 
@@ -64,17 +91,25 @@ struct RunFigures {
         unsigned long long nIncomplete = 0;
         long long nLost = 0;
         unsigned long long nRss = 0;
+        unsigned long long nBaseline = 0;
+        unsigned long long nBuffers = 0;
         char aPath[64] = {};
-        figures.bValid = std::sscanf(strLine.c_str(), "figures %llu %llu %u %llu %llu %lld %lf %lf %llu %lf %u %63s", &nFrames, &nSent,
-                                     &figures.nCameras, &nSlowest, &nIncomplete, &nLost, &figures.dSeconds, &figures.dCpuSeconds,
-                                     &nRss, &figures.dStopMs, &figures.nFreshStreams, aPath)
-            == 12;
+        figures.bValid = std::sscanf(strLine.c_str(),
+                                     "figures %llu %llu %u %llu %llu %lld %lf %lf %llu %lf %u %lf %lf %lf %u %llu %llu %lf %u %u %lf %lf %63s",
+                                     &nFrames, &nSent, &figures.nCameras, &nSlowest, &nIncomplete, &nLost, &figures.dSeconds,
+                                     &figures.dCpuSeconds, &nRss, &figures.dStopMs, &figures.nFreshStreams,
+                                     &figures.dMachineCpuSeconds, &figures.dSenderCpuSeconds, &figures.dBenchCpuSeconds, &figures.nStreams, &nBaseline,
+                                     &nBuffers, &figures.dOpenToFrameMs, &figures.nTriggers, &figures.nAnswered,
+                                     &figures.dTriggerP50Ms, &figures.dTriggerP99Ms, aPath)
+            == 23;
         figures.nFrames = nFrames;
         figures.nSent = nSent;
         figures.nSlowest = nSlowest;
         figures.nIncomplete = nIncomplete;
         figures.nLost = nLost;
         figures.nRssKb = nRss;
+        figures.nBaselineRssKb = nBaseline;
+        figures.nBufferBytes = nBuffers;
         figures.strPath = aPath;
         return figures;
     }
@@ -129,22 +164,30 @@ inline uint64_t residentKb()
 // the frames that go on while callgrind zeroes and writes its counts stay out; elsewhere the two
 // requests are a few no-op instructions.
 template <typename FramesOfEach, typename SentOf>
-void measureWindow(double dWarmUpSeconds, double dSeconds, FramesOfEach framesOfEach, SentOf sentOf, RunFigures& figures)
+void measureWindow(double dWarmUpSeconds, double dSeconds, FramesOfEach framesOfEach, SentOf sentOf, const std::vector<pid_t>& senders,
+                   RunFigures& figures)
 {
     std::this_thread::sleep_for(std::chrono::duration<double>(dWarmUpSeconds));
     CALLGRIND_ZERO_STATS;
     const std::vector<uint64_t> framesStart = framesOfEach();
     const uint64_t nSentStart = sentOf();
+    const double dMachineStart = machineBusySeconds();
+    const double dBenchStart = benchAndKernelCpuSeconds(getppid());
+    const double dSendersStart = processesCpuSeconds(senders);
     const double dCpuStart = processCpuSeconds();
     const double dWallStart = wallSeconds();
     std::this_thread::sleep_for(std::chrono::duration<double>(dSeconds));
     const std::vector<uint64_t> framesEnd = framesOfEach();
     figures.nSent = sentOf() - nSentStart;
     figures.dCpuSeconds = processCpuSeconds() - dCpuStart;
+    figures.dSenderCpuSeconds = processesCpuSeconds(senders) - dSendersStart;
+    figures.dBenchCpuSeconds = benchAndKernelCpuSeconds(getppid()) - dBenchStart;
+    figures.dMachineCpuSeconds = machineBusySeconds() - dMachineStart;
     figures.dSeconds = wallSeconds() - dWallStart;
     CALLGRIND_DUMP_STATS_AT("window");
     figures.nFrames = sumOf(framesEnd) - sumOf(framesStart);
     figures.nCameras = static_cast<uint32_t>(framesEnd.size());
+    figures.nStreams = figures.nCameras;
     figures.nSlowest = slowestGain(framesStart, framesEnd);
     figures.nRssKb = residentKb();
     figures.bValid = true;

@@ -68,4 +68,40 @@ INSTANTIATE_TEST_SUITE_P(Rounds, MedianRatioTest,
                                            RatioCase {"NoRounds", {}, {}, kFailed}),
                          [](const ::testing::TestParamInfo<RatioCase>& ratioCase) { return std::string(ratioCase.param.szName); });
 
+
+struct PercentileCase {
+    const char* szName;
+    std::vector<double> values;
+    double dShare;
+    double dExpected;
+};
+
+void PrintTo(const PercentileCase& percentileCase, std::ostream* pStream) { *pStream << percentileCase.szName; }
+
+class PercentileTest : public ::testing::TestWithParam<PercentileCase> {};
+
+// Catches values taken unsorted, a rank off by one (the 99th of 50 triggers is their slowest,
+// not the one below), and a share of 0 or of 1 that reads outside the values.
+TEST_P(PercentileTest, IsTheValueAtTheNearestRank)
+{
+    EXPECT_DOUBLE_EQ(percentile(GetParam().values, GetParam().dShare), GetParam().dExpected);
+}
+
+std::vector<double> oneToFifty()
+{
+    std::vector<double> values;
+    for (int i = 50; i >= 1; --i)
+        values.push_back(i);
+    return values;
+}
+
+INSTANTIATE_TEST_SUITE_P(Ranks, PercentileTest,
+                         ::testing::Values(PercentileCase {"P99OfFiftyIsTheSlowest", oneToFifty(), 0.99, 50.0},
+                                           PercentileCase {"P50OfFifty", oneToFifty(), 0.5, 25.0},
+                                           PercentileCase {"P90OfTen", {10, 9, 8, 7, 6, 5, 4, 3, 2, 1}, 0.9, 9.0},
+                                           PercentileCase {"ShareZero", {3.0, 1.0, 2.0}, 0.0, 1.0},
+                                           PercentileCase {"ShareOne", {3.0, 1.0, 2.0}, 1.0, 3.0},
+                                           PercentileCase {"None", {}, 0.99, 0.0}),
+                         [](const ::testing::TestParamInfo<PercentileCase>& percentileCase) { return std::string(percentileCase.param.szName); });
+
 }

@@ -21,7 +21,7 @@ constexpr int kReadyTimeoutMs = 20000;
 }
 
 FakeCameraProcess::FakeCameraProcess(const std::string& strAddress, const std::string& strSerial, Pace pace,
-                                     const std::string& strNetworkNamespace)
+                                     const std::string& strNetworkNamespace, Stream stream)
     : m_strSerial(strSerial)
 {
     int aPipe[2];
@@ -39,6 +39,8 @@ FakeCameraProcess::FakeCameraProcess(const std::string& strAddress, const std::s
     command.insert(command.end(), {VXFAKECAM_PATH, strAddress, strSerial});
     if (pace == Pace::Realtime)
         command.emplace_back("realtime");
+    if (stream == Stream::Own)
+        command.emplace_back("own-stream");
     std::vector<char*> args;
     for (std::string& strArg : command)
         args.push_back(strArg.data());

@@ -8,10 +8,12 @@
 class FakeCameraProcess {
 public:
     enum class Pace { Normal, Realtime };
+    // Who sends the free-running stream: Aravis's fake camera, or FakeCameraStream (cheaper).
+    enum class Stream { Aravis, Own };
 
     // With a network namespace (a /proc/PID/ns/net path) the helper runs inside it.
     FakeCameraProcess(const std::string& strAddress, const std::string& strSerial, Pace pace = Pace::Normal,
-                      const std::string& strNetworkNamespace = {});
+                      const std::string& strNetworkNamespace = {}, Stream stream = Stream::Aravis);
     ~FakeCameraProcess();
     FakeCameraProcess(const FakeCameraProcess&) = delete;
     FakeCameraProcess& operator=(const FakeCameraProcess&) = delete;
