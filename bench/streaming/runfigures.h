@@ -168,23 +168,25 @@ void measureWindow(double dWarmUpSeconds, double dSeconds, FramesOfEach framesOf
                    RunFigures& figures)
 {
     std::this_thread::sleep_for(std::chrono::duration<double>(dWarmUpSeconds));
-    CALLGRIND_ZERO_STATS;
-    const std::vector<uint64_t> framesStart = framesOfEach();
-    const uint64_t nSentStart = sentOf();
+    // The readings that scan /proc stay outside callgrind's window: their instructions are the
+    // bench's, not the receiver's.
     const double dMachineStart = machineBusySeconds();
     const double dBenchStart = benchAndKernelCpuSeconds(getppid());
     const double dSendersStart = processesCpuSeconds(senders);
+    CALLGRIND_ZERO_STATS;
+    const std::vector<uint64_t> framesStart = framesOfEach();
+    const uint64_t nSentStart = sentOf();
     const double dCpuStart = processCpuSeconds();
     const double dWallStart = wallSeconds();
     std::this_thread::sleep_for(std::chrono::duration<double>(dSeconds));
     const std::vector<uint64_t> framesEnd = framesOfEach();
     figures.nSent = sentOf() - nSentStart;
     figures.dCpuSeconds = processCpuSeconds() - dCpuStart;
+    figures.dSeconds = wallSeconds() - dWallStart;
+    CALLGRIND_DUMP_STATS_AT("window");
     figures.dSenderCpuSeconds = processesCpuSeconds(senders) - dSendersStart;
     figures.dBenchCpuSeconds = benchAndKernelCpuSeconds(getppid()) - dBenchStart;
     figures.dMachineCpuSeconds = machineBusySeconds() - dMachineStart;
-    figures.dSeconds = wallSeconds() - dWallStart;
-    CALLGRIND_DUMP_STATS_AT("window");
     figures.nFrames = sumOf(framesEnd) - sumOf(framesStart);
     figures.nCameras = static_cast<uint32_t>(framesEnd.size());
     figures.nStreams = figures.nCameras;

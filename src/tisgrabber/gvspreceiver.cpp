@@ -27,6 +27,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr unsigned kBatch = 64;
+// Each message of a batch is made ready before the read, whether a datagram comes for it or
+// not: a batch follows what the last read found, twice that, from this many up to kBatch.
+constexpr unsigned kMinBatch = 8;
 constexpr int kTickMs = 5; // how often frames in progress are looked at while packets are few
 constexpr uint32_t kMinBuffers = 2;
 constexpr uint32_t kMaxBuffers = 64;
@@ -123,8 +126,8 @@ private:
     };
 
     void followPause();
-    unsigned readBatch();
-    void prepare(bool bScratchOnly);
+    bool readBatch();
+    void prepare(bool bScratchOnly, unsigned nCount);
     uint8_t* landingFor(unsigned nIndex, Expect& expect);
     void advance(Expect& expect);
     void process(unsigned nIndex, unsigned nCount, Clock::time_point now);
@@ -187,6 +190,7 @@ private:
     std::array<uint8_t*, kBatch> m_landing {};
 
     Expect m_next;            // the packet expected after the last one taken
+    unsigned m_nBatch = kMinBatch; // messages made ready for the next read
     bool m_bConnected;        // to the camera's address and port
     bool m_bTrusted = false;  // connected, and nothing queued from before is left
     bool m_bPausedBatch = false;
@@ -265,26 +269,30 @@ void GvspReceiver::Receive::run()
             drainForeign();
         bool bDrained = true;
         if (aPoll[1].revents != 0)
-            bDrained = readBatch() < kBatch;
+            bDrained = readBatch();
         service(Clock::now(), bDrained);
     }
 }
 
-// Receive thread: one recvmmsg, each payload at the place of the packet expected next.
-unsigned GvspReceiver::Receive::readBatch()
+// Receive thread: one recvmmsg, each payload at the place of the packet expected next; true
+// when the read emptied the socket.
+bool GvspReceiver::Receive::readBatch()
 {
-    prepare(m_bPausedBatch || !m_bTrusted);
+    const unsigned nAsked = m_nBatch;
+    prepare(m_bPausedBatch || !m_bTrusted, nAsked);
     const bool bConnected = m_bConnected;
-    const int nCount = recvmmsg(m_fdStream, m_messages.data(), kBatch, MSG_DONTWAIT, nullptr);
+    const int nCount = recvmmsg(m_fdStream, m_messages.data(), nAsked, MSG_DONTWAIT, nullptr);
     if (nCount <= 0)
-        return 0; // EAGAIN, or an error queued (ICMP on the connected socket) that this read cleared
+        return true; // EAGAIN, or an error queued (ICMP on the connected socket) that this read cleared
+    const auto nRead = static_cast<unsigned>(nCount);
     const Clock::time_point now = Clock::now();
-    for (unsigned n = 0; n < static_cast<unsigned>(nCount); ++n)
-        process(n, static_cast<unsigned>(nCount), now);
+    for (unsigned n = 0; n < nRead; ++n)
+        process(n, nRead, now);
+    m_nBatch = std::clamp(2 * nRead, kMinBatch, kBatch);
     // A read short of the batch emptied the queue: whatever came before the connect is gone.
-    if (bConnected && static_cast<unsigned>(nCount) < kBatch)
+    if (bConnected && nRead < nAsked)
         m_bTrusted = true;
-    return static_cast<unsigned>(nCount);
+    return nRead < nAsked;
 }
 
 // Receive thread: paused, nothing in progress is kept; resumed, frames start again at a leader.
@@ -303,10 +311,10 @@ void GvspReceiver::Receive::followPause()
 
 // Receive thread. While paused, and until the socket takes the camera's datagrams alone,
 // everything lands in the scratch area: no other sender's bytes touch a frame.
-void GvspReceiver::Receive::prepare(bool bScratchOnly)
+void GvspReceiver::Receive::prepare(bool bScratchOnly, unsigned nCount)
 {
     Expect expect = m_next;
-    for (unsigned n = 0; n < kBatch; ++n) {
+    for (unsigned n = 0; n < nCount; ++n) {
         m_landing[n] = bScratchOnly ? m_scratch.data() + size_t {n} * m_nSlotBytes : landingFor(n, expect);
         m_iov[n][1] = {m_landing[n], m_nSlotBytes};
         mmsghdr& message = m_messages[n];
