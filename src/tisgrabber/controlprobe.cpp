@@ -1,6 +1,8 @@
 // ControlProbe: asks a GigE Vision device, before Aravis opens it, whether another application controls it.
 #include "controlprobe.h"
 
+#include "bigendian.h"
+
 #include "library.h"
 #include "logging.h"
 
@@ -32,28 +34,6 @@ constexpr uint32_t kHeldBits = 0x3;
 constexpr int kAttempts = 2;
 constexpr std::chrono::milliseconds kAttemptTimeout {200};
 constexpr size_t kAckHeader = 8;
-
-uint16_t readBigEndian16(const uint8_t* p)
-{
-    return static_cast<uint16_t>((p[0] << 8) | p[1]);
-}
-
-uint32_t readBigEndian32(const uint8_t* p)
-{
-    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
-}
-
-void writeBigEndian16(uint8_t* p, uint16_t nValue)
-{
-    p[0] = static_cast<uint8_t>(nValue >> 8);
-    p[1] = static_cast<uint8_t>(nValue);
-}
-
-void writeBigEndian32(uint8_t* p, uint32_t nValue)
-{
-    writeBigEndian16(p, static_cast<uint16_t>(nValue >> 16));
-    writeBigEndian16(p + 2, static_cast<uint16_t>(nValue));
-}
 
 std::array<uint8_t, 12> readRequest(uint16_t nRequestId)
 {

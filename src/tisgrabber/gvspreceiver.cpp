@@ -2,6 +2,8 @@
 #include "gvspreceiver.h"
 
 #include "besidesocket.h"
+#include "bigendian.h"
+#include "endpointtext.h"
 #include "gvsppacket.h"
 #include "logging.h"
 
@@ -40,31 +42,6 @@ constexpr int64_t kRestartDistance = 1024;
 constexpr uint16_t kGvcpPacketResend = 0x0040;
 constexpr uint8_t kGvcpKey = 0x42;
 constexpr uint8_t kGvcpExtendedIdsFlag = 0x10;
-
-std::string addressText(const sockaddr_in& address, bool bWithPort)
-{
-    char szAddress[INET_ADDRSTRLEN] = {};
-    inet_ntop(AF_INET, &address.sin_addr, szAddress, sizeof szAddress);
-    return bWithPort ? std::string(szAddress) + ":" + std::to_string(ntohs(address.sin_port)) : std::string(szAddress);
-}
-
-void put16(uint8_t* p, uint16_t nValue)
-{
-    p[0] = static_cast<uint8_t>(nValue >> 8);
-    p[1] = static_cast<uint8_t>(nValue);
-}
-
-void put32(uint8_t* p, uint32_t nValue)
-{
-    put16(p, static_cast<uint16_t>(nValue >> 16));
-    put16(p + 2, static_cast<uint16_t>(nValue));
-}
-
-void put64(uint8_t* p, uint64_t nValue)
-{
-    put32(p, static_cast<uint32_t>(nValue >> 32));
-    put32(p + 4, static_cast<uint32_t>(nValue));
-}
 
 int grantSocketBuffer(int fd, int nBytes)
 {
@@ -449,7 +426,7 @@ bool GvspReceiver::Receive::fromCamera(const sockaddr_in& from)
     if (!m_bConnected)
         qCWarning(lcGrabber, "the stream takes packets from any port of the camera's address: %s", std::strerror(errno));
     else
-        qCDebug(lcGrabber, "stream packets taken from the camera at %s only", addressText(m_camera, true).c_str());
+        qCDebug(lcGrabber, "stream packets taken from the camera at %s only", endpointText(m_camera, true).c_str());
     return true;
 }
 
@@ -793,18 +770,18 @@ void GvspReceiver::Receive::sendResend(uint64_t nBlockId, uint32_t nFirst, uint3
         m_nRequestId = 1;
     aCommand[0] = kGvcpKey;
     aCommand[1] = m_bExtended ? kGvcpExtendedIdsFlag : 0;
-    put16(aCommand + 2, kGvcpPacketResend);
-    put16(aCommand + 4, nDataBytes);
-    put16(aCommand + 6, m_nRequestId);
-    put16(aCommand + 8, m_nChannel);
+    writeBigEndian16(aCommand + 2, kGvcpPacketResend);
+    writeBigEndian16(aCommand + 4, nDataBytes);
+    writeBigEndian16(aCommand + 6, m_nRequestId);
+    writeBigEndian16(aCommand + 8, m_nChannel);
     if (m_bExtended) {
-        put32(aCommand + 12, nFirst);
-        put32(aCommand + 16, nLast);
-        put64(aCommand + 20, nBlockId);
+        writeBigEndian32(aCommand + 12, nFirst);
+        writeBigEndian32(aCommand + 16, nLast);
+        writeBigEndian64(aCommand + 20, nBlockId);
     } else {
-        put16(aCommand + 10, static_cast<uint16_t>(nBlockId));
-        put32(aCommand + 12, nFirst);
-        put32(aCommand + 16, nLast);
+        writeBigEndian16(aCommand + 10, static_cast<uint16_t>(nBlockId));
+        writeBigEndian32(aCommand + 12, nFirst);
+        writeBigEndian32(aCommand + 16, nLast);
     }
     sockaddr_in control = m_camera;
     control.sin_port = htons(m_nControlPort);
@@ -835,8 +812,8 @@ void GvspReceiver::Receive::countForeign(const sockaddr_in& from)
     if (m_bReportedForeign)
         return;
     m_bReportedForeign = true;
-    qCWarning(lcGrabber, "ignored stream packets from %s, not from the camera at %s", addressText(from, true).c_str(),
-              addressText(m_camera, m_camera.sin_port != 0).c_str());
+    qCWarning(lcGrabber, "ignored stream packets from %s, not from the camera at %s", endpointText(from, true).c_str(),
+              endpointText(m_camera, m_camera.sin_port != 0).c_str());
 }
 
 // How far nTo lies after nFrom; negative before. Standard ids run 1 to 65535 and round.

@@ -1,6 +1,8 @@
 // StreamSource: the stream's trusted sender, the camera's address and source port, and what else reaches the stream port.
 #include "streamsource.h"
 
+#include "besidesocket.h"
+#include "endpointtext.h"
 #include "logging.h"
 #include "packetfilter.h"
 #include "streamcounters.h"
@@ -20,37 +22,6 @@ namespace {
 // camera's first packet it has, but the search is given this long.
 constexpr int kFilterWaitMs = 2000;
 constexpr int kFilterSliceMs = 10;
-
-std::string addressText(const sockaddr_in& address, bool bWithPort)
-{
-    char szAddress[INET_ADDRSTRLEN] = {};
-    inet_ntop(AF_INET, &address.sin_addr, szAddress, sizeof szAddress);
-    return bWithPort ? std::string(szAddress) + ":" + std::to_string(ntohs(address.sin_port)) : std::string(szAddress);
-}
-
-bool setReuse(int fd, int nOn)
-{
-    return setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &nOn, sizeof nOn) == 0;
-}
-
-// A socket of ours on the stream's own address and port, which the kernel gives every
-// datagram the connected stream socket does not match; -1 where it cannot be bound. Neither
-// socket lets a third bind the port once both are bound.
-int bindBeside(int fdStream, const sockaddr_in& local)
-{
-    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (fd < 0 || !setReuse(fdStream, 1) || !setReuse(fd, 1)
-        || bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
-        qCWarning(lcGrabber, "no socket beside the stream's to count foreign packets: %s", std::strerror(errno));
-        if (fd >= 0)
-            ::close(fd);
-        setReuse(fdStream, 0);
-        return -1;
-    }
-    setReuse(fdStream, 0);
-    setReuse(fd, 0);
-    return fd;
-}
 
 }
 
@@ -221,11 +192,11 @@ void StreamSource::reportForeign(const sockaddr_in& sender)
     if (m_bReported)
         return;
     m_bReported = true;
-    qCWarning(lcGrabber, "ignored stream packets from %s, not from the camera at %s", addressText(sender, true).c_str(),
+    qCWarning(lcGrabber, "ignored stream packets from %s, not from the camera at %s", endpointText(sender, true).c_str(),
               cameraText().c_str());
 }
 
 std::string StreamSource::cameraText() const
 {
-    return addressText(m_camera, m_camera.sin_port != 0);
+    return endpointText(m_camera, m_camera.sin_port != 0);
 }

@@ -1,0 +1,8 @@
+// endpointText: an IPv4 address, with its port where asked, as log lines name it.
+#pragma once
+
+#include <netinet/in.h>
+
+#include <string>
+
+std::string endpointText(const sockaddr_in& address, bool bWithPort);
