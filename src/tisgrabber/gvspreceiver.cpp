@@ -9,6 +9,7 @@
 
 #include <arpa/inet.h>
 #include <poll.h>
+#include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -32,6 +33,16 @@ constexpr unsigned kBatch = 64;
 // Each message of a batch is made ready before the read, whether a datagram comes for it or
 // not: a batch follows what the last read found, twice that, from this many up to kBatch.
 constexpr unsigned kMinBatch = 8;
+// Each wake-up of the receive thread by a packet costs the sender a wake-up call and the machine
+// a switch; a thread that reads faster than the packets come is woken every few packets (some
+// thirty times a 640 x 480 frame on a veth link). So while a frame is still coming, the thread
+// naps, deaf to the socket, for half the time its remaining packets take at the rate of the last
+// ones, and reads what came meanwhile; its last packets it waits for on the socket, so a frame
+// is not handed on later for the nap. Naps shorter than the least are not taken, longer ones cut.
+constexpr std::chrono::microseconds kLeastNap {30};
+constexpr std::chrono::microseconds kLongestNap {1000};
+// Reads further apart than this say nothing of the rate within a frame.
+constexpr std::chrono::microseconds kRateGap {2000};
 constexpr int kTickMs = 5; // how often frames in progress are looked at while packets are few
 constexpr uint32_t kMinBuffers = 2;
 constexpr uint32_t kMaxBuffers = 64;
@@ -102,6 +113,11 @@ private:
         uint32_t nPacketId = 0;
     };
 
+    int watchedSet() const;
+    Clock::duration napBeforeRead() const;
+    bool napUnlessStopped(Clock::duration nap) const;
+    void notePace(Clock::time_point now, unsigned nRead);
+    const FrameSlot* findConst(uint64_t nBlockId) const;
     void followPause();
     bool readBatch();
     void prepare(bool bScratchOnly, unsigned nCount);
@@ -168,6 +184,9 @@ private:
 
     Expect m_next;            // the packet expected after the last one taken
     unsigned m_nBatch = kMinBatch; // messages made ready for the next read
+    bool m_bLastReadEmptied = false;
+    Clock::time_point m_lastRead;
+    Clock::duration m_perPacket {}; // zero while not known
     bool m_bConnected;        // to the camera's address and port
     bool m_bTrusted = false;  // connected, and nothing queued from before is left
     bool m_bPausedBatch = false;
@@ -227,28 +246,88 @@ void GvspReceiver::Receive::allocate()
     }
 }
 
-// Receive thread.
+// Receive thread. An epoll set rather than poll: poll leaves its wait on the socket until it
+// returns, so every packet that comes while the thread wakes up wakes it again, in the sender's
+// context; epoll's wait goes with the first wake-up.
 void GvspReceiver::Receive::run()
 {
+    const int fdPoll = watchedSet();
+    if (fdPoll < 0) {
+        qCWarning(lcGrabber, "the stream's receive thread stops: no epoll set: %s", std::strerror(errno));
+        return;
+    }
     for (;;) {
-        pollfd aPoll[3] = {{m_owner.m_fdStop, POLLIN, 0}, {m_fdStream, POLLIN, 0}, {m_fdForeign, POLLIN, 0}};
-        const int nReady = poll(aPoll, 3, anyStarted() ? kTickMs : -1);
-        if (nReady < 0 && errno == EINTR)
-            continue;
-        if (nReady < 0) {
-            qCWarning(lcGrabber, "the stream's receive thread stops: %s", std::strerror(errno));
-            return;
+        bool bStream = false;
+        bool bForeign = false;
+        const Clock::duration nap = napBeforeRead();
+        if (nap > Clock::duration::zero()) {
+            if (napUnlessStopped(nap))
+                break;
+            bStream = true;
+        } else {
+            epoll_event aEvents[3] = {};
+            const int nReady = epoll_wait(fdPoll, aEvents, 3, anyStarted() ? kTickMs : -1);
+            if (nReady < 0 && errno == EINTR)
+                continue;
+            if (nReady < 0) {
+                qCWarning(lcGrabber, "the stream's receive thread stops: %s", std::strerror(errno));
+                break;
+            }
+            if (m_owner.m_bStop.load())
+                break;
+            for (int n = 0; n < nReady; ++n) {
+                bStream = bStream || aEvents[n].data.fd == m_fdStream;
+                bForeign = bForeign || aEvents[n].data.fd == m_fdForeign;
+            }
         }
-        if (m_owner.m_bStop.load())
-            return;
         followPause();
-        if ((aPoll[2].revents & POLLIN) != 0)
+        if (bForeign)
             drainForeign();
-        bool bDrained = true;
-        if (aPoll[1].revents != 0)
-            bDrained = readBatch();
+        const bool bDrained = !bStream || readBatch();
         service(Clock::now(), bDrained);
     }
+    ::close(fdPoll);
+}
+
+// Receive thread: how long to nap before the next read (see kLeastNap), zero for none. Only
+// after a read that emptied the socket, in the middle of the frame that is coming.
+Clock::duration GvspReceiver::Receive::napBeforeRead() const
+{
+    if (!m_bLastReadEmptied || m_perPacket == Clock::duration::zero() || !m_next.bKnown || m_next.nPacketId == 0)
+        return Clock::duration::zero();
+    const FrameSlot* pComing = findConst(m_next.nBlockId);
+    if (pComing == nullptr || pComing->state != FrameSlot::State::Started || pComing->nPayloadReceived >= m_nMaxPackets)
+        return Clock::duration::zero();
+    const Clock::duration nap = m_perPacket * (m_nMaxPackets - pComing->nPayloadReceived) / 2;
+    if (nap < kLeastNap)
+        return Clock::duration::zero();
+    return std::min<Clock::duration>(nap, kLongestNap);
+}
+
+// Receive thread: true when the stop came during the nap.
+bool GvspReceiver::Receive::napUnlessStopped(Clock::duration nap) const
+{
+    pollfd stop {m_owner.m_fdStop, POLLIN, 0};
+    const auto nNanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(nap).count();
+    const timespec timeout {static_cast<time_t>(nNanoseconds / 1000000000), static_cast<long>(nNanoseconds % 1000000000)};
+    const int nReady = ppoll(&stop, 1, &timeout, nullptr);
+    return (nReady > 0 && (stop.revents & POLLIN) != 0) || m_owner.m_bStop.load();
+}
+
+// Receive thread: the stop's eventfd, the stream's socket and the one beside it, level-triggered.
+int GvspReceiver::Receive::watchedSet() const
+{
+    const int fdPoll = epoll_create1(EPOLL_CLOEXEC);
+    for (const int fd : {m_owner.m_fdStop, m_fdStream, m_fdForeign}) {
+        epoll_event event {};
+        event.events = EPOLLIN;
+        event.data.fd = fd;
+        if (fdPoll >= 0 && fd >= 0 && epoll_ctl(fdPoll, EPOLL_CTL_ADD, fd, &event) != 0) {
+            ::close(fdPoll);
+            return -1;
+        }
+    }
+    return fdPoll;
 }
 
 // Receive thread: one recvmmsg, each payload at the place of the packet expected next; true
@@ -259,17 +338,33 @@ bool GvspReceiver::Receive::readBatch()
     prepare(m_bPausedBatch || !m_bTrusted, nAsked);
     const bool bConnected = m_bConnected;
     const int nCount = recvmmsg(m_fdStream, m_messages.data(), nAsked, MSG_DONTWAIT, nullptr);
+    m_bLastReadEmptied = true;
     if (nCount <= 0)
         return true; // EAGAIN, or an error queued (ICMP on the connected socket) that this read cleared
     const auto nRead = static_cast<unsigned>(nCount);
     const Clock::time_point now = Clock::now();
+    notePace(now, nRead);
     for (unsigned n = 0; n < nRead; ++n)
         process(n, nRead, now);
     m_nBatch = std::clamp(2 * nRead, kMinBatch, kBatch);
     // A read short of the batch emptied the queue: whatever came before the connect is gone.
     if (bConnected && nRead < nAsked)
         m_bTrusted = true;
+    m_bLastReadEmptied = nRead < nAsked;
     return nRead < nAsked;
+}
+
+// Receive thread: the time a packet takes to come, from reads close enough to be of one frame.
+void GvspReceiver::Receive::notePace(Clock::time_point now, unsigned nRead)
+{
+    const Clock::duration since = now - m_lastRead;
+    m_lastRead = now;
+    if (since > kRateGap) {
+        m_perPacket = Clock::duration::zero();
+        return;
+    }
+    const Clock::duration sample = since / nRead;
+    m_perPacket = m_perPacket == Clock::duration::zero() ? sample : (m_perPacket * 3 + sample) / 4;
 }
 
 // Receive thread: paused, nothing in progress is kept; resumed, frames start again at a leader.
@@ -535,12 +630,17 @@ void GvspReceiver::Receive::noteArrival(FrameSlot& frame, uint32_t nPacketId, Cl
     frame.bAny = true;
 }
 
-FrameSlot* GvspReceiver::Receive::find(uint64_t nBlockId)
+const FrameSlot* GvspReceiver::Receive::findConst(uint64_t nBlockId) const
 {
-    for (FrameSlot& frame : m_frames)
+    for (const FrameSlot& frame : m_frames)
         if (frame.state != FrameSlot::State::Free && frame.nBlockId == nBlockId)
             return &frame;
     return nullptr;
+}
+
+FrameSlot* GvspReceiver::Receive::find(uint64_t nBlockId)
+{
+    return const_cast<FrameSlot*>(findConst(nBlockId));
 }
 
 // Receive thread: the frame a packet of this block belongs to, made where it is new; null
