@@ -75,7 +75,10 @@ struct FrameSlot {
     enum class State { Free, Reserved, Started };
     State state = State::Free;
     uint64_t nBlockId = 0;
-    std::vector<uint8_t> buffer;    // every payload packet's slot, the last one whole too
+    // Every payload packet's slot, the last one whole too. Left unset: a frame handed on whole
+    // has every byte of its data written by its packets, and memory the packets never reach
+    // (the scratch slots' tails above all) is not made resident.
+    std::unique_ptr<uint8_t[]> buffer;
     std::vector<uint8_t> received;  // per packet id, leader 0 to the largest trailer id
     std::vector<uint8_t> requested; // per packet id: asked again once
     std::vector<uint32_t> lengths;  // per payload packet id: its data's bytes
@@ -175,7 +178,7 @@ private:
     const uint32_t m_nBuffers;
 
     std::vector<FrameSlot> m_frames;
-    std::vector<uint8_t> m_scratch; // one slot per message of a batch
+    std::unique_ptr<uint8_t[]> m_scratch; // one slot per message of a batch, left unset as the buffers
     std::array<std::array<uint8_t, kGvspExtendedHeaderBytes>, kBatch> m_headers {};
     std::array<std::array<iovec, 2>, kBatch> m_iov {};
     std::array<mmsghdr, kBatch> m_messages {};
@@ -233,12 +236,12 @@ void GvspReceiver::Receive::allocate()
 {
     m_frames.resize(m_nBuffers);
     for (FrameSlot& frame : m_frames) {
-        frame.buffer.resize(size_t {m_nMaxPackets} * m_nSlotBytes);
+        frame.buffer.reset(new uint8_t[size_t {m_nMaxPackets} * m_nSlotBytes]);
         frame.received.resize(m_nMaxPackets + 2);
         frame.requested.resize(m_nMaxPackets + 2);
         frame.lengths.resize(m_nMaxPackets + 1);
     }
-    m_scratch.resize(size_t {kBatch} * m_nSlotBytes);
+    m_scratch.reset(new uint8_t[size_t {kBatch} * m_nSlotBytes]);
     for (unsigned n = 0; n < kBatch; ++n) {
         m_iov[n][0] = {m_headers[n].data(), m_nHeaderBytes};
         m_messages[n].msg_hdr.msg_iov = m_iov[n].data();
@@ -387,7 +390,7 @@ void GvspReceiver::Receive::prepare(bool bScratchOnly, unsigned nCount)
 {
     Expect expect = m_next;
     for (unsigned n = 0; n < nCount; ++n) {
-        m_landing[n] = bScratchOnly ? m_scratch.data() + size_t {n} * m_nSlotBytes : landingFor(n, expect);
+        m_landing[n] = bScratchOnly ? m_scratch.get() + size_t {n} * m_nSlotBytes : landingFor(n, expect);
         m_iov[n][1] = {m_landing[n], m_nSlotBytes};
         mmsghdr& message = m_messages[n];
         message.msg_hdr.msg_name = &m_from[n];
@@ -403,13 +406,13 @@ void GvspReceiver::Receive::prepare(bool bScratchOnly, unsigned nCount)
 // is still empty; the rest to the message's own scratch slot.
 uint8_t* GvspReceiver::Receive::landingFor(unsigned nIndex, Expect& expect)
 {
-    uint8_t* pLanding = m_scratch.data() + size_t {nIndex} * m_nSlotBytes;
+    uint8_t* pLanding = m_scratch.get() + size_t {nIndex} * m_nSlotBytes;
     if (expect.bKnown && expect.nPacketId >= 1 && expect.nPacketId <= m_nMaxPackets) {
         FrameSlot* pFrame = find(expect.nBlockId);
         if (pFrame == nullptr && !isLate(expect.nBlockId) && !m_bWaitLeader)
             pFrame = acquire(expect.nBlockId, false);
         if (pFrame != nullptr && pFrame->received[expect.nPacketId] == 0)
-            pLanding = pFrame->buffer.data() + size_t {expect.nPacketId - 1} * m_nSlotBytes;
+            pLanding = pFrame->buffer.get() + size_t {expect.nPacketId - 1} * m_nSlotBytes;
     }
     advance(expect);
     return pLanding;
@@ -587,7 +590,7 @@ void GvspReceiver::Receive::takePayload(FrameSlot& frame, const GvspHeader& head
         frame.bBroken = true;
         return;
     }
-    uint8_t* pPlace = frame.buffer.data() + nOffset;
+    uint8_t* pPlace = frame.buffer.get() + nOffset;
     if (m_landing[nIndex] != pPlace) {
         spillLanding(pPlace, nIndex + 1, nCount);
         std::memcpy(pPlace, m_landing[nIndex], nData);
@@ -607,7 +610,7 @@ void GvspReceiver::Receive::spillLanding(const uint8_t* pPlace, unsigned nAfter,
     for (unsigned n = nAfter; n < nCount; ++n) {
         if (m_landing[n] != pPlace)
             continue;
-        uint8_t* pScratch = m_scratch.data() + size_t {n} * m_nSlotBytes;
+        uint8_t* pScratch = m_scratch.get() + size_t {n} * m_nSlotBytes;
         const size_t nLanded = std::min<size_t>(m_messages[n].msg_len > m_nHeaderBytes ? m_messages[n].msg_len - m_nHeaderBytes : 0,
                                                 m_nSlotBytes);
         std::memcpy(pScratch, pPlace, nLanded);
@@ -806,7 +809,7 @@ void GvspReceiver::Receive::handOn(FrameSlot& frame)
     handed.nPixelFormat = frame.leader.nPixelFormat;
     handed.nWidth = frame.leader.nWidth;
     handed.nHeight = frame.leader.nHeight;
-    handed.pData = frame.buffer.data();
+    handed.pData = frame.buffer.get();
     handed.nBufferBytes = m_nPayloadBytes;
     handed.bTrailer = frame.nTrailerId != 0 && !frame.bBroken;
     handed.nActualHeight = frame.trailer.nActualHeight.value_or(0);
