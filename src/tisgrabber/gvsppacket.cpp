@@ -51,15 +51,15 @@ std::optional<GvspLeader> parseGvspLeader(const uint8_t* pData, size_t nLength)
     return leader;
 }
 
-// The payload type fills the low half of the first word (the upper half is reserved and 0);
-// an image trailer's height follows it, as our sender and Aravis's simulated camera write it.
+// The payload type fills the low half of the first word (the upper half is reserved and 0), a
+// reserved word follows; an image trailer may add the height actually sent.
 std::optional<GvspTrailer> parseGvspTrailer(const uint8_t* pData, size_t nLength)
 {
     if (pData == nullptr || nLength < 4)
         return std::nullopt;
     GvspTrailer trailer;
     trailer.nPayloadType = readBigEndian32(pData) & kPayloadTypeBits;
-    if (nLength >= 8)
-        trailer.nActualHeight = readBigEndian32(pData + 4);
+    if (nLength >= 12)
+        trailer.nActualHeight = readBigEndian32(pData + 8);
     return trailer;
 }

@@ -171,8 +171,12 @@ TEST_P(GvspTrailerParse, ReadsTypeAndHeightWherePresent)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, GvspTrailerParse,
-    ::testing::Values(TrailerCase {"ImageWithHeight", {0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x01, 0x2C}, trailer(1, 300)},
-                      TrailerCase {"TypeOnly", {0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x01}, trailer(1, std::nullopt)},
+    ::testing::Values(TrailerCase {"ImageWithHeight", {0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x2C},
+                                   trailer(1, 300)},
+                      TrailerCase {"ReservedWordNotTakenForTheHeight", {0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x01, 0x2C},
+                                   trailer(1, std::nullopt)},
+                      TrailerCase {"HeightCutShort", {0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01},
+                                   trailer(1, std::nullopt)},
                       TrailerCase {"TypeCutShort", {0x00, 0x00, 0x00}, std::nullopt}),
     [](const ::testing::TestParamInfo<TrailerCase>& testInfo) { return testInfo.param.strName; });
 

@@ -91,6 +91,7 @@ bool GvspSender::send(const Frame& frame)
     std::vector<uint8_t> trailer = header(frame.nBlockId, kTrailer, 2);
     put16(trailer, 0);
     put16(trailer, kImagePayload);
+    put32(trailer, 0); // reserved
     put32(trailer, frame.nHeight);
 
     return sendPacket(leader.data(), leader.size()) && sendPacket(data.data(), data.size())
@@ -168,6 +169,7 @@ std::vector<GvspSender::Datagram> GvspSender::framePackets(const Stream& stream,
     std::vector<uint8_t> trailer;
     put16(trailer, 0);
     put16(trailer, kImagePayload);
+    put32(trailer, 0); // reserved
     put32(trailer, claims.nHeight);
     packets.push_back(packet(stream.bExtendedIds, 0, nBlockId, kTrailer, nPacketId, trailer));
     return packets;
