@@ -182,7 +182,9 @@ void AravisStream::account(ArvBuffer* pBuffer)
 // broken count now, ahead of it, so its number and the counts start where the camera's run did.
 void AravisStream::accountHeldStart()
 {
-    const std::optional<uint64_t> firstId = firstPacketId(findStreamSocket(ARV_GV_STREAM(stream())));
+    // Until the source has settled it still takes other senders' datagrams off that socket.
+    const bool bSettled = m_pSource != nullptr && m_pSource->hasSettled();
+    const std::optional<uint64_t> firstId = bSettled ? firstPacketId(findStreamSocket(ARV_GV_STREAM(stream()))) : std::nullopt;
     const CameraFrameFilter::HeldStart start = m_filter.takeHeldStart(firstId);
     qCDebug(lcGrabber, "stream: %zu broken frames before the first complete one counted, from frame id %llu (first packet's %s)",
             start.frameIds.size(), static_cast<unsigned long long>(start.nFirstId),

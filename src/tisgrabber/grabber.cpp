@@ -484,6 +484,9 @@ bool Grabber::startLive()
     if (!keepsStreamFor(m_session.pCamera) && !releaseKeptStream("start live"))
         return false;
     const bool bResumed = m_session.pLive != nullptr;
+    // Read before acquisition starts: a new stream's first complete frame can be another
+    // stream's, taken before the packet socket's filter, which is what the watch is for.
+    const bool bProven = bResumed && m_session.pLive->hasCompletedAFrame();
     if (bResumed)
         m_session.pLive->resume();
     else
@@ -501,8 +504,8 @@ bool Grabber::startLive()
         return false;
     }
     m_session.bAcquiring = true;
-    // A stream that has completed a frame is known to receive; the watch is for a new one.
-    if (!m_session.pLive->hasCompletedAFrame())
+    // A kept stream that completed a frame in an earlier run is known to receive.
+    if (!bProven)
         watchReceivePath();
     qCDebug(lcGrabber, "live on %s%s", m_session.strName.c_str(), bResumed ? ", the stream kept from the last stop" : "");
     return true;

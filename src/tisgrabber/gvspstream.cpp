@@ -128,6 +128,7 @@ std::unique_ptr<GvspStream> GvspStream::create(ArvCamera* pCamera, const StreamS
     pLive->m_pReceiver = GvspReceiver::start(config, [pSelf](const GvspFrame& frame) { pSelf->onFrame(frame); });
     if (pLive->m_pReceiver == nullptr)
         return nullptr;
+    pLive->m_pStarted.store(pLive->m_pReceiver.get(), std::memory_order_release);
     // The address first: a port not 0 opens the channel, which then streams to both.
     arv_device_write_register(ARV_DEVICE(pDevice), kStreamChannelDestination, ntohl(interface.sin_addr.s_addr), &error);
     if (!failed(error, "setting the stream destination"))
@@ -190,7 +191,10 @@ void GvspStream::onFrame(const GvspFrame& frame)
 
 void GvspStream::countForeign()
 {
-    const uint64_t nForeign = m_pReceiver->foreignPackets();
+    const GvspReceiver* pReceiver = m_pStarted.load(std::memory_order_acquire);
+    if (pReceiver == nullptr)
+        return;
+    const uint64_t nForeign = pReceiver->foreignPackets();
     const uint64_t nCounted = m_nForeignCounted.exchange(nForeign, std::memory_order_relaxed);
     if (nForeign > nCounted)
         m_path.sink().pCounters->nForeignPackets.fetch_add(nForeign - nCounted, std::memory_order_relaxed);

@@ -44,6 +44,9 @@ private:
 
     ArvCamera* m_pCamera;
     std::unique_ptr<GvspReceiver> m_pReceiver;
+    // The same receiver for its own thread: set, with release, once start() has returned, so a
+    // frame that comes before finds none rather than a pointer being written.
+    std::atomic<GvspReceiver*> m_pStarted {nullptr};
     // Whoever stops the receiver, one thread at a time.
     bool m_bStopped = false;
     // What of the receiver's foreign packets the counters hold already.

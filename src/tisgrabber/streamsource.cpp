@@ -141,6 +141,7 @@ bool StreamSource::settle()
         qCWarning(lcGrabber, "the stream takes packets from any port of the camera's address: %s", std::strerror(errno));
         return true;
     }
+    m_bSettled.store(true, std::memory_order_release);
     qCDebug(lcGrabber, "stream packets taken from the camera at %s only", cameraText().c_str());
     if (m_bPacketSocket)
         narrowPacketFilter();

@@ -44,6 +44,11 @@ public:
     // Threads: whoever releases the stream, never Aravis's stream thread.
     void stop();
 
+    // Once the stream's socket is connected to the camera's address and port, with acquire:
+    // from then on this source reads that socket no more, and another reader may peek at it.
+    // Threads: any.
+    bool hasSettled() const { return m_bSettled.load(std::memory_order_acquire); }
+
 private:
     StreamSource(ArvStream* pStream, int fdStream, int fdForeign, int fdStop, const sockaddr_in& camera, bool bPacketSocket,
                  StreamCounters* pCounters);
@@ -64,6 +69,7 @@ private:
     const bool m_bPacketSocket;
     StreamCounters* const m_pCounters;
     std::atomic<bool> m_bStop {false};
+    std::atomic<bool> m_bSettled {false};
     std::thread m_thread;
     // The source thread's until it is joined, then the stopping thread's.
     sockaddr_in m_camera; // its port is set once known
