@@ -236,12 +236,16 @@ void CCameraGige::FrameReadyCallback(HGRABBER hGrabber, uint8_t* pData, uint32_t
 
 // Inside Camera_Delete, on the thread that calls it. A camera deleted from inside its own
 // OnCameraFrame is freed by the frame path once the observer has returned, since that path
-// still has to lower the busy flag in it.
+// still has to lower the busy flag in it; its device is closed at once, as a close there
+// closes it, so that an open of the device from another thread waits for its release rather
+// than finding it still held.
 bool CCameraGige::DeleteAfterDelivery()
 {
     if (m_idDeliveringThread.load() != std::this_thread::get_id())
         return false;
     m_bDeleteAfterDelivery = true;
+    if (m_bOpened)
+        ICloseCamera();
     return true;
 }
 

@@ -269,7 +269,8 @@ class DeleteFromObserver : public FrameDelivery, public ::testing::WithParamInte
 
 // Catches a Camera_Delete inside OnCameraFrame that frees the camera while the frame path
 // still has to lower its flag in it (a write into freed memory), one that never frees it
-// (a leak), and one that leaves the device open.
+// (a leak), and one that leaves the device open until the observer returns, so that an open
+// of it from another thread meanwhile finds it held.
 TEST_P(DeleteFromObserver, CameraIsFreedOnlyAfterTheObserverReturnedAndItsDeviceIsClosed)
 {
     const DeleteCase& c = GetParam();
@@ -294,7 +295,7 @@ TEST_P(DeleteFromObserver, CameraIsFreedOnlyAfterTheObserverReturnedAndItsDevice
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, DeleteFromObserver,
-    ::testing::Values(DeleteCase{"DeleteOnly", false, {"observer returns", "~CCameraGige", "ICloseCamera"}},
+    ::testing::Values(DeleteCase{"DeleteOnly", false, {"ICloseCamera", "observer returns", "~CCameraGige"}},
                       DeleteCase{"CloseThenDelete", true, {"ICloseCamera", "observer returns", "~CCameraGige"}}),
     [](const ::testing::TestParamInfo<DeleteCase>& p) { return std::string(p.param.szName); });
 
