@@ -898,14 +898,7 @@ void GvspReceiver::Receive::sendResend(uint64_t nBlockId, uint32_t nFirst, uint3
 // Receive thread: takes every datagram queued on the socket beside the stream's.
 void GvspReceiver::Receive::drainForeign()
 {
-    for (;;) {
-        sockaddr_in from {};
-        socklen_t nLength = sizeof from;
-        uint8_t nByte = 0;
-        if (recvfrom(m_fdForeign, &nByte, sizeof nByte, MSG_DONTWAIT | MSG_TRUNC, reinterpret_cast<sockaddr*>(&from), &nLength) < 0)
-            return;
-        countForeign(from);
-    }
+    drainBeside(m_fdForeign, [this](const sockaddr_in& from) { countForeign(from); });
 }
 
 // Receive thread: one warning per receiver, naming the first foreign sender.

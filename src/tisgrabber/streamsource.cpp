@@ -176,15 +176,10 @@ void StreamSource::narrowPacketFilter() const
 // Source thread: takes every datagram queued on our socket.
 void StreamSource::countForeign()
 {
-    for (;;) {
-        sockaddr_in from {};
-        socklen_t nLength = sizeof from;
-        uint8_t nByte = 0;
-        if (recvfrom(m_fdForeign, &nByte, sizeof nByte, MSG_DONTWAIT | MSG_TRUNC, reinterpret_cast<sockaddr*>(&from), &nLength) < 0)
-            return;
+    drainBeside(m_fdForeign, [this](const sockaddr_in& from) {
         m_pCounters->nForeignPackets.fetch_add(1, std::memory_order_relaxed);
         reportForeign(from);
-    }
+    });
 }
 
 // Source thread: one warning per run, naming the first foreign sender.

@@ -31,6 +31,22 @@ void put32(std::vector<uint8_t>& packet, uint32_t nValue)
     put16(packet, static_cast<uint16_t>(nValue));
 }
 
+// An image leader's data: flags, payload type, timestamp, then the geometry it claims.
+void putImageLeader(std::vector<uint8_t>& packet, uint32_t nPixelFormat, uint32_t nWidth, uint32_t nHeight)
+{
+    put16(packet, 0);
+    put16(packet, kImagePayload);
+    put32(packet, 0); // timestamp, high and low
+    put32(packet, 0);
+    put32(packet, nPixelFormat);
+    put32(packet, nWidth);
+    put32(packet, nHeight);
+    put32(packet, 0); // offsets x and y
+    put32(packet, 0);
+    put16(packet, 0); // padding x and y
+    put16(packet, 0);
+}
+
 // Status, block id, then the packet's format and its 24-bit id in one word.
 std::vector<uint8_t> header(uint16_t nBlockId, uint8_t nFormat, uint32_t nPacketId)
 {
@@ -73,17 +89,7 @@ GvspSender::~GvspSender()
 bool GvspSender::send(const Frame& frame)
 {
     std::vector<uint8_t> leader = header(frame.nBlockId, kLeader, 0);
-    put16(leader, 0);
-    put16(leader, kImagePayload);
-    put32(leader, 0); // timestamp, high and low
-    put32(leader, 0);
-    put32(leader, frame.pixelFormat);
-    put32(leader, frame.nWidth);
-    put32(leader, frame.nHeight);
-    put32(leader, 0); // offsets x and y
-    put32(leader, 0);
-    put16(leader, 0); // padding x and y
-    put16(leader, 0);
+    putImageLeader(leader, frame.pixelFormat, frame.nWidth, frame.nHeight);
 
     std::vector<uint8_t> data = header(frame.nBlockId, kData, 1);
     data.resize(kHeaderBytes + frame.nDataBytes, 0x5A);
@@ -144,17 +150,7 @@ GvspSender::Datagram GvspSender::packet(bool bExtendedIds, uint16_t nStatus, uin
 std::vector<GvspSender::Datagram> GvspSender::framePackets(const Stream& stream, uint64_t nBlockId, const Claims& claims)
 {
     std::vector<uint8_t> leader;
-    put16(leader, 0);
-    put16(leader, kImagePayload);
-    put32(leader, 0); // timestamp, high and low
-    put32(leader, 0);
-    put32(leader, claims.pixelFormat);
-    put32(leader, claims.nWidth);
-    put32(leader, claims.nHeight);
-    put32(leader, 0); // offsets x and y
-    put32(leader, 0);
-    put16(leader, 0); // padding x and y
-    put16(leader, 0);
+    putImageLeader(leader, claims.pixelFormat, claims.nWidth, claims.nHeight);
     std::vector<Datagram> packets {packet(stream.bExtendedIds, 0, nBlockId, kLeader, 0, leader)};
 
     const size_t nPerPacket = dataBytesPerPacket(stream);
