@@ -1,6 +1,7 @@
 // AravisStream: a device's stream received by Aravis, on its packet socket or its UDP socket.
 #include "aravisstream.h"
 
+#include "deviceaddress.h"
 #include "firstpacketid.h"
 #include "logging.h"
 #include "socketbuffer.h"
@@ -32,15 +33,6 @@ void recycle(ArvStream* pStream, ArvBuffer* pBuffer)
 {
     arv_buffer_set_frame_id(pBuffer, FrameNumbering::kUnknownId);
     arv_stream_push_buffer(pStream, pBuffer);
-}
-
-sockaddr_in cameraAddress(ArvCamera* pCamera)
-{
-    sockaddr_in address {};
-    GSocketAddress* pAddress = arv_gv_device_get_device_address(ARV_GV_DEVICE(arv_camera_get_device(pCamera)));
-    if (pAddress == nullptr || !g_socket_address_to_native(pAddress, &address, sizeof address, nullptr))
-        address.sin_family = AF_UNSPEC;
-    return address;
 }
 
 bool carriesImage(ArvBuffer* pBuffer)
@@ -91,7 +83,7 @@ std::unique_ptr<AravisStream> AravisStream::create(ArvCamera* pCamera, const Str
     const guint nBuffers = bufferCount(nPayload);
     for (guint i = 0; i < nBuffers; ++i)
         recycle(pStream, arv_buffer_new(nPayload, nullptr));
-    pLive->m_pSource = StreamSource::start(pStream, findStreamSocket(ARV_GV_STREAM(pStream)), cameraAddress(pCamera),
+    pLive->m_pSource = StreamSource::start(pStream, findStreamSocket(ARV_GV_STREAM(pStream)), deviceAddress(pCamera).value_or(sockaddr_in {}),
                                            settings.bPacketSocket, sink.pCounters);
     pLive->m_pStream.store(pStream, std::memory_order_release);
     qCDebug(lcGrabber, "stream of %u buffers of %u bytes", nBuffers, nPayload);

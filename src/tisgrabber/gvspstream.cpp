@@ -1,6 +1,7 @@
 // GvspStream: a device's stream received by the library's own GVSP receiver.
 #include "gvspstream.h"
 
+#include "deviceaddress.h"
 #include "gvspframe.h"
 #include "gvspreceiver.h"
 #include "logging.h"
@@ -27,12 +28,6 @@ constexpr guint64 kStreamChannelDestination = 0x0D18;
 constexpr uint32_t kFramesInProgress = 4;
 constexpr uint32_t kImagePayload = 1;
 constexpr uint32_t kImageWithChunks = 0x4001;
-
-bool toNative(GSocketAddress* pAddress, sockaddr_in& native)
-{
-    return pAddress != nullptr && g_socket_address_to_native(pAddress, &native, sizeof native, nullptr)
-        && native.sin_family == AF_INET;
-}
 
 // A UDP socket on the interface that reaches the camera, on a port the system picks.
 int openStreamSocket(const sockaddr_in& interface, uint16_t& nPort)
@@ -102,21 +97,21 @@ std::unique_ptr<GvspStream> GvspStream::create(ArvCamera* pCamera, const StreamS
     if (failed(error, "reading the packet size"))
         return nullptr;
     ArvGvDevice* pDevice = ARV_GV_DEVICE(arv_camera_get_device(pCamera));
-    sockaddr_in interface {};
-    sockaddr_in camera {};
-    if (!toNative(arv_gv_device_get_interface_address(pDevice), interface) || !toNative(arv_gv_device_get_device_address(pDevice), camera)) {
+    const std::optional<sockaddr_in> interface = interfaceAddress(pCamera);
+    const std::optional<sockaddr_in> camera = deviceAddress(pCamera);
+    if (!interface || !camera) {
         qCDebug(lcGrabber, "own receiver: the camera's address or the interface that reaches it is unknown");
         return nullptr;
     }
     uint16_t nPort = 0;
-    const int fd = openStreamSocket(interface, nPort);
+    const int fd = openStreamSocket(*interface, nPort);
     if (fd < 0)
         return nullptr;
 
     std::unique_ptr<GvspStream> pLive(new GvspStream(pCamera, sink, nPayload));
     GvspReceiver::Config config;
     config.fdSocket = fd;
-    config.camera = camera;
+    config.camera = *camera;
     config.camera.sin_port = 0;
     config.nPayloadBytes = nPayload;
     config.nPacketBytes = nPacketSize;
@@ -130,7 +125,7 @@ std::unique_ptr<GvspStream> GvspStream::create(ArvCamera* pCamera, const StreamS
         return nullptr;
     pLive->m_pStarted.store(pLive->m_pReceiver.get(), std::memory_order_release);
     // The address first: a port not 0 opens the channel, which then streams to both.
-    arv_device_write_register(ARV_DEVICE(pDevice), kStreamChannelDestination, ntohl(interface.sin_addr.s_addr), &error);
+    arv_device_write_register(ARV_DEVICE(pDevice), kStreamChannelDestination, ntohl(interface->sin_addr.s_addr), &error);
     if (!failed(error, "setting the stream destination"))
         arv_device_write_register(ARV_DEVICE(pDevice), kStreamChannelPort, nPort, &error);
     if (failed(error, "setting the stream port"))

@@ -1,6 +1,7 @@
 // StreamSettings: how one device's stream is set up, chosen once when the device opens.
 #include "streamsettings.h"
 
+#include "deviceaddress.h"
 #include "logging.h"
 #include "socketbuffer.h"
 #include "streamcounters.h"
@@ -52,11 +53,8 @@ bool isLoopback(ArvCamera* pCamera)
 // when none does.
 int interfaceMtu(ArvCamera* pCamera)
 {
-    GSocketAddress* pAddress = arv_gv_device_get_interface_address(ARV_GV_DEVICE(arv_camera_get_device(pCamera)));
-    if (pAddress == nullptr || !G_IS_INET_SOCKET_ADDRESS(pAddress))
-        return 0;
-    sockaddr_in local {};
-    if (!g_socket_address_to_native(pAddress, &local, sizeof local, nullptr) || local.sin_family != AF_INET)
+    const std::optional<sockaddr_in> local = interfaceAddress(pCamera);
+    if (!local)
         return 0;
     ifaddrs* pList = nullptr;
     if (getifaddrs(&pList) != 0)
@@ -64,7 +62,7 @@ int interfaceMtu(ArvCamera* pCamera)
     int nMtu = 0;
     for (const ifaddrs* p = pList; p != nullptr && nMtu == 0; p = p->ifa_next) {
         if (p->ifa_addr == nullptr || p->ifa_addr->sa_family != AF_INET
-            || reinterpret_cast<const sockaddr_in*>(p->ifa_addr)->sin_addr.s_addr != local.sin_addr.s_addr)
+            || reinterpret_cast<const sockaddr_in*>(p->ifa_addr)->sin_addr.s_addr != local->sin_addr.s_addr)
             continue;
         ifreq request {};
         std::snprintf(request.ifr_name, IFNAMSIZ, "%s", p->ifa_name);
