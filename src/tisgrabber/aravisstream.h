@@ -28,8 +28,6 @@ public:
     // Threads: never the stream thread: host (a stale stream), watch, or a release thread.
     ~AravisStream() override;
 
-    // Threads: any.
-    ArvStream* stream() const { return m_pStream.load(std::memory_order_acquire); }
     int unreadSocket() const override;
     uint64_t discardedPackets() const override;
 
@@ -40,6 +38,9 @@ public:
     void stopReceiving() override;
 
 private:
+    // Threads: any.
+    ArvStream* stream() const { return m_pStream.load(std::memory_order_acquire); }
+
     AravisStream(ArvCamera* pCamera, const StreamSink& sink, bool bPacketSocket, uint32_t nPayload);
 
     // Stream thread.
