@@ -368,9 +368,10 @@ TEST_F(ModuleTest, DeleteFromInsideOnCameraFrameFreesTheCameraAndTheDevice)
     m_pCamera->m_nTriggerMode = TriggerMode_FreeRun;
     ASSERT_EQ(m_pCamera->IStartCamera(), 1);
     m_pCamera = nullptr;
-    // The destructor closes the device as its last step, which the line ends.
-    ASSERT_TRUE(log.waitFor(QtDebugMsg, QStringLiteral("ICloseCamera"), kFrameWait)) << "the camera was never destroyed";
-    EXPECT_EQ(log.count(QtDebugMsg, QStringLiteral("~CCameraGige")), 1);
+    // Camera_Delete closes the device at once; the destructor, once the observer has returned,
+    // is the last step, which its line starts.
+    ASSERT_TRUE(log.waitFor(QtDebugMsg, QStringLiteral("~CCameraGige"), kFrameWait)) << "the camera was never destroyed";
+    EXPECT_EQ(log.count(QtDebugMsg, QStringLiteral("ICloseCamera")), 1);
     m_observer.setOnFrame(nullptr);
 
     prepare(m_pFake->name(), 1000, 1);
