@@ -37,11 +37,15 @@ class WarningCapture {
 public:
     WarningCapture()
     {
+        std::lock_guard<std::mutex> lock(s_activeMutex);
         s_pActive = this;
         m_previous = qInstallMessageHandler(&WarningCapture::handle);
     }
+    // The library's threads may still log as the capture ends (a stream kept after the stop
+    // has threads of its own): the handler uses the capture under s_activeMutex only.
     ~WarningCapture()
     {
+        std::lock_guard<std::mutex> lock(s_activeMutex);
         qInstallMessageHandler(m_previous);
         s_pActive = nullptr;
     }
@@ -61,6 +65,7 @@ private:
     // Passes every line on, so a failing test still shows the log.
     static void handle(QtMsgType type, const QMessageLogContext& context, const QString& strMessage)
     {
+        std::lock_guard<std::mutex> active(s_activeMutex);
         if (s_pActive == nullptr)
             return;
         if (s_pActive->m_previous != nullptr)
@@ -71,6 +76,7 @@ private:
         s_pActive->m_lines.push_back(strMessage);
     }
 
+    static inline std::mutex s_activeMutex;
     static inline WarningCapture* s_pActive = nullptr;
     QtMessageHandler m_previous = nullptr;
     // Guards m_lines.
