@@ -32,10 +32,11 @@ void put32(std::vector<uint8_t>& packet, uint32_t nValue)
 }
 
 // An image leader's data: flags, payload type, timestamp, then the geometry it claims.
-void putImageLeader(std::vector<uint8_t>& packet, uint32_t nPixelFormat, uint32_t nWidth, uint32_t nHeight)
+void putImageLeader(std::vector<uint8_t>& packet, uint32_t nPixelFormat, uint32_t nWidth, uint32_t nHeight,
+                    uint16_t nPayloadType = kImagePayload)
 {
     put16(packet, 0);
-    put16(packet, kImagePayload);
+    put16(packet, nPayloadType);
     put32(packet, 0); // timestamp, high and low
     put32(packet, 0);
     put32(packet, nPixelFormat);
@@ -147,11 +148,26 @@ GvspSender::Datagram GvspSender::packet(bool bExtendedIds, uint16_t nStatus, uin
     return datagram;
 }
 
+std::vector<uint8_t> GvspSender::leaderData(const Claims& claims, uint16_t nPayloadType)
+{
+    std::vector<uint8_t> data;
+    putImageLeader(data, claims.pixelFormat, claims.nWidth, claims.nHeight, nPayloadType);
+    return data;
+}
+
+std::vector<uint8_t> GvspSender::trailerData(uint32_t nHeight, uint16_t nPayloadType)
+{
+    std::vector<uint8_t> data;
+    put16(data, 0);
+    put16(data, nPayloadType);
+    put32(data, 0); // reserved
+    put32(data, nHeight);
+    return data;
+}
+
 std::vector<GvspSender::Datagram> GvspSender::framePackets(const Stream& stream, uint64_t nBlockId, const Claims& claims)
 {
-    std::vector<uint8_t> leader;
-    putImageLeader(leader, claims.pixelFormat, claims.nWidth, claims.nHeight);
-    std::vector<Datagram> packets {packet(stream.bExtendedIds, 0, nBlockId, kLeader, 0, leader)};
+    std::vector<Datagram> packets {packet(stream.bExtendedIds, 0, nBlockId, kLeader, 0, leaderData(claims))};
 
     const size_t nPerPacket = dataBytesPerPacket(stream);
     uint32_t nPacketId = 1;
@@ -162,12 +178,7 @@ std::vector<GvspSender::Datagram> GvspSender::framePackets(const Stream& stream,
         packets.push_back(packet(stream.bExtendedIds, 0, nBlockId, kData, nPacketId, data));
     }
 
-    std::vector<uint8_t> trailer;
-    put16(trailer, 0);
-    put16(trailer, kImagePayload);
-    put32(trailer, 0); // reserved
-    put32(trailer, claims.nHeight);
-    packets.push_back(packet(stream.bExtendedIds, 0, nBlockId, kTrailer, nPacketId, trailer));
+    packets.push_back(packet(stream.bExtendedIds, 0, nBlockId, kTrailer, nPacketId, trailerData(claims.nHeight)));
     return packets;
 }
 

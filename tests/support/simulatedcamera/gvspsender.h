@@ -57,6 +57,10 @@ public:
     static std::vector<Datagram> framePackets(const Stream& stream, uint64_t nBlockId) { return framePackets(stream, nBlockId, Claims()); }
     static Datagram packet(bool bExtendedIds, uint16_t nStatus, uint64_t nBlockId, uint8_t nContent, uint32_t nPacketId,
                            const std::vector<uint8_t>& data);
+    // An image leader's data (flags, payload type, timestamp 0, the claimed geometry), and an
+    // image trailer's (payload type, the height sent).
+    static std::vector<uint8_t> leaderData(const Claims& claims, uint16_t nPayloadType = 1);
+    static std::vector<uint8_t> trailerData(uint32_t nHeight, uint16_t nPayloadType = 1);
     // Names both the frame and the byte: a byte moved by any whole number of packets, or taken
     // from another frame, differs.
     static uint8_t patternByte(uint64_t nBlockId, size_t nOffset);
