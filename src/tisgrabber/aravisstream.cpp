@@ -41,13 +41,22 @@ bool carriesImage(ArvBuffer* pBuffer)
     return type == ARV_BUFFER_PAYLOAD_TYPE_IMAGE || type == ARV_BUFFER_PAYLOAD_TYPE_EXTENDED_CHUNK_DATA;
 }
 
+// Aravis answers the image geometry of a part only for a complete buffer whose part is an image,
+// and logs a GLib critical for any other (Aravis 0.8.26 checks the status too): a broken buffer
+// tells no geometry.
+bool hasImagePart(ArvBuffer* pBuffer)
+{
+    return arv_buffer_get_status(pBuffer) == ARV_BUFFER_STATUS_SUCCESS && arv_buffer_get_n_parts(pBuffer) > 0
+        && arv_buffer_get_part_data_type(pBuffer, 0) == ARV_BUFFER_PART_DATA_TYPE_2D_IMAGE;
+}
+
 // What Aravis's buffer tells of its frame.
 ReceivedFrame receivedFrame(ArvBuffer* pBuffer)
 {
     ReceivedFrame frame;
     frame.nFrameId = arv_buffer_get_frame_id(pBuffer);
     frame.bWhole = arv_buffer_get_status(pBuffer) == ARV_BUFFER_STATUS_SUCCESS;
-    frame.bCarriesImage = carriesImage(pBuffer);
+    frame.bCarriesImage = carriesImage(pBuffer) && hasImagePart(pBuffer);
     frame.nPayloadType = static_cast<int32_t>(arv_buffer_get_payload_type(pBuffer));
     frame.pData = static_cast<uint8_t*>(const_cast<void*>(arv_buffer_get_data(pBuffer, &frame.nReceived)));
     if (frame.bCarriesImage) {
