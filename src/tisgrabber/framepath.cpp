@@ -18,6 +18,7 @@ void FramePath::beginRun()
     m_numbering = FrameNumbering();
     m_bDescribed = false;
     m_bWarnedShort = false;
+    m_bWarnedGeometry = false;
     m_bThrowReported = false;
 }
 
@@ -40,7 +41,7 @@ void FramePath::account(const ReceivedFrame& frame)
     if (!countStep(step))
         return;
     StreamCounters& counters = *m_sink.pCounters;
-    if (!frame.bWhole || step.nNumber == 0 || frame.pData == nullptr || !holdsItsImage(frame)) {
+    if (!frame.bWhole || step.nNumber == 0 || frame.pData == nullptr || !holdsItsImage(frame) || !fitsTheRun(frame)) {
         counters.nIncomplete.fetch_add(1, std::memory_order_relaxed);
         return;
     }
@@ -83,12 +84,28 @@ bool FramePath::holdsItsImage(const ReceivedFrame& frame)
     return false;
 }
 
+// After the run's first delivered frame, a frame of another geometry than its: a camera whose
+// region another application or its own logic changed.
+bool FramePath::fitsTheRun(const ReceivedFrame& frame)
+{
+    const Geometry geometry {frame.nWidth, frame.nHeight, frame.nPixelFormat};
+    if (!m_bDescribed || geometry == m_described)
+        return true;
+    if (!m_bWarnedGeometry)
+        qCWarning(lcGrabber, "a frame of %d x %d of pixel format 0x%08x in a run of %d x %d of pixel format 0x%08x: counted incomplete",
+                  geometry.nWidth, geometry.nHeight, static_cast<unsigned>(geometry.nPixelFormat), m_described.nWidth,
+                  m_described.nHeight, static_cast<unsigned>(m_described.nPixelFormat));
+    m_bWarnedGeometry = true;
+    return false;
+}
+
 // The run's first delivered frame tells the host what the frames are.
 void FramePath::describeOnce(const ReceivedFrame& frame)
 {
     if (m_bDescribed)
         return;
     m_bDescribed = true;
+    m_described = {frame.nWidth, frame.nHeight, frame.nPixelFormat};
     m_sink.pDescription->set(describe(frame.nWidth, frame.nHeight, frame.nPixelFormat));
 }
 

@@ -38,7 +38,10 @@ struct ReceivedFrame {
 // One per stream, run by the stream's receive thread only. Each frame the camera sent counts
 // once: completed, incomplete, or lost; only a whole frame with a number and all the bytes its
 // leader claims reaches the host. A stream kept across the host's stop and start begins a new
-// run at each start: numbers from 1 again, the first frame describes the images again.
+// run at each start: numbers from 1 again, the first frame describes the images again. A host
+// reads the description once for the frames that follow (the module once per start), so a
+// later frame of the run whose leader claims another geometry counts incomplete, never reaching
+// the host under the run's.
 class FramePath {
 public:
     explicit FramePath(const StreamSink& sink);
@@ -56,13 +59,28 @@ public:
 private:
     bool countStep(const FrameNumbering::Step& step);
     bool holdsItsImage(const ReceivedFrame& frame);
+    bool fitsTheRun(const ReceivedFrame& frame);
     void describeOnce(const ReceivedFrame& frame);
     void deliver(const FrameCallback& callback, uint8_t* pData, uint32_t nNumber);
+
+    // The geometry a leader claims.
+    struct Geometry {
+        int32_t nWidth = 0;
+        int32_t nHeight = 0;
+        uint32_t nPixelFormat = 0;
+        bool operator==(const Geometry& other) const
+        {
+            return nWidth == other.nWidth && nHeight == other.nHeight && nPixelFormat == other.nPixelFormat;
+        }
+    };
 
     StreamSink m_sink;
     FrameNumbering m_numbering;
     bool m_bDescribed = false;
-    // Frames held back for the image they lack are told once a run, not once a frame.
+    Geometry m_described; // the run's, once m_bDescribed
+    // Frames held back for the image they lack, or for another geometry than the run's, are
+    // told once a run each, not once a frame.
     bool m_bWarnedShort = false;
+    bool m_bWarnedGeometry = false;
     bool m_bThrowReported = false;
 };

@@ -118,8 +118,9 @@ int32_t CCameraGige::IOpenCamera()
     return 1;
 }
 
-// The device just opened may deliver in another format than before, so the geometry is fetched
-// again with its first frame: the host must never be told a size other than its buffer's.
+// The device just opened, or started again, may deliver in another format or region than
+// before, so the geometry is fetched again with its first frame: the host must never be told
+// a size other than its buffer's.
 void CCameraGige::ForgetGeometry()
 {
     m_nWidth.store(0, std::memory_order_relaxed);
@@ -160,6 +161,10 @@ int32_t CCameraGige::IStartCamera()
     if (!m_bOpened)
         return 0;
     const HGRABBER hGrabber = Grabber();
+    // Each run's first frame describes the run's frames (the camera's region may have changed
+    // since the last), so the geometry is fetched again with it.
+    if (!m_bRunning)
+        ForgetGeometry();
     IC_EnableTrigger(hGrabber, 1);
     IC_SetContinuousMode(hGrabber, 0);
     IC_StartLive(hGrabber, 0);

@@ -185,3 +185,50 @@ TEST_F(LeaderFixture, ACameraThatNumbersEachStartAnewLosesNoFrameOnTheKeptStream
     EXPECT_EQ(frames[3].nNumber, 1u);
     EXPECT_EQ(frames[4].nNumber, 2u);
 }
+
+namespace {
+
+size_t geometryWarnings(const LogCapture& log)
+{
+    const std::vector<LogCapture::Line> lines = log.lines();
+    return static_cast<size_t>(std::count_if(lines.begin(), lines.end(), [](const LogCapture::Line& line) {
+        return line.eType == QtWarningMsg && line.strText.find("a frame of 32 x 32") != std::string::npos
+            && line.strText.find("in a run of 64 x 64") != std::string::npos;
+    }));
+}
+
+}
+
+// Catches a frame of a smaller region, whole in itself, delivered under the run's larger
+// geometry (the host would read past its data into the last frame's), and a warning per frame.
+TEST_F(LeaderFixture, AFrameOfAnotherGeometryThanTheRunsCountsIncompleteWithOneWarningPerRun)
+{
+    LogCapture log;
+    const GvspSender::Frame whole {1, kWidth, kHeight, ARV_PIXEL_FORMAT_MONO_8, kWidth * kHeight};
+    const GvspSender::Frame smaller {1, kWidth / 2, kHeight / 2, ARV_PIXEL_FORMAT_MONO_8, kWidth * kHeight / 4};
+    ASSERT_NO_FATAL_FAILURE(startSilent());
+    uint16_t nBlockId = 1;
+    for (const GvspSender::Frame* pFrame : {&whole, &smaller, &smaller, &smaller, &whole}) {
+        GvspSender::Frame frame = *pFrame;
+        frame.nBlockId = nBlockId++;
+        ASSERT_TRUE(sendAsTheCamera(frame));
+    }
+    ASSERT_TRUE(m_recorder.waitForFrames(2));
+    ASSERT_TRUE(waitUntilCounted(5));
+    EXPECT_EQ(geometryWarnings(log), 1u);
+
+    ASSERT_EQ(IC_StopLive(m_hGrabber), IC_SUCCESS);
+    ASSERT_EQ(IC_StartLive(m_hGrabber, 0), IC_SUCCESS);
+    for (const GvspSender::Frame* pFrame : {&whole, &smaller}) {
+        GvspSender::Frame frame = *pFrame;
+        frame.nBlockId = nBlockId++;
+        ASSERT_TRUE(sendAsTheCamera(frame));
+    }
+    ASSERT_TRUE(waitUntilCounted(7));
+    ASSERT_EQ(IC_StopLive(m_hGrabber), IC_SUCCESS);
+    EXPECT_EQ(geometryWarnings(log), 2u);
+    const TIS_StreamCounters c = counters();
+    EXPECT_EQ(c.nCompleted, 3u);
+    EXPECT_EQ(c.nIncomplete, 4u);
+    EXPECT_EQ(m_recorder.frameCount(), 3u);
+}

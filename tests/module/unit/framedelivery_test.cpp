@@ -126,6 +126,26 @@ TEST_F(FrameDelivery, ReopenInAnotherFormatFetchesTheGeometryOfTheNewFrames)
                 ElementsAre("IC_GetImageDescription(g2)", "IC_GetImageDescription(g3)"));
 }
 
+// Catches geometry kept from the last run: the library describes each run by its first frame,
+// and a camera whose region changed between the runs sends frames of another size.
+TEST_F(FrameDelivery, EachStartFetchesTheGeometryOfItsFirstFrame)
+{
+    Fire(1);
+    m_pCamera->IStopCamera();
+    Grabber().setImageDescription(RecordingGrabber::ImageDescription{320, 240, 8, 0});
+    ASSERT_EQ(m_pCamera->IStartCamera(), 1);
+    Fire(1);
+    Fire(2);
+    const std::vector<FrameSeen> lstSeen = m_observer.frames();
+    ASSERT_EQ(lstSeen.size(), 3u);
+    EXPECT_EQ(lstSeen[0].nWidth, 640);
+    EXPECT_EQ(lstSeen[1].nWidth, 320);
+    EXPECT_EQ(lstSeen[1].nHeight, 240);
+    EXPECT_EQ(lstSeen[1].nBitsPerPixel, 8);
+    EXPECT_EQ(lstSeen[2].nWidth, 320);
+    EXPECT_THAT(Grabber().callsOf("IC_GetImageDescription"), ElementsAre("IC_GetImageDescription(g1)", "IC_GetImageDescription(g1)"));
+}
+
 // Catches a failed open that throws away geometry still describing the device's frames.
 TEST_F(FrameDelivery, FailedReopenKeepsTheGeometry)
 {
