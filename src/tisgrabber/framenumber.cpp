@@ -34,13 +34,41 @@ FrameNumbering::Step FrameNumbering::next(uint64_t nFrameId)
         return placeUnknown();
     if (!m_bStarted)
         return start(nFrameId);
-    if (nFrameId > kNarrowIdMax)
-        m_bWide = true;
-    if (const uint64_t nAhead = distance(m_nNewestId, nFrameId)) {
+    if (m_bFar)
+        return settleFar(nFrameId);
+    if (const uint64_t nAhead = distanceAhead(m_nNewestId, nFrameId))
+        return placeAhead(nFrameId, nAhead);
+    return placeBehind(nFrameId, distance(nFrameId, m_nNewestId));
+}
+
+// An id wider than 16 bits turns the numbering wide only once it is taken.
+FrameNumbering::Step FrameNumbering::placeAhead(uint64_t nFrameId, uint64_t nAhead)
+{
+    if (nAhead > kWindow) {
+        m_bFar = true;
+        m_nFarId = nFrameId;
+        return {0, false, 0, 0};
+    }
+    m_bStray = false;
+    m_bWide = m_bWide || nFrameId > kNarrowIdMax;
+    return advance(nFrameId, nAhead);
+}
+
+// The id after a far one: continuing from it, the camera jumped, and the numbering follows,
+// the far frame lost with the ids passed over; otherwise the far one was a stray.
+FrameNumbering::Step FrameNumbering::settleFar(uint64_t nFrameId)
+{
+    m_bFar = false;
+    const uint64_t nAfterFar = idsAhead(m_nFarId, nFrameId);
+    const uint64_t nAhead = distanceAhead(m_nNewestId, nFrameId);
+    if (nAfterFar > 0 && nAfterFar <= kWindow && nAhead > 0) {
         m_bStray = false;
+        m_bWide = m_bWide || nFrameId > kNarrowIdMax;
         return advance(nFrameId, nAhead);
     }
-    return placeBehind(nFrameId, distance(nFrameId, m_nNewestId));
+    Step step = next(nFrameId);
+    ++step.nStrays;
+    return step;
 }
 
 // As if the id before it were the newest, numbered 0, and had arrived: the first id's own
@@ -56,6 +84,7 @@ void FrameNumbering::beginAt(uint64_t nFirstId)
     m_nNewestNumber = 0;
     m_nArrived = 1;
     m_nTaken = 0;
+    m_bFar = false;
 }
 
 uint64_t FrameNumbering::idsAhead(uint64_t nFrom, uint64_t nTo)
@@ -154,4 +183,10 @@ uint64_t FrameNumbering::distance(uint64_t nFrom, uint64_t nTo) const
     if (m_bWide)
         return nTo > nFrom ? nTo - nFrom : 0;
     return narrowDistance(nFrom, nTo);
+}
+
+// As distance, and wide for an id wider than 16 bits that the numbering has not taken yet.
+uint64_t FrameNumbering::distanceAhead(uint64_t nFrom, uint64_t nTo) const
+{
+    return m_bWide ? distance(nFrom, nTo) : idsAhead(nFrom, nTo);
 }

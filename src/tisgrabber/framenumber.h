@@ -17,6 +17,15 @@
 // Ids that lie too far behind the newest to be placed, arriving in order, mean the newest was
 // not the camera's (another stream's packets) or the camera counts anew: the numbering follows
 // them from the second on, and counts the first lost, rather than wait for them to catch up.
+//
+// An id further ahead of the newest than the window (more frames at once than any receiver's
+// buffers hold, so a stall of the host or a jump of the camera's counter, not a loss on the
+// wire) is a stray until the next id continues from it: a block id a camera or the path to it
+// spoilt, or one read of a packet that was no frame's, would otherwise count thousands of
+// frames lost and leave the camera's next frames too far behind to be numbered. The next id
+// decides: one within the window after the far one means the camera jumped, and the numbering
+// follows from there, the far frame counted lost with those passed over; any other makes the
+// far one a stray, counted as such, which moves neither the numbers nor the lost count.
 class FrameNumbering {
 public:
     // The id of a buffer whose leader never arrived; no camera id is this large.
@@ -27,6 +36,7 @@ public:
         bool bCounted;    // a frame not accounted for before: count its buffer
         uint64_t nLost;   // ids passed over by this one: frames lost whole
         uint64_t nFound;  // frames counted lost before that this buffer turned out to be
+        uint64_t nStrays = 0; // far ids before this one found to be strays
     };
 
     Step next(uint64_t nFrameId);
@@ -44,11 +54,14 @@ private:
     static constexpr uint64_t kWindow = 64;
 
     Step start(uint64_t nFrameId);
+    Step placeAhead(uint64_t nFrameId, uint64_t nAhead);
+    Step settleFar(uint64_t nFrameId);
     Step advance(uint64_t nFrameId, uint64_t nAhead);
     Step placeBehind(uint64_t nFrameId, uint64_t nBehind);
     Step placeFarBehind(uint64_t nFrameId);
     Step placeUnknown();
     uint64_t distance(uint64_t nFrom, uint64_t nTo) const;
+    uint64_t distanceAhead(uint64_t nFrom, uint64_t nTo) const;
 
     bool m_bStarted = false;
     bool m_bWide = false;
@@ -63,4 +76,7 @@ private:
     // The last id too far behind to be placed, while no placeable id has come since.
     bool m_bStray = false;
     uint64_t m_nStrayId = 0;
+    // The last id too far ahead, until the next id tells whether the camera jumped there.
+    bool m_bFar = false;
+    uint64_t m_nFarId = 0;
 };

@@ -60,6 +60,7 @@ bool FramePath::countStep(const FrameNumbering::Step& step)
     StreamCounters& counters = *m_sink.pCounters;
     counters.nLost.fetch_add(step.nLost, std::memory_order_relaxed);
     counters.nLost.fetch_sub(step.nFound, std::memory_order_relaxed);
+    counters.nStrayBlocks.fetch_add(step.nStrays, std::memory_order_relaxed);
     return step.bCounted;
 }
 

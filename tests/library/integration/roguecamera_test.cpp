@@ -2,6 +2,7 @@
 #include "fakecamera.h"
 #include "framerecorder.h"
 #include "grabberfixture.h"
+#include "opendevices.h"
 #include "receiverchoice.h"
 #include "roguecamera.h"
 #include "streamwait.h"
@@ -135,6 +136,9 @@ protected:
         m_recorder.waitForFrames(m_pRogue->deliverable().size());
         ASSERT_EQ(IC_StopLive(m_hGrabber), IC_SUCCESS);
         m_counters = countersOf(strName);
+        const std::shared_ptr<const StreamCounters> pCounters = OpenDevices::counters(strName);
+        ASSERT_NE(pCounters, nullptr);
+        m_nStrays = pCounters->nStrayBlocks.load();
     }
 
     std::unique_ptr<FakeCamera> m_pCamera;
@@ -142,6 +146,7 @@ protected:
     FrameRecorder m_recorder;
     std::unique_ptr<RogueCamera> m_pRogue;
     TIS_StreamCounters m_counters {};
+    uint64_t m_nStrays = 0;
     mutable std::mutex m_mutex; // guards m_seen: the library's thread adds, the test's reads
     std::vector<SeenFrame> m_seen;
 };
@@ -165,7 +170,8 @@ TEST_P(RogueCameraTest, EveryWholeFrameAndNoSpoiltOneReachesTheHostInOrder)
     EXPECT_EQ(serials, m_pRogue->deliverable());
 }
 
-// Catches frames counted twice or not at all, and a spoilt frame that moves the counts.
+// Catches frames counted twice or not at all, and a spoilt frame that moves the counts; a
+// frame under a far block id counts as a stray, its own id as lost.
 TEST_P(RogueCameraTest, CountersAddUpToTheFramesTheCameraSent)
 {
     ASSERT_NO_FATAL_FAILURE(startRogue());
@@ -174,6 +180,7 @@ TEST_P(RogueCameraTest, CountersAddUpToTheFramesTheCameraSent)
     EXPECT_EQ(c.nCompleted, m_recorder.frameCount());
     EXPECT_EQ(c.nCompleted + c.nIncomplete + c.nLost, m_pRogue->framesSent())
         << "completed " << c.nCompleted << ", incomplete " << c.nIncomplete << ", lost " << c.nLost;
+    EXPECT_EQ(m_nStrays, m_pRogue->strays());
 }
 
 INSTANTIATE_TEST_SUITE_P(Spoilt, RogueCameraTest, ::testing::Combine(::testing::ValuesIn(kPaths), ::testing::ValuesIn(RogueCamera::allSpoils())),
