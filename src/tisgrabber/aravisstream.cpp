@@ -2,6 +2,7 @@
 #include "aravisstream.h"
 
 #include "deviceaddress.h"
+#include "extendedids.h"
 #include "firstpacketid.h"
 #include "logging.h"
 #include "socketbuffer.h"
@@ -92,8 +93,12 @@ std::unique_ptr<AravisStream> AravisStream::create(ArvCamera* pCamera, const Str
     const guint nBuffers = bufferCount(nPayload);
     for (guint i = 0; i < nBuffers; ++i)
         recycle(pStream, arv_buffer_new(nPayload, nullptr));
-    pLive->m_pSource = StreamSource::start(pStream, findStreamSocket(ARV_GV_STREAM(pStream)), deviceAddress(pCamera).value_or(sockaddr_in {}),
-                                           settings.bPacketSocket, sink.pCounters);
+    StreamSource::Stream source;
+    source.fdStream = findStreamSocket(ARV_GV_STREAM(pStream));
+    source.camera = deviceAddress(pCamera).value_or(sockaddr_in {});
+    source.bPacketSocket = settings.bPacketSocket;
+    source.bExtendedIds = extendedIds(arv_camera_get_device(pCamera));
+    pLive->m_pSource = StreamSource::start(pStream, source, sink.pCounters);
     pLive->m_pStream.store(pStream, std::memory_order_release);
     qCDebug(lcGrabber, "stream of %u buffers of %u bytes", nBuffers, nPayload);
     return pLive;

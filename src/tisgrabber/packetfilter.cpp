@@ -1,6 +1,7 @@
 // The stream's packet socket filter: finding Aravis's, and narrowing it to the camera's source port.
 #include "packetfilter.h"
 
+#include "gvspheaderfilter.h"
 #include "logging.h"
 
 #include <dirent.h>
@@ -10,7 +11,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <iterator>
+#include <vector>
 
 namespace {
 
@@ -22,8 +23,9 @@ constexpr uint32_t kIpFragment = 20;
 constexpr uint32_t kIpProtocol = 23;
 constexpr uint32_t kIpSource = 26;
 constexpr uint32_t kIpDestination = 30;
-constexpr uint32_t kUdpSourcePort = 14;
-constexpr uint32_t kUdpDestinationPort = 16;
+constexpr uint32_t kUdpAfterIp = 14;
+constexpr uint32_t kUdpSourcePort = kUdpAfterIp;
+constexpr uint32_t kUdpDestinationPort = kUdpAfterIp + 2;
 constexpr uint32_t kEtherTypeIpv4 = 0x0800;
 constexpr uint32_t kProtocolUdp = 17;
 constexpr uint32_t kFragmentBits = 0x1FFF;
@@ -76,11 +78,11 @@ PacketFilter::Checks PacketFilter::checksOf(int fd)
     return checks;
 }
 
-// Aravis's checks in its order, with the header length and the source port added; every
-// failed check jumps to the last instruction, which drops the packet.
-bool PacketFilter::attach(int fd, const Checks& checks, uint16_t nCameraPort)
+// Aravis's checks in its order, with the header length, the source port and the GVSP header
+// added; every failed check jumps to the last instruction, which drops the packet.
+bool PacketFilter::attach(int fd, const Checks& checks, uint16_t nCameraPort, bool bExtendedIds)
 {
-    sock_filter aCode[] = {
+    std::vector<sock_filter> code = {
         BPF_STMT(kLoadHalf, kEtherType),
         BPF_JUMP(kJumpEqual, kEtherTypeIpv4, 0, 0),
         BPF_STMT(kLoadByte, kIpProtocol),
@@ -98,21 +100,13 @@ bool PacketFilter::attach(int fd, const Checks& checks, uint16_t nCameraPort)
         BPF_JUMP(kJumpEqual, nCameraPort, 0, 0),
         BPF_STMT(kLoadHalfAfterIp, kUdpDestinationPort),
         BPF_JUMP(kJumpEqual, checks.nPort, 0, 0),
-        BPF_STMT(BPF_RET | BPF_K, checks.nAccept),
-        BPF_STMT(BPF_RET | BPF_K, 0),
     };
-    constexpr unsigned kDrop = std::size(aCode) - 1;
-    for (unsigned i = 0; i < kDrop; ++i) {
-        if (BPF_CLASS(aCode[i].code) != BPF_JMP)
-            continue;
-        const auto nToDrop = static_cast<uint8_t>(kDrop - i - 1);
-        // A set fragment bit drops; any other jump drops when its comparison fails.
-        if (BPF_OP(aCode[i].code) == BPF_JSET)
-            aCode[i].jt = nToDrop;
-        else
-            aCode[i].jf = nToDrop;
-    }
-    const sock_fprog program {static_cast<unsigned short>(std::size(aCode)), aCode};
+    const std::vector<sock_filter> gvsp = GvspHeaderFilter::checks(kUdpAfterIp, bExtendedIds);
+    code.insert(code.end(), gvsp.begin(), gvsp.end());
+    code.push_back(BPF_STMT(BPF_RET | BPF_K, checks.nAccept));
+    code.push_back(BPF_STMT(BPF_RET | BPF_K, 0));
+    GvspHeaderFilter::jumpToDrop(code);
+    const sock_fprog program {static_cast<unsigned short>(code.size()), code.data()};
     if (setsockopt(fd, SOL_SOCKET, SO_ATTACH_FILTER, &program, sizeof program) != 0) {
         qCWarning(lcGrabber, "the packet socket took no filter on the camera's source port: %s", std::strerror(errno));
         return false;
@@ -120,7 +114,7 @@ bool PacketFilter::attach(int fd, const Checks& checks, uint16_t nCameraPort)
     return true;
 }
 
-PacketFilter::Result PacketFilter::narrowToSource(uint32_t nCameraAddress, uint16_t nCameraPort, uint16_t nStreamPort)
+PacketFilter::Result PacketFilter::narrowToSource(uint32_t nCameraAddress, uint16_t nCameraPort, uint16_t nStreamPort, bool bExtendedIds)
 {
     DIR* pDir = opendir("/proc/self/fd");
     if (pDir == nullptr)
@@ -134,7 +128,7 @@ PacketFilter::Result PacketFilter::narrowToSource(uint32_t nCameraAddress, uint1
         const Checks checks = checksOf(static_cast<int>(fd));
         if (!checks.bComplete || checks.nSource != nCameraAddress || checks.nPort != nStreamPort)
             continue;
-        result = attach(static_cast<int>(fd), checks, nCameraPort) ? Result::Narrowed : Result::Refused;
+        result = attach(static_cast<int>(fd), checks, nCameraPort, bExtendedIds) ? Result::Narrowed : Result::Refused;
         break;
     }
     closedir(pDir);

@@ -10,7 +10,8 @@
 // port; a sender on the camera's address from another port (a second process on the
 // camera, a spoofer) would add to frames. This finds that socket among the process's
 // descriptors by its filter, as Aravis keeps it to itself, and puts in its place one that
-// also takes only the camera's source port.
+// also takes only the camera's source port, and only GVSP packets of the stream's header
+// kind (GvspHeaderFilter).
 // Its descriptor stays Aravis's; call while the stream lives.
 class PacketFilter {
 public:
@@ -21,7 +22,7 @@ public:
     };
 
     // Addresses and ports in host order.
-    static Result narrowToSource(uint32_t nCameraAddress, uint16_t nCameraPort, uint16_t nStreamPort);
+    static Result narrowToSource(uint32_t nCameraAddress, uint16_t nCameraPort, uint16_t nStreamPort, bool bExtendedIds);
 
 private:
     // What Aravis's filter checks, read back from it.
@@ -34,5 +35,5 @@ private:
     };
 
     static Checks checksOf(int fd);
-    static bool attach(int fd, const Checks& checks, uint16_t nCameraPort);
+    static bool attach(int fd, const Checks& checks, uint16_t nCameraPort, bool bExtendedIds);
 };

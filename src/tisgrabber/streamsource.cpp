@@ -3,6 +3,7 @@
 
 #include "besidesocket.h"
 #include "endpointtext.h"
+#include "gvspheaderfilter.h"
 #include "logging.h"
 #include "packetfilter.h"
 #include "streamcounters.h"
@@ -25,13 +26,12 @@ constexpr int kFilterSliceMs = 10;
 
 }
 
-std::unique_ptr<StreamSource> StreamSource::start(ArvStream* pStream, int fdStream, const sockaddr_in& camera, bool bPacketSocket,
-                                                  StreamCounters* pCounters)
+std::unique_ptr<StreamSource> StreamSource::start(ArvStream* pStream, const Stream& stream, StreamCounters* pCounters)
 {
     sockaddr_in local {};
     socklen_t nLength = sizeof local;
-    if (fdStream < 0 || getsockname(fdStream, reinterpret_cast<sockaddr*>(&local), &nLength) != 0 || local.sin_family != AF_INET
-        || local.sin_port == 0 || camera.sin_family != AF_INET) {
+    if (stream.fdStream < 0 || getsockname(stream.fdStream, reinterpret_cast<sockaddr*>(&local), &nLength) != 0
+        || local.sin_family != AF_INET || local.sin_port == 0 || stream.camera.sin_family != AF_INET) {
         qCWarning(lcGrabber, "the stream is not kept to the camera's packets: its socket or the camera's address is unknown");
         return nullptr;
     }
@@ -40,18 +40,19 @@ std::unique_ptr<StreamSource> StreamSource::start(ArvStream* pStream, int fdStre
         qCWarning(lcGrabber, "the stream is not kept to the camera's packets: %s", std::strerror(errno));
         return nullptr;
     }
-    const int fdForeign = bindBeside(fdStream, local);
-    sockaddr_in anyPort = camera;
-    anyPort.sin_port = 0;
-    if (connect(fdStream, reinterpret_cast<const sockaddr*>(&anyPort), sizeof anyPort) != 0) {
+    GvspHeaderFilter::attachToUdpSocket(stream.fdStream, stream.bExtendedIds);
+    const int fdForeign = bindBeside(stream.fdStream, local);
+    Stream anyPort = stream;
+    anyPort.camera.sin_port = 0;
+    if (connect(stream.fdStream, reinterpret_cast<const sockaddr*>(&anyPort.camera), sizeof anyPort.camera) != 0) {
         qCWarning(lcGrabber, "the stream is not kept to the camera's packets: %s", std::strerror(errno));
         if (fdForeign >= 0)
             ::close(fdForeign);
         ::close(fdStop);
         return nullptr;
     }
-    std::unique_ptr<StreamSource> pSource(new StreamSource(pStream, fdStream, fdForeign, fdStop, anyPort, bPacketSocket, pCounters));
-    if (!bPacketSocket) {
+    std::unique_ptr<StreamSource> pSource(new StreamSource(pStream, anyPort, fdForeign, fdStop, pCounters));
+    if (!stream.bPacketSocket) {
         arv_stream_stop_thread(pStream, FALSE);
         pSource->m_bHoldsAravisThread = true;
     }
@@ -59,15 +60,15 @@ std::unique_ptr<StreamSource> StreamSource::start(ArvStream* pStream, int fdStre
     return pSource;
 }
 
-StreamSource::StreamSource(ArvStream* pStream, int fdStream, int fdForeign, int fdStop, const sockaddr_in& camera, bool bPacketSocket,
-                           StreamCounters* pCounters)
+StreamSource::StreamSource(ArvStream* pStream, const Stream& stream, int fdForeign, int fdStop, StreamCounters* pCounters)
     : m_pStream(pStream)
-    , m_fdStream(fdStream)
+    , m_fdStream(stream.fdStream)
     , m_fdForeign(fdForeign)
     , m_fdStop(fdStop)
-    , m_bPacketSocket(bPacketSocket)
+    , m_bPacketSocket(stream.bPacketSocket)
+    , m_bExtendedIds(stream.bExtendedIds)
     , m_pCounters(pCounters)
-    , m_camera(camera)
+    , m_camera(stream.camera)
 {
 }
 
@@ -157,7 +158,7 @@ void StreamSource::narrowPacketFilter() const
     socklen_t nLength = sizeof local;
     getsockname(m_fdStream, reinterpret_cast<sockaddr*>(&local), &nLength);
     for (int nWaitedMs = 0; nWaitedMs < kFilterWaitMs; nWaitedMs += kFilterSliceMs) {
-        switch (PacketFilter::narrowToSource(nCamera, nCameraPort, ntohs(local.sin_port))) {
+        switch (PacketFilter::narrowToSource(nCamera, nCameraPort, ntohs(local.sin_port), m_bExtendedIds)) {
         case PacketFilter::Result::Narrowed:
             qCDebug(lcGrabber, "packet socket filter narrowed to the camera's source port %u", static_cast<unsigned>(nCameraPort));
             return;

@@ -24,14 +24,23 @@ struct StreamCounters;
 // is known. On the packet path the UDP socket is never read; there the ring's filter, which
 // checks the camera's address alone, is narrowed to its source port too (PacketFilter).
 // Limit: a sender on the camera's address whose packet is the run's first is taken for it.
+//
+// Aravis's socket, and the packet socket's filter, take GVSP packets of the stream's header
+// kind only (GvspHeaderFilter).
 class StreamSource {
 public:
-    // Before acquisition starts: fdStream is the stream's UDP socket (Aravis's), bound to the
-    // stream port. Null, with a warning, where the stream cannot be guarded; it then streams
-    // as before.
+    // The stream as Aravis receives it.
+    struct Stream {
+        int fdStream = -1; // the stream's UDP socket (Aravis's), bound to the stream port
+        sockaddr_in camera {};
+        bool bPacketSocket = false;
+        bool bExtendedIds = false;
+    };
+
+    // Before acquisition starts. Null, with a warning, where the stream cannot be guarded; it
+    // then streams as before.
     // Threads: host or watch, while the stream is made (LiveStream::create).
-    static std::unique_ptr<StreamSource> start(ArvStream* pStream, int fdStream, const sockaddr_in& camera, bool bPacketSocket,
-                                               StreamCounters* pCounters);
+    static std::unique_ptr<StreamSource> start(ArvStream* pStream, const Stream& stream, StreamCounters* pCounters);
 
     // Stops and joins the thread, before the stream is released.
     // Threads: whoever releases the stream, never Aravis's stream thread.
@@ -50,8 +59,7 @@ public:
     bool hasSettled() const { return m_bSettled.load(std::memory_order_acquire); }
 
 private:
-    StreamSource(ArvStream* pStream, int fdStream, int fdForeign, int fdStop, const sockaddr_in& camera, bool bPacketSocket,
-                 StreamCounters* pCounters);
+    StreamSource(ArvStream* pStream, const Stream& stream, int fdForeign, int fdStop, StreamCounters* pCounters);
 
     // Source thread.
     void run();
@@ -67,6 +75,7 @@ private:
     const int m_fdForeign; // ours, -1 when it could not be bound
     const int m_fdStop;    // an eventfd that wakes the thread for its stop
     const bool m_bPacketSocket;
+    const bool m_bExtendedIds;
     StreamCounters* const m_pCounters;
     std::atomic<bool> m_bStop {false};
     std::atomic<bool> m_bSettled {false};
