@@ -32,9 +32,11 @@ void AssemblyFeed::read(const std::vector<Datagram>& datagrams)
     for (unsigned n = 0; n < nCount; ++n) {
         const Datagram& datagram = datagrams[n];
         const size_t nHeader = std::min(datagram.size(), nHeaderBytes);
-        std::memcpy(headers[n].data(), datagram.data(), nHeader);
         const size_t nData = std::min<size_t>(datagram.size() - nHeader, m_assembler.dataBytes());
-        std::memcpy(m_assembler.landing(n), datagram.data() + nHeader, nData);
+        if (nHeader > 0) // an empty datagram has no bytes to copy, nor an address for them
+            std::memcpy(headers[n].data(), datagram.data(), nHeader);
+        if (nData > 0)
+            std::memcpy(m_assembler.landing(n), datagram.data() + nHeader, nData);
     }
     m_now += std::chrono::microseconds(20);
     for (unsigned n = 0; n < nCount; ++n) {
