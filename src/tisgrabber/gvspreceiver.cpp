@@ -152,6 +152,7 @@ GvspReceiver::Receive::Receive(GvspReceiver& owner, const Config& config, int fd
         m_iov[n][0] = {m_headers[n].data(), m_assembler.headerBytes()};
         m_messages[n].msg_hdr.msg_iov = m_iov[n].data();
         m_messages[n].msg_hdr.msg_iovlen = 2;
+        m_messages[n].msg_hdr.msg_name = &m_from[n];
     }
 }
 
@@ -296,19 +297,15 @@ void GvspReceiver::Receive::followPause()
 }
 
 // Receive thread. While paused, and until the socket takes the camera's datagrams alone,
-// everything lands in the scratch area: no other sender's bytes touch a frame.
+// everything lands in the scratch area: no other sender's bytes touch a frame. Only what the
+// kernel writes back is set again (the flags and the message's length it only writes).
 void GvspReceiver::Receive::prepare(bool bScratchOnly, unsigned nCount)
 {
     m_assembler.planLandings(nCount, bScratchOnly);
+    const size_t nDataBytes = m_assembler.dataBytes();
     for (unsigned n = 0; n < nCount; ++n) {
-        m_iov[n][1] = {m_assembler.landing(n), m_assembler.dataBytes()};
-        mmsghdr& message = m_messages[n];
-        message.msg_hdr.msg_name = &m_from[n];
-        message.msg_hdr.msg_namelen = sizeof m_from[n];
-        message.msg_hdr.msg_control = nullptr;
-        message.msg_hdr.msg_controllen = 0;
-        message.msg_hdr.msg_flags = 0;
-        message.msg_len = 0;
+        m_iov[n][1] = {m_assembler.landing(n), nDataBytes};
+        m_messages[n].msg_hdr.msg_namelen = sizeof m_from[n];
     }
 }
 
