@@ -83,41 +83,37 @@ GvspAssembler::GvspAssembler(const Config& config, Output& output, Counts& count
 
 GvspAssembler::~GvspAssembler() = default;
 
+// Each expected payload packet goes to its place in its frame, where that place is still
+// empty; the rest to the landing's own scratch slot. The frame of the block expected is looked
+// up once a block, not once a landing.
 void GvspAssembler::planLandings(unsigned nCount, bool bScratchOnly)
 {
     m_nPlanned = std::min(nCount, kMaxLandings);
     Expect expect = m_next;
-    for (unsigned n = 0; n < m_nPlanned; ++n)
-        m_landing[n] = bScratchOnly ? m_scratch.get() + size_t {n} * m_nSlotBytes : landingFor(n, expect);
-}
-
-// A payload packet expected goes to its place in its frame, where that place is still empty;
-// the rest to the landing's own scratch slot.
-uint8_t* GvspAssembler::landingFor(unsigned nIndex, Expect& expect)
-{
-    uint8_t* pLanding = m_scratch.get() + size_t {nIndex} * m_nSlotBytes;
-    if (expect.bKnown && expect.nPacketId >= 1 && expect.nPacketId <= m_nMaxPackets) {
-        FrameSlot* pFrame = find(expect.nBlockId);
-        if (pFrame == nullptr && !isLate(expect.nBlockId) && !m_bWaitLeader)
-            pFrame = acquire(expect.nBlockId, false);
-        if (pFrame != nullptr && pFrame->received[expect.nPacketId] == 0)
-            pLanding = pFrame->buffer.get() + size_t {expect.nPacketId - 1} * m_nSlotBytes;
+    FrameSlot* pFrame = nullptr;
+    bool bLooked = false;
+    for (unsigned n = 0; n < m_nPlanned; ++n) {
+        m_landing[n] = m_scratch.get() + size_t {n} * m_nSlotBytes;
+        if (bScratchOnly || !expect.bKnown)
+            continue;
+        if (!bLooked) {
+            pFrame = find(expect.nBlockId);
+            bLooked = true;
+        }
+        if (expect.nPacketId >= 1 && expect.nPacketId <= m_nMaxPackets) {
+            if (pFrame == nullptr && !isLate(expect.nBlockId) && !m_bWaitLeader)
+                pFrame = acquire(expect.nBlockId, false);
+            if (pFrame != nullptr && pFrame->received[expect.nPacketId] == 0)
+                m_landing[n] = pFrame->buffer.get() + size_t {expect.nPacketId - 1} * m_nSlotBytes;
+        }
+        if (expect.nPacketId <= lastPayloadId(pFrame)) {
+            ++expect.nPacketId;
+            continue;
+        }
+        expect.nBlockId = nextBlock(expect.nBlockId);
+        expect.nPacketId = 0;
+        bLooked = false;
     }
-    advance(expect);
-    return pLanding;
-}
-
-void GvspAssembler::advance(Expect& expect)
-{
-    if (!expect.bKnown)
-        return;
-    const uint32_t nLast = lastPayloadId(find(expect.nBlockId));
-    if (expect.nPacketId <= nLast) {
-        ++expect.nPacketId;
-        return;
-    }
-    expect.nBlockId = nextBlock(expect.nBlockId);
-    expect.nPacketId = 0;
 }
 
 uint32_t GvspAssembler::lastPayloadId(const FrameSlot* pFrame) const
@@ -161,7 +157,10 @@ void GvspAssembler::take(const Datagram& datagram, int nLanding, unsigned nUnrea
         m_counts.nErrors.fetch_add(1, std::memory_order_relaxed);
         return;
     }
-    FrameSlot* pFrame = frameFor(header->nBlockId, header->nContentType == kGvspLeader);
+    FrameSlot* pFrame = m_pLastFrame != nullptr && m_pLastFrame->state == FrameSlot::State::Started && m_pLastFrame->nBlockId == header->nBlockId
+        ? m_pLastFrame
+        : frameFor(header->nBlockId, header->nContentType == kGvspLeader);
+    m_pLastFrame = pFrame;
     if (pFrame == nullptr) {
         ignore();
         return;

@@ -109,8 +109,6 @@ private:
         uint32_t nPacketId = 0;
     };
 
-    uint8_t* landingFor(unsigned nIndex, Expect& expect);
-    void advance(Expect& expect);
     uint32_t lastPayloadId(const FrameSlot* pFrame) const;
     Expect after(const FrameSlot& frame, uint32_t nPacketId, uint8_t nContent) const;
 
@@ -155,6 +153,7 @@ private:
     unsigned m_nPlanned = 0;
 
     Expect m_next; // the packet expected after the last one taken
+    FrameSlot* m_pLastFrame = nullptr; // the frame of the last datagram taken, while it is in progress
     bool m_bWaitLeader = false;
     bool m_bHaveHanded = false;
     uint64_t m_nLastHanded = 0;
