@@ -6,6 +6,7 @@
 #include "endpointtext.h"
 #include "gvspassembler.h"
 #include "gvsppacket.h"
+#include "kerneldrops.h"
 #include "logging.h"
 
 #include <arpa/inet.h>
@@ -101,6 +102,7 @@ private:
     bool readBatch();
     void prepare(bool bScratchOnly, unsigned nCount);
     void process(unsigned nIndex, Clock::time_point now);
+    void countDrops(const msghdr& message);
     bool fromCamera(const sockaddr_in& from);
 
     void handOn(const GvspFrame& frame) override;
@@ -123,6 +125,12 @@ private:
     std::array<std::array<iovec, 2>, kBatch> m_iov {};
     std::array<mmsghdr, kBatch> m_messages {};
     std::array<sockaddr_in, kBatch> m_from {};
+    struct alignas(cmsghdr) Control {
+        uint8_t aBytes[KernelDrops::kControlBytes];
+    };
+    std::array<Control, kBatch> m_control {};
+    KernelDrops m_drops;
+    bool m_bDropsWarned = false; // in this run
 
     unsigned m_nBatch = kMinBatch; // messages made ready for the next read
     bool m_bLastReadEmptied = false;
@@ -153,6 +161,7 @@ GvspReceiver::Receive::Receive(GvspReceiver& owner, const Config& config, int fd
         m_messages[n].msg_hdr.msg_iov = m_iov[n].data();
         m_messages[n].msg_hdr.msg_iovlen = 2;
         m_messages[n].msg_hdr.msg_name = &m_from[n];
+        m_messages[n].msg_hdr.msg_control = m_control[n].aBytes;
     }
 }
 
@@ -291,6 +300,7 @@ void GvspReceiver::Receive::followPause()
     if (nResumes != m_nSeenResumes) {
         m_nSeenResumes = nResumes;
         m_assembler.forget(true);
+        m_bDropsWarned = false;
     }
     if (m_bPausedBatch)
         m_assembler.forget(false);
@@ -306,21 +316,37 @@ void GvspReceiver::Receive::prepare(bool bScratchOnly, unsigned nCount)
     for (unsigned n = 0; n < nCount; ++n) {
         m_iov[n][1] = {m_assembler.landing(n), nDataBytes};
         m_messages[n].msg_hdr.msg_namelen = sizeof m_from[n];
+        m_messages[n].msg_hdr.msg_controllen = sizeof m_control[n].aBytes;
     }
 }
 
 // Receive thread: the camera's datagrams go to the assembler, as they landed.
 void GvspReceiver::Receive::process(unsigned nIndex, Clock::time_point now)
 {
+    const mmsghdr& message = m_messages[nIndex];
+    countDrops(message.msg_hdr);
     if (!fromCamera(m_from[nIndex]) || m_bPausedBatch)
         return;
-    const mmsghdr& message = m_messages[nIndex];
     GvspAssembler::Datagram datagram;
     datagram.pHeader = m_headers[nIndex].data();
     datagram.pData = m_assembler.landing(nIndex);
     datagram.nLength = message.msg_len;
     datagram.bTruncated = (message.msg_hdr.msg_flags & MSG_TRUNC) != 0;
     m_assembler.take(datagram, static_cast<int>(nIndex), nIndex + 1, now);
+}
+
+// Receive thread: what the kernel dropped at the full socket, apart from packets that never
+// came; told once a run.
+void GvspReceiver::Receive::countDrops(const msghdr& message)
+{
+    const uint32_t nNew = m_drops.newDrops(message);
+    if (nNew == 0)
+        return;
+    const uint64_t nDropped = m_owner.m_nKernelDropped.fetch_add(nNew, std::memory_order_relaxed) + nNew;
+    if (m_bDropsWarned)
+        return;
+    m_bDropsWarned = true;
+    warnKernelDrops(nDropped, m_owner.m_nAskedSocketBuffer, m_owner.m_nGrantedSocketBuffer);
 }
 
 // Receive thread. The first datagram from the camera's address tells its source port; the
@@ -427,7 +453,9 @@ std::unique_ptr<GvspReceiver> GvspReceiver::start(const Config& config, FrameHan
         return nullptr;
     }
     pReceiver->m_fdStop = fdStop;
+    pReceiver->m_nAskedSocketBuffer = config.nSocketBufferBytes;
     pReceiver->m_nGrantedSocketBuffer = grantSocketBuffer(config.fdSocket, config.nSocketBufferBytes);
+    KernelDrops::ask(config.fdSocket);
     pReceiver->m_nCameraPort.store(ntohs(config.camera.sin_port));
     pReceiver->m_handler = std::move(handler);
     const int fdForeign = bindBeside(config.fdSocket, local);

@@ -70,6 +70,8 @@ public:
     // Counters, readable from any thread while the receiver runs.
     uint64_t framesHandedOn() const { return m_nFramesHandedOn.load(std::memory_order_relaxed); }
     uint64_t foreignPackets() const { return m_nForeignPackets.load(std::memory_order_relaxed); }
+    // Datagrams the kernel dropped because the socket's buffer was full.
+    uint64_t kernelDropped() const { return m_nKernelDropped.load(std::memory_order_relaxed); }
     uint64_t resendRequests() const { return m_nResendRequests.load(std::memory_order_relaxed); }
     uint64_t resentPackets() const { return m_assembled.nResent.load(std::memory_order_relaxed); }
     // Late, duplicate, of the other header kind, unknown content, cut below a header.
@@ -93,9 +95,11 @@ private:
     std::atomic<bool> m_bStop {false};
     std::atomic<bool> m_bPaused {false};
     std::atomic<uint32_t> m_nResumes {0}; // the thread forgets its frames when this moves
+    int m_nAskedSocketBuffer = 0;
     int m_nGrantedSocketBuffer = 0;
     std::atomic<uint64_t> m_nFramesHandedOn {0};
     std::atomic<uint64_t> m_nForeignPackets {0};
+    std::atomic<uint64_t> m_nKernelDropped {0};
     std::atomic<uint64_t> m_nResendRequests {0};
     GvspAssembler::Counts m_assembled;
     std::atomic<uint16_t> m_nCameraPort {0};
