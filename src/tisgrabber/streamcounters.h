@@ -18,5 +18,6 @@ struct StreamCounters {
     std::atomic<uint64_t> nForeignPackets {0}; // stream packets from another sender than the camera
     // Set by the first stream of an open that got less buffer than asked, so it warns once.
     std::atomic<bool> bSmallBufferReported {false};
+    std::atomic<uint64_t> nKernelDropped {0}; // datagrams the kernel dropped because the socket buffer was full
     std::atomic<uint64_t> nStrayBlocks {0}; // frames under a block id far outside the stream's window, set aside
 };
