@@ -40,7 +40,10 @@ std::unique_ptr<StreamSource> StreamSource::start(ArvStream* pStream, const Stre
         qCWarning(lcGrabber, "the stream is not kept to the camera's packets: %s", std::strerror(errno));
         return nullptr;
     }
-    GvspHeaderFilter::attachToUdpSocket(stream.fdStream, stream.bExtendedIds);
+    // On the packet path nobody reads the UDP socket: what reaches it only shows that the
+    // camera's datagrams arrive (PacketSocketWatch), and the ring's filter checks the header.
+    if (!stream.bPacketSocket)
+        GvspHeaderFilter::attachToUdpSocket(stream.fdStream, stream.bExtendedIds);
     const int fdForeign = bindBeside(stream.fdStream, local);
     Stream anyPort = stream;
     anyPort.camera.sin_port = 0;
