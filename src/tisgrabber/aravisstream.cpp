@@ -1,6 +1,7 @@
 // AravisStream: a device's stream received by Aravis, on its packet socket or its UDP socket.
 #include "aravisstream.h"
 
+#include "callbackscope.h"
 #include "deviceaddress.h"
 #include "extendedids.h"
 #include "firstpacketid.h"
@@ -66,6 +67,29 @@ ReceivedFrame receivedFrame(ArvBuffer* pBuffer)
         frame.nPixelFormat = arv_buffer_get_image_pixel_format(pBuffer);
     }
     return frame;
+}
+
+bool hasData(ArvBuffer* pBuffer)
+{
+    size_t nReceived = 0;
+    arv_buffer_get_data(pBuffer, &nReceived);
+    return nReceived > 0 || arv_buffer_get_status(pBuffer) == ARV_BUFFER_STATUS_SUCCESS;
+}
+
+// The port the camera streams from, where its stream channel's source port register (optional
+// in GigE Vision) tells it; 0 where not.
+uint16_t sourcePortOf(ArvCamera* pCamera)
+{
+    constexpr guint64 kStreamChannelSourcePort = 0x0D1C;
+    guint32 nValue = 0;
+    GError* error = nullptr;
+    if (!arv_device_read_register(arv_camera_get_device(pCamera), kStreamChannelSourcePort, &nValue, &error)) {
+        // Optional: a camera without it answers an error at each start, which is no fault.
+        qCDebug(lcGrabber, "the camera tells no stream source port: %s", error != nullptr ? error->message : "no answer");
+        g_clear_error(&error);
+        return 0;
+    }
+    return static_cast<uint16_t>(nValue & 0xFFFF);
 }
 
 }
@@ -165,10 +189,18 @@ void AravisStream::onBufferDone()
     if (pStream == nullptr)
         return;
     while (ArvBuffer* pBuffer = arv_stream_try_pop_buffer(pStream)) {
+        if (m_pSource != nullptr && hasData(pBuffer))
+            m_pSource->noteBuffer();
         if (takesFrames() && m_filter.standsForAFrame(pBuffer))
             account(pBuffer);
         recycle(pStream, pBuffer);
     }
+}
+
+void AravisStream::onResume()
+{
+    if (m_pSource != nullptr)
+        m_pSource->beginRun(sourcePortOf(m_pCamera), CallbackScope::insideFrame(m_path.sink().hGrabber));
 }
 
 // A resumed stream's socket carries the camera's packets only: its runs need no held start.

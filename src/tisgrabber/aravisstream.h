@@ -47,6 +47,9 @@ private:
     static void onStreamEvent(void* pUserData, ArvStreamCallbackType type, ArvBuffer* pBuffer);
     // Stream thread: counts, numbers and delivers each finished buffer waiting, then gives it back.
     void onBufferDone();
+    // Under the operation lock, from the host or inside the frame callback: the run takes the
+    // camera's source port anew.
+    void onResume() override;
     // Stream thread, the steps of onBufferDone.
     void newRun() override;
     void account(ArvBuffer* pBuffer);

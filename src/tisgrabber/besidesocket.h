@@ -4,6 +4,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <cstddef>
 #include <cstdint>
 
 // Binds a new non-blocking UDP socket to local, the address and port fdBound is bound to;
@@ -11,16 +12,22 @@
 // socket lets a third bind the port once both are bound. -1, with a warning, where it cannot.
 int bindBeside(int fdBound, const sockaddr_in& local);
 
-// Takes every datagram queued on such a socket, telling each one's sender.
-template <typename OnSender>
-void drainBeside(int fdBeside, OnSender onSender)
+// The first bytes of a datagram that drainBeside tells: an extended GVSP header.
+constexpr size_t kBesideHeadBytes = 20;
+
+// Takes every datagram queued on such a socket, telling each one's sender, its first bytes (up
+// to kBesideHeadBytes of them) and its whole length.
+template <typename OnDatagram>
+void drainBeside(int fdBeside, OnDatagram onDatagram)
 {
     for (;;) {
         sockaddr_in from {};
         socklen_t nLength = sizeof from;
-        uint8_t nByte = 0;
-        if (recvfrom(fdBeside, &nByte, sizeof nByte, MSG_DONTWAIT | MSG_TRUNC, reinterpret_cast<sockaddr*>(&from), &nLength) < 0)
+        uint8_t aHead[kBesideHeadBytes] {};
+        const ssize_t nRead = recvfrom(fdBeside, aHead, sizeof aHead, MSG_DONTWAIT | MSG_TRUNC, reinterpret_cast<sockaddr*>(&from), &nLength);
+        if (nRead < 0)
             return;
-        onSender(from);
+        const auto nBytes = static_cast<size_t>(nRead);
+        onDatagram(from, aHead, nBytes < sizeof aHead ? nBytes : sizeof aHead);
     }
 }

@@ -415,7 +415,7 @@ void GvspReceiver::Receive::askResend(uint64_t nBlockId, uint32_t nFirst, uint32
 // Receive thread: takes every datagram queued on the socket beside the stream's.
 void GvspReceiver::Receive::drainForeign()
 {
-    drainBeside(m_fdForeign, [this](const sockaddr_in& from) { countForeign(from); });
+    drainBeside(m_fdForeign, [this](const sockaddr_in& from, const uint8_t*, size_t) { countForeign(from); });
 }
 
 // Receive thread: one warning per receiver, naming the first foreign sender.

@@ -78,8 +78,8 @@ PacketFilter::Checks PacketFilter::checksOf(int fd)
     return checks;
 }
 
-// Aravis's checks in its order, with the header length, the source port and the GVSP header
-// added; every failed check jumps to the last instruction, which drops the packet.
+// Aravis's checks in its order, with the header length, the source port (unless 0) and the GVSP
+// header added; every failed check jumps to the last instruction, which drops the packet.
 bool PacketFilter::attach(int fd, const Checks& checks, uint16_t nCameraPort, bool bExtendedIds)
 {
     std::vector<sock_filter> code = {
@@ -96,11 +96,13 @@ bool PacketFilter::attach(int fd, const Checks& checks, uint16_t nCameraPort, bo
         BPF_STMT(kLoadIpHeaderLength, kIpHeaderLength),
         BPF_STMT(BPF_MISC | BPF_TXA, 0),
         BPF_JUMP(BPF_JMP | BPF_JGE | BPF_K, kMinIpHeaderBytes, 0, 0),
-        BPF_STMT(kLoadHalfAfterIp, kUdpSourcePort),
-        BPF_JUMP(kJumpEqual, nCameraPort, 0, 0),
-        BPF_STMT(kLoadHalfAfterIp, kUdpDestinationPort),
-        BPF_JUMP(kJumpEqual, checks.nPort, 0, 0),
     };
+    if (nCameraPort != 0) {
+        code.push_back(BPF_STMT(kLoadHalfAfterIp, kUdpSourcePort));
+        code.push_back(BPF_JUMP(kJumpEqual, nCameraPort, 0, 0));
+    }
+    code.push_back(BPF_STMT(kLoadHalfAfterIp, kUdpDestinationPort));
+    code.push_back(BPF_JUMP(kJumpEqual, checks.nPort, 0, 0));
     const std::vector<sock_filter> gvsp = GvspHeaderFilter::checks(kUdpAfterIp, bExtendedIds);
     code.insert(code.end(), gvsp.begin(), gvsp.end());
     code.push_back(BPF_STMT(BPF_RET | BPF_K, checks.nAccept));

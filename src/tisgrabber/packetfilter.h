@@ -21,7 +21,8 @@ public:
         Refused,  // found, but the kernel took no new filter
     };
 
-    // Addresses and ports in host order.
+    // Addresses and ports in host order; nCameraPort 0 takes any source port of the camera's
+    // address again, as Aravis's filter did, while the port is still to learn.
     static Result narrowToSource(uint32_t nCameraAddress, uint16_t nCameraPort, uint16_t nStreamPort, bool bExtendedIds);
 
 private:

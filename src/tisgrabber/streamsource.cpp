@@ -14,6 +14,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -45,21 +46,10 @@ std::unique_ptr<StreamSource> StreamSource::start(ArvStream* pStream, const Stre
     if (!stream.bPacketSocket)
         GvspHeaderFilter::attachToUdpSocket(stream.fdStream, stream.bExtendedIds);
     const int fdForeign = bindBeside(stream.fdStream, local);
-    Stream anyPort = stream;
-    anyPort.camera.sin_port = 0;
-    if (connect(stream.fdStream, reinterpret_cast<const sockaddr*>(&anyPort.camera), sizeof anyPort.camera) != 0) {
-        qCWarning(lcGrabber, "the stream is not kept to the camera's packets: %s", std::strerror(errno));
-        if (fdForeign >= 0)
-            ::close(fdForeign);
-        ::close(fdStop);
+    std::unique_ptr<StreamSource> pSource(new StreamSource(pStream, stream, fdForeign, fdStop, pCounters));
+    if (!pSource->connectTo(0))
         return nullptr;
-    }
-    std::unique_ptr<StreamSource> pSource(new StreamSource(pStream, anyPort, fdForeign, fdStop, pCounters));
-    if (!stream.bPacketSocket) {
-        arv_stream_stop_thread(pStream, FALSE);
-        pSource->m_bHoldsAravisThread = true;
-    }
-    pSource->m_thread = std::thread([pSelf = pSource.get()] { pSelf->run(); });
+    pSource->startThread();
     return pSource;
 }
 
@@ -94,6 +84,68 @@ void StreamSource::stop()
     releaseAravisThread();
 }
 
+void StreamSource::beginRun(uint16_t nKnownPort, bool bOnStreamThread)
+{
+    stop();
+    uint64_t nCount = 0;
+    [[maybe_unused]] const ssize_t nRead = read(m_fdStop, &nCount, sizeof nCount);
+    m_bStop.store(false);
+    m_bReported = false;
+    m_bReportedMove = false;
+    m_change.forget();
+    m_bPortFromRegister = nKnownPort != 0;
+    const bool bKeepsPort = nKnownPort == 0 && bOnStreamThread && !m_bPacketSocket;
+    if (!bKeepsPort) {
+        m_bSettled.store(false, std::memory_order_relaxed);
+        connectTo(nKnownPort);
+        dropQueued();
+        // The ring takes the camera's address from any port until the run's first leader.
+        if (m_bPacketSocket && nKnownPort == 0)
+            PacketFilter::narrowToSource(ntohl(m_camera.sin_addr.s_addr), 0, localPort(), m_bExtendedIds);
+    }
+    startThread();
+}
+
+uint16_t StreamSource::localPort() const
+{
+    sockaddr_in local {};
+    socklen_t nLength = sizeof local;
+    getsockname(m_fdStream, reinterpret_cast<sockaddr*>(&local), &nLength);
+    return ntohs(local.sin_port);
+}
+
+// With Aravis's thread held, or on the packet path, where nobody reads the socket: what the
+// last run left queued, from the camera's old port too, is no datagram of the new run's.
+void StreamSource::dropQueued() const
+{
+    uint8_t nByte = 0;
+    while (recv(m_fdStream, &nByte, sizeof nByte, MSG_DONTWAIT | MSG_TRUNC) >= 0) {
+    }
+}
+
+// Where the port is still to learn on the UDP path, Aravis's thread is held until it is known.
+bool StreamSource::connectTo(uint16_t nPort)
+{
+    m_camera.sin_port = htons(nPort);
+    if (connect(m_fdStream, reinterpret_cast<const sockaddr*>(&m_camera), sizeof m_camera) != 0) {
+        qCWarning(lcGrabber, "the stream is not kept to the camera's packets: %s", std::strerror(errno));
+        return false;
+    }
+    if (nPort != 0) {
+        m_bSettled.store(true, std::memory_order_release);
+        qCDebug(lcGrabber, "stream packets taken from the camera at %s only, the port its register tells", cameraText().c_str());
+    } else if (!m_bPacketSocket && !m_bHoldsAravisThread) {
+        arv_stream_stop_thread(m_pStream, FALSE);
+        m_bHoldsAravisThread = true;
+    }
+    return true;
+}
+
+void StreamSource::startThread()
+{
+    m_thread = std::thread([this] { run(); });
+}
+
 void StreamSource::releaseAravisThread()
 {
     if (!m_bHoldsAravisThread)
@@ -102,10 +154,12 @@ void StreamSource::releaseAravisThread()
     arv_stream_start_thread(m_pStream);
 }
 
-// Source thread. The stream socket is watched until the camera's first packet.
+// Source thread. The stream socket is watched until the camera's first leader.
 void StreamSource::run()
 {
-    bool bSettled = false;
+    bool bSettled = m_bSettled.load(std::memory_order_relaxed);
+    if (bSettled && m_bPacketSocket)
+        narrowPacketFilter();
     for (;;) {
         pollfd aPoll[3] = {{m_fdStop, POLLIN, 0}, {m_fdForeign, POLLIN, 0}, {bSettled ? -1 : m_fdStream, POLLIN, 0}};
         const int nReady = poll(aPoll, 3, -1);
@@ -121,21 +175,27 @@ void StreamSource::run()
 }
 
 // Source thread. The socket, connected to the camera's address, takes nothing else: the
-// first datagram queued from it tells the camera's source port, and the socket takes that
-// port alone from then on. False while none is queued (a peek also clears an error queued).
-// What came before the connect from elsewhere is taken off the queue, which nobody else
-// reads yet, and counted.
+// first leader queued from it tells the camera's source port, and the socket takes that port
+// alone from then on. False while none is queued (a peek also clears an error queued). What
+// came before it is taken off the queue, which nobody else reads yet: from elsewhere, counted
+// foreign; from the camera's address, no frame's on the UDP path, counted so too, while on the
+// packet path Aravis's ring has it.
 bool StreamSource::settle()
 {
     sockaddr_in from {};
     socklen_t nLength = sizeof from;
-    uint8_t nByte = 0;
-    if (recvfrom(m_fdStream, &nByte, sizeof nByte, MSG_PEEK | MSG_DONTWAIT | MSG_TRUNC, reinterpret_cast<sockaddr*>(&from), &nLength) < 0)
+    uint8_t aHead[kBesideHeadBytes] {};
+    const ssize_t nRead = recvfrom(m_fdStream, aHead, sizeof aHead, MSG_PEEK | MSG_DONTWAIT | MSG_TRUNC, reinterpret_cast<sockaddr*>(&from),
+                                   &nLength);
+    if (nRead < 0)
         return false;
-    if (from.sin_family != AF_INET || from.sin_addr.s_addr != m_camera.sin_addr.s_addr || from.sin_port == 0) {
-        [[maybe_unused]] const ssize_t nTaken = recv(m_fdStream, &nByte, sizeof nByte, MSG_DONTWAIT | MSG_TRUNC);
-        m_pCounters->nForeignPackets.fetch_add(1, std::memory_order_relaxed);
-        reportForeign(from);
+    const bool bCameras = from.sin_family == AF_INET && from.sin_addr.s_addr == m_camera.sin_addr.s_addr && from.sin_port != 0;
+    if (!bCameras || !SourcePort::isLeader(aHead, std::min(static_cast<size_t>(nRead), sizeof aHead), m_bExtendedIds)) {
+        [[maybe_unused]] const ssize_t nTaken = recv(m_fdStream, aHead, 1, MSG_DONTWAIT | MSG_TRUNC);
+        if (!bCameras || !m_bPacketSocket) {
+            m_pCounters->nForeignPackets.fetch_add(1, std::memory_order_relaxed);
+            reportForeign(from);
+        }
         return false;
     }
     m_camera.sin_port = from.sin_port;
@@ -157,11 +217,9 @@ void StreamSource::narrowPacketFilter() const
 {
     const uint32_t nCamera = ntohl(m_camera.sin_addr.s_addr);
     const uint16_t nCameraPort = ntohs(m_camera.sin_port);
-    sockaddr_in local {};
-    socklen_t nLength = sizeof local;
-    getsockname(m_fdStream, reinterpret_cast<sockaddr*>(&local), &nLength);
+    const uint16_t nStreamPort = localPort();
     for (int nWaitedMs = 0; nWaitedMs < kFilterWaitMs; nWaitedMs += kFilterSliceMs) {
-        switch (PacketFilter::narrowToSource(nCamera, nCameraPort, ntohs(local.sin_port), m_bExtendedIds)) {
+        switch (PacketFilter::narrowToSource(nCamera, nCameraPort, nStreamPort, m_bExtendedIds)) {
         case PacketFilter::Result::Narrowed:
             qCDebug(lcGrabber, "packet socket filter narrowed to the camera's source port %u", static_cast<unsigned>(nCameraPort));
             return;
@@ -177,13 +235,35 @@ void StreamSource::narrowPacketFilter() const
     qCWarning(lcGrabber, "the packet socket's filter was not found: packets from another port of the camera's address may reach its frames");
 }
 
-// Source thread: takes every datagram queued on our socket.
+// Source thread: takes every datagram queued on our socket. Leaders from another port of the
+// camera's address, while no buffer came of the camera's own port, move the stream there.
 void StreamSource::countForeign()
 {
-    drainBeside(m_fdForeign, [this](const sockaddr_in& from) {
+    drainBeside(m_fdForeign, [this](const sockaddr_in& from, const uint8_t* pHead, size_t nHead) {
         m_pCounters->nForeignPackets.fetch_add(1, std::memory_order_relaxed);
         reportForeign(from);
+        const bool bCamerasAddress = from.sin_family == AF_INET && from.sin_addr.s_addr == m_camera.sin_addr.s_addr;
+        if (bCamerasAddress && m_bSettled.load(std::memory_order_relaxed) && !m_bPortFromRegister
+            && m_change.offer(ntohs(from.sin_port), pHead, nHead, m_bExtendedIds, m_nBuffers.load(std::memory_order_relaxed)))
+            follow(ntohs(from.sin_port));
     });
+}
+
+// Source thread: the camera streams from another port now; once a run it is told.
+void StreamSource::follow(uint16_t nPort)
+{
+    const uint16_t nOld = ntohs(m_camera.sin_port);
+    m_camera.sin_port = htons(nPort);
+    if (connect(m_fdStream, reinterpret_cast<const sockaddr*>(&m_camera), sizeof m_camera) != 0) {
+        qCWarning(lcGrabber, "the stream cannot follow the camera to port %u: %s", static_cast<unsigned>(nPort), std::strerror(errno));
+        return;
+    }
+    if (!m_bReportedMove)
+        qCWarning(lcGrabber, "the camera's stream comes from port %u now, not %u: followed", static_cast<unsigned>(nPort),
+                  static_cast<unsigned>(nOld));
+    m_bReportedMove = true;
+    if (m_bPacketSocket)
+        narrowPacketFilter();
 }
 
 // Source thread: one warning per run, naming the first foreign sender.
