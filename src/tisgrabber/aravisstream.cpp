@@ -7,6 +7,7 @@
 #include "firstpacketid.h"
 #include "logging.h"
 #include "socketbuffer.h"
+#include "sourceport.h"
 #include "streamcounters.h"
 #include "streamsource.h"
 
@@ -74,22 +75,6 @@ bool hasData(ArvBuffer* pBuffer)
     size_t nReceived = 0;
     arv_buffer_get_data(pBuffer, &nReceived);
     return nReceived > 0 || arv_buffer_get_status(pBuffer) == ARV_BUFFER_STATUS_SUCCESS;
-}
-
-// The port the camera streams from, where its stream channel's source port register (optional
-// in GigE Vision) tells it; 0 where not.
-uint16_t sourcePortOf(ArvCamera* pCamera)
-{
-    constexpr guint64 kStreamChannelSourcePort = 0x0D1C;
-    guint32 nValue = 0;
-    GError* error = nullptr;
-    if (!arv_device_read_register(arv_camera_get_device(pCamera), kStreamChannelSourcePort, &nValue, &error)) {
-        // Optional: a camera without it answers an error at each start, which is no fault.
-        qCDebug(lcGrabber, "the camera tells no stream source port: %s", error != nullptr ? error->message : "no answer");
-        g_clear_error(&error);
-        return 0;
-    }
-    return static_cast<uint16_t>(nValue & 0xFFFF);
 }
 
 }
@@ -200,7 +185,7 @@ void AravisStream::onBufferDone()
 void AravisStream::onResume()
 {
     if (m_pSource != nullptr)
-        m_pSource->beginRun(sourcePortOf(m_pCamera), CallbackScope::insideFrame(m_path.sink().hGrabber));
+        m_pSource->beginRun(SourcePort::fromRegister(m_pCamera), CallbackScope::insideFrame(m_path.sink().hGrabber));
 }
 
 // A resumed stream's socket carries the camera's packets only: its runs need no held start.

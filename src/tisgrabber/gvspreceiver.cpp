@@ -8,6 +8,7 @@
 #include "gvsppacket.h"
 #include "kerneldrops.h"
 #include "logging.h"
+#include "sourceport.h"
 
 #include <arpa/inet.h>
 #include <poll.h>
@@ -103,13 +104,16 @@ private:
     void prepare(bool bScratchOnly, unsigned nCount);
     void process(unsigned nIndex, Clock::time_point now);
     void countDrops(const msghdr& message);
-    bool fromCamera(const sockaddr_in& from);
+    bool fromCamera(const sockaddr_in& from, const uint8_t* pHeader, size_t nLength, Clock::time_point now);
+    void learnPort(uint16_t nPort);
+    void follow(uint16_t nPort);
 
     void handOn(const GvspFrame& frame) override;
     void askResend(uint64_t nBlockId, uint32_t nFirst, uint32_t nLast) override;
 
     void drainForeign();
     void countForeign(const sockaddr_in& from);
+    void offerForeign(const sockaddr_in& from, const uint8_t* pHeader, size_t nLength);
 
     GvspReceiver& m_owner;
     const int m_fdStream;
@@ -119,6 +123,7 @@ private:
     const bool m_bExtended;
     const uint16_t m_nChannel;
     const uint16_t m_nControlPort;
+    std::atomic<uint64_t>* const m_pForeignPackets;
 
     GvspAssembler m_assembler;
     std::array<std::array<uint8_t, kGvspExtendedHeaderBytes>, kBatch> m_headers {};
@@ -142,6 +147,11 @@ private:
     uint32_t m_nSeenResumes = 0;
     uint16_t m_nRequestId = 0;
     bool m_bReportedForeign = false;
+    // The camera's port, as the run learnt or followed it.
+    bool m_bPortFromCaller = false; // then no other port is followed
+    bool m_bReportedMove = false;   // in this run
+    Clock::time_point m_lastFromPort; // the last datagram from the camera's port
+    SourcePort::Change m_change;
 };
 
 GvspReceiver::Receive::Receive(GvspReceiver& owner, const Config& config, int fdForeign, int fdResend)
@@ -153,6 +163,7 @@ GvspReceiver::Receive::Receive(GvspReceiver& owner, const Config& config, int fd
     , m_bExtended(config.bExtendedIds)
     , m_nChannel(config.nChannel)
     , m_nControlPort(config.nControlPort)
+    , m_pForeignPackets(config.pForeignPackets)
     , m_assembler(assemblyOf(config), *this, owner.m_assembled)
     , m_bConnected(config.camera.sin_port != 0)
 {
@@ -209,9 +220,10 @@ void GvspReceiver::Receive::run()
             }
         }
         followPause();
+        // The camera's own datagrams first: a port change is judged by when they came last.
+        const bool bDrained = !bStream || readBatch();
         if (bForeign)
             drainForeign();
-        const bool bDrained = !bStream || readBatch();
         m_assembler.service(Clock::now(), bDrained);
     }
     ::close(fdPoll);
@@ -301,6 +313,15 @@ void GvspReceiver::Receive::followPause()
         m_nSeenResumes = nResumes;
         m_assembler.forget(true);
         m_bDropsWarned = false;
+        m_bReportedMove = false;
+        m_change.forget();
+        // The resume connected the socket to what it knows: the port learnt anew.
+        m_camera.sin_port = htons(m_owner.m_nResumePort.load());
+        m_owner.m_nCameraPort.store(ntohs(m_camera.sin_port), std::memory_order_relaxed);
+        m_bPortFromCaller = m_camera.sin_port != 0;
+        m_bConnected = m_bPortFromCaller;
+        m_bTrusted = false;
+        m_lastFromPort = Clock::now();
     }
     if (m_bPausedBatch)
         m_assembler.forget(false);
@@ -325,7 +346,8 @@ void GvspReceiver::Receive::process(unsigned nIndex, Clock::time_point now)
 {
     const mmsghdr& message = m_messages[nIndex];
     countDrops(message.msg_hdr);
-    if (!fromCamera(m_from[nIndex]) || m_bPausedBatch)
+    const size_t nHeader = std::min<size_t>(message.msg_len, m_assembler.headerBytes());
+    if (!fromCamera(m_from[nIndex], m_headers[nIndex].data(), nHeader, now) || m_bPausedBatch)
         return;
     GvspAssembler::Datagram datagram;
     datagram.pHeader = m_headers[nIndex].data();
@@ -349,28 +371,55 @@ void GvspReceiver::Receive::countDrops(const msghdr& message)
     warnKernelDrops(nDropped, m_owner.m_nAskedSocketBuffer, m_owner.m_nGrantedSocketBuffer);
 }
 
-// Receive thread. The first datagram from the camera's address tells its source port; the
-// socket is connected to that from then on. What was queued before from elsewhere is counted.
-bool GvspReceiver::Receive::fromCamera(const sockaddr_in& from)
+// Receive thread. The run's first GVSP packet from the camera's address tells its source port;
+// the socket is connected to that from then on. What came before it, or from elsewhere, is
+// counted.
+bool GvspReceiver::Receive::fromCamera(const sockaddr_in& from, const uint8_t* pHeader, size_t nLength, Clock::time_point now)
 {
     if (from.sin_family != AF_INET || from.sin_addr.s_addr != m_camera.sin_addr.s_addr || from.sin_port == 0) {
         countForeign(from);
         return false;
     }
     if (m_camera.sin_port != 0) {
-        if (from.sin_port == m_camera.sin_port)
+        if (from.sin_port == m_camera.sin_port) {
+            m_lastFromPort = now;
             return true;
+        }
+        offerForeign(from, pHeader, nLength);
+        return false;
+    }
+    if (!SourcePort::isStreamPacket(pHeader, nLength, m_bExtended)) {
         countForeign(from);
         return false;
     }
-    m_camera.sin_port = from.sin_port;
-    m_owner.m_nCameraPort.store(ntohs(from.sin_port), std::memory_order_relaxed);
+    learnPort(from.sin_port);
+    m_lastFromPort = now;
+    return true;
+}
+
+// Receive thread: the socket takes the camera's address and this port (network order) alone.
+void GvspReceiver::Receive::learnPort(uint16_t nPort)
+{
+    m_camera.sin_port = nPort;
+    m_owner.m_nCameraPort.store(ntohs(nPort), std::memory_order_relaxed);
     m_bConnected = connect(m_fdStream, reinterpret_cast<const sockaddr*>(&m_camera), sizeof m_camera) == 0;
     if (!m_bConnected)
         qCWarning(lcGrabber, "the stream takes packets from any port of the camera's address: %s", std::strerror(errno));
     else
         qCDebug(lcGrabber, "stream packets taken from the camera at %s only", endpointText(m_camera, true).c_str());
-    return true;
+}
+
+// Receive thread: the camera streams from another port now; once a run it is told. What the
+// old port still sends is foreign from here on, so no frame mixes the two.
+void GvspReceiver::Receive::follow(uint16_t nPort)
+{
+    const uint16_t nOld = ntohs(m_camera.sin_port);
+    learnPort(nPort);
+    m_bTrusted = false;
+    if (!m_bReportedMove)
+        qCWarning(lcGrabber, "the camera's stream comes from port %u now, not %u: followed", static_cast<unsigned>(ntohs(nPort)),
+                  static_cast<unsigned>(nOld));
+    m_bReportedMove = true;
 }
 
 // Receive thread.
@@ -415,13 +464,29 @@ void GvspReceiver::Receive::askResend(uint64_t nBlockId, uint32_t nFirst, uint32
 // Receive thread: takes every datagram queued on the socket beside the stream's.
 void GvspReceiver::Receive::drainForeign()
 {
-    drainBeside(m_fdForeign, [this](const sockaddr_in& from, const uint8_t*, size_t) { countForeign(from); });
+    drainBeside(m_fdForeign, [this](const sockaddr_in& from, const uint8_t* pHead, size_t nHead) {
+        if (from.sin_family == AF_INET && from.sin_addr.s_addr == m_camera.sin_addr.s_addr && m_camera.sin_port != 0)
+            offerForeign(from, pHead, nHead);
+        else
+            countForeign(from);
+    });
+}
+
+// Receive thread: a datagram from another port of the camera's address, counted; that port's
+// leaders, while the camera's own port is quiet, move the stream there.
+void GvspReceiver::Receive::offerForeign(const sockaddr_in& from, const uint8_t* pHeader, size_t nLength)
+{
+    countForeign(from);
+    if (!m_bPortFromCaller && m_change.offer(ntohs(from.sin_port), pHeader, nLength, m_bExtended, m_lastFromPort, Clock::now()))
+        follow(from.sin_port);
 }
 
 // Receive thread: one warning per receiver, naming the first foreign sender.
 void GvspReceiver::Receive::countForeign(const sockaddr_in& from)
 {
     m_owner.m_nForeignPackets.fetch_add(1, std::memory_order_relaxed);
+    if (m_pForeignPackets != nullptr)
+        m_pForeignPackets->fetch_add(1, std::memory_order_relaxed);
     if (m_bReportedForeign)
         return;
     m_bReportedForeign = true;
@@ -453,6 +518,9 @@ std::unique_ptr<GvspReceiver> GvspReceiver::start(const Config& config, FrameHan
         return nullptr;
     }
     pReceiver->m_fdStop = fdStop;
+    pReceiver->m_fdStream = config.fdSocket;
+    pReceiver->m_cameraAddress = config.camera;
+    pReceiver->m_cameraAddress.sin_port = 0;
     pReceiver->m_nAskedSocketBuffer = config.nSocketBufferBytes;
     pReceiver->m_nGrantedSocketBuffer = grantSocketBuffer(config.fdSocket, config.nSocketBufferBytes);
     KernelDrops::ask(config.fdSocket);
@@ -509,8 +577,16 @@ void GvspReceiver::pause()
 }
 
 // The count moves before the flag, so a thread that sees the flag cleared sees the count too.
-void GvspReceiver::resume()
+// The socket is connected here, before the camera's first packet of the run can come: to the
+// camera's address alone while its port is to learn, so that a camera that moved to another
+// port reaches the socket rather than the one beside it.
+void GvspReceiver::resume(uint16_t nCameraPort)
 {
+    sockaddr_in target = m_cameraAddress;
+    target.sin_port = htons(nCameraPort);
+    if (connect(m_fdStream, reinterpret_cast<const sockaddr*>(&target), sizeof target) != 0)
+        qCWarning(lcGrabber, "the stream socket could not take the camera's packets anew: %s", std::strerror(errno));
+    m_nResumePort.store(nCameraPort);
     m_nResumes.fetch_add(1);
     m_bPaused.store(false);
 }

@@ -21,7 +21,11 @@
 // reordered across a frame's end and late trailers still count; frames are handed on in
 // block order, each once it is whole, or incomplete when it times out or its buffer is
 // needed. Lost packets are asked again (GVCP PACKETRESEND) where the camera resends.
-// Limit: a sender on the camera's address whose packet is the run's first is taken for it.
+// The camera's port is learnt anew at each resume, from its first GVSP packet (never from an
+// empty or malformed datagram) or from the port the caller knows; a camera whose leaders come from
+// another port while its own is quiet is followed there (SourcePort).
+// Limit: a sender on the camera's address whose packet is the run's first is taken for it,
+// unless the caller knows the camera's port.
 class GvspReceiver {
 public:
     struct Config {
@@ -41,6 +45,9 @@ public:
         uint16_t nControlPort = 3956;   // where resend requests go, on the camera's address
         uint32_t nMissingAfterMs = 20;  // a packet is asked for this long after a later one came
         uint32_t nFrameTimeoutMs = 100; // an unfinished frame is handed on this long after its last packet
+        // Counted there too as they come, beside foreignPackets(): the open's counters, which
+        // show them also while no frame reaches the host. Outlives the receiver.
+        std::atomic<uint64_t>* pForeignPackets = nullptr;
     };
     // Runs on the receive thread; the frame's memory is the receiver's again once it returns.
     // It may call pause() and resume(), never stop().
@@ -59,9 +66,11 @@ public:
     // Paused, the thread drains the socket and drops what it reads; a handler call already
     // running goes on (whoever must wait for it keeps a gate of its own: the library's
     // DeliveryGate). resume() forgets the frames in progress and starts again at the next
-    // leader. Threads: any, the receive thread inside the handler included.
+    // leader, from nCameraPort where the caller knows the camera's source port (its register),
+    // else from the port of the camera's first packet. Threads: any, the receive thread inside the handler
+    // included.
     void pause();
-    void resume();
+    void resume(uint16_t nCameraPort = 0);
 
     // SO_RCVBUF granted, in the terms asked (the kernel reports twice its own figure); 0 when
     // none was asked or sizing failed.
@@ -95,6 +104,9 @@ private:
     std::atomic<bool> m_bStop {false};
     std::atomic<bool> m_bPaused {false};
     std::atomic<uint32_t> m_nResumes {0}; // the thread forgets its frames when this moves
+    std::atomic<uint16_t> m_nResumePort {0}; // the port a resume knows, 0 for none; before m_nResumes
+    int m_fdStream = -1; // the receive thread's socket, connected anew by a resume
+    sockaddr_in m_cameraAddress {}; // the camera's address, port 0
     int m_nAskedSocketBuffer = 0;
     int m_nGrantedSocketBuffer = 0;
     std::atomic<uint64_t> m_nFramesHandedOn {0};

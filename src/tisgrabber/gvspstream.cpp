@@ -6,6 +6,7 @@
 #include "gvspreceiver.h"
 #include "logging.h"
 #include "socketbuffer.h"
+#include "sourceport.h"
 #include "streamcounters.h"
 
 #include <arpa/inet.h>
@@ -119,6 +120,7 @@ std::unique_ptr<GvspStream> GvspStream::create(ArvCamera* pCamera, const StreamS
     config.nBuffers = kFramesInProgress;
     config.bResend = settings.bResend;
     config.nSocketBufferBytes = StreamSettings::kSocketBufferBytes;
+    config.pForeignPackets = &sink.pCounters->nForeignPackets;
     GvspStream* pSelf = pLive.get();
     pLive->m_pReceiver = GvspReceiver::start(config, [pSelf](const GvspFrame& frame) { pSelf->onFrame(frame); });
     if (pLive->m_pReceiver == nullptr)
@@ -154,7 +156,6 @@ void GvspStream::stopReceiving()
         return;
     m_bStopped = true;
     m_pReceiver->stop();
-    countForeign();
     countKernelDropped();
     qCDebug(lcGrabber, "own receiver stopped: %llu frames handed on, %llu resend requests, %llu packets resent, %llu packets"
                        " ignored, %llu with an error status",
@@ -168,33 +169,24 @@ uint64_t GvspStream::discardedPackets() const
     return m_pReceiver != nullptr ? m_pReceiver->ignoredPackets() : 0;
 }
 
+// The receiver's count of the kernel's drops reaches the open's at each frame, and at each
+// stop, so a run whose packets reached no frame is counted too.
 void GvspStream::onPause()
 {
     m_pReceiver->pause();
+    countKernelDropped();
 }
 
 void GvspStream::onResume()
 {
-    m_pReceiver->resume();
+    m_pReceiver->resume(SourcePort::fromRegister(m_pCamera));
 }
 
 void GvspStream::onFrame(const GvspFrame& frame)
 {
-    countForeign();
     countKernelDropped();
     if (takesFrames())
         account(receivedFrame(frame));
-}
-
-void GvspStream::countForeign()
-{
-    const GvspReceiver* pReceiver = m_pStarted.load(std::memory_order_acquire);
-    if (pReceiver == nullptr)
-        return;
-    const uint64_t nForeign = pReceiver->foreignPackets();
-    const uint64_t nCounted = m_nForeignCounted.exchange(nForeign, std::memory_order_relaxed);
-    if (nForeign > nCounted)
-        m_path.sink().pCounters->nForeignPackets.fetch_add(nForeign - nCounted, std::memory_order_relaxed);
 }
 
 void GvspStream::countKernelDropped()

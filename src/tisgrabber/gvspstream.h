@@ -40,7 +40,6 @@ private:
     // Receive thread.
     void onFrame(const GvspFrame& frame);
     // Receive thread, and whoever stops the receiver once it is joined.
-    void countForeign();
     void countKernelDropped();
 
     ArvCamera* m_pCamera;
@@ -50,8 +49,6 @@ private:
     std::atomic<GvspReceiver*> m_pStarted {nullptr};
     // Whoever stops the receiver, one thread at a time.
     bool m_bStopped = false;
-    // What of the receiver's foreign packets the counters hold already.
-    std::atomic<uint64_t> m_nForeignCounted {0};
-    // The same of the datagrams the kernel dropped at the socket.
+    // What of the datagrams the kernel dropped at the socket the counters hold already.
     std::atomic<uint64_t> m_nKernelDroppedCounted {0};
 };

@@ -1,6 +1,9 @@
 // SourcePort: which source port a camera's stream comes from: learnt from a leader, and followed when the camera moves to another.
 #pragma once
 
+#include <arv.h>
+
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 
@@ -12,7 +15,17 @@
 // come between the camera's own packets, is not followed.
 namespace SourcePort {
 
-// A whole GVSP header of the stream's kind, of a leader.
+// The port the camera streams from, where its stream channel's source port register (optional
+// in GigE Vision) tells it; 0 where not.
+// Threads: host, or inside a frame callback; under the grabber's operation lock.
+uint16_t fromRegister(ArvCamera* pCamera);
+
+// A whole GVSP header of the stream's kind, of image content (leader, payload or trailer)
+// and no error status: what a stream may take the camera's port from. An empty datagram, one
+// cut short or of the other header kind is never the camera's word; a leader alone would leave
+// out the packets a reordering link puts before it.
+bool isStreamPacket(const uint8_t* pDatagram, size_t nLength, bool bExtendedIds);
+// The same, of a leader.
 bool isLeader(const uint8_t* pDatagram, size_t nLength, bool bExtendedIds);
 
 // Datagrams from the camera's address that another port than the stream's sends, one sender
@@ -20,19 +33,24 @@ bool isLeader(const uint8_t* pDatagram, size_t nLength, bool bExtendedIds);
 // Threads: the thread that reads those datagrams, one at a time.
 class Change {
 public:
-    // Leaders in a row from one other port, with no sign of the stream's own port between
-    // them, that move the stream there: a camera that moved costs as many frames.
-    static constexpr unsigned kLeadersToFollow = 3;
+    using Clock = std::chrono::steady_clock;
 
-    // One datagram from nPort; nHeard counts the signs of the stream's own port so far (its
-    // packets, or frames that came of them). True when the stream is to take nPort from here on.
-    bool offer(uint16_t nPort, const uint8_t* pDatagram, size_t nLength, bool bExtendedIds, uint64_t nHeard);
+    // Leaders from one other port, while the stream's own port has been quiet this long, move
+    // the stream there: a camera that moved costs as many frames, or that long. A second
+    // sender beside the camera, whose leaders come while the camera streams, is never
+    // followed, however its datagrams and the camera's are read in batches.
+    static constexpr unsigned kLeadersToFollow = 3;
+    static constexpr std::chrono::milliseconds kQuiet {250};
+
+    // One datagram from nPort; lastHeard is when the stream's own port last sent something
+    // (a packet, or a frame of its packets). True when the stream is to take nPort from here on.
+    bool offer(uint16_t nPort, const uint8_t* pDatagram, size_t nLength, bool bExtendedIds, Clock::time_point lastHeard,
+               Clock::time_point now);
     void forget() { *this = Change(); }
 
 private:
     uint16_t m_nPort = 0;
     unsigned m_nLeaders = 0;
-    uint64_t m_nHeard = 0;
 };
 
 }

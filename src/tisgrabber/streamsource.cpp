@@ -94,14 +94,17 @@ void StreamSource::beginRun(uint16_t nKnownPort, bool bOnStreamThread)
     m_bReportedMove = false;
     m_change.forget();
     m_bPortFromRegister = nKnownPort != 0;
+    noteBuffer();
     const bool bKeepsPort = nKnownPort == 0 && bOnStreamThread && !m_bPacketSocket;
     if (!bKeepsPort) {
         m_bSettled.store(false, std::memory_order_relaxed);
         connectTo(nKnownPort);
         dropQueued();
-        // The ring takes the camera's address from any port until the run's first leader.
-        if (m_bPacketSocket && nKnownPort == 0)
-            PacketFilter::narrowToSource(ntohl(m_camera.sin_addr.s_addr), 0, localPort(), m_bExtendedIds);
+        // Before acquisition: the ring takes the port the register tells, or the camera's
+        // address from any port until the run's first packet. The filter is the stream's own
+        // by now, found at once.
+        if (m_bPacketSocket)
+            PacketFilter::narrowToSource(ntohl(m_camera.sin_addr.s_addr), nKnownPort, localPort(), m_bExtendedIds);
     }
     startThread();
 }
@@ -141,6 +144,11 @@ bool StreamSource::connectTo(uint16_t nPort)
     return true;
 }
 
+void StreamSource::noteBuffer()
+{
+    m_nLastBuffer.store(SourcePort::Change::Clock::now().time_since_epoch().count(), std::memory_order_relaxed);
+}
+
 void StreamSource::startThread()
 {
     m_thread = std::thread([this] { run(); });
@@ -154,12 +162,10 @@ void StreamSource::releaseAravisThread()
     arv_stream_start_thread(m_pStream);
 }
 
-// Source thread. The stream socket is watched until the camera's first leader.
+// Source thread. The stream socket is watched until the camera's first packet.
 void StreamSource::run()
 {
     bool bSettled = m_bSettled.load(std::memory_order_relaxed);
-    if (bSettled && m_bPacketSocket)
-        narrowPacketFilter();
     for (;;) {
         pollfd aPoll[3] = {{m_fdStop, POLLIN, 0}, {m_fdForeign, POLLIN, 0}, {bSettled ? -1 : m_fdStream, POLLIN, 0}};
         const int nReady = poll(aPoll, 3, -1);
@@ -175,8 +181,8 @@ void StreamSource::run()
 }
 
 // Source thread. The socket, connected to the camera's address, takes nothing else: the
-// first leader queued from it tells the camera's source port, and the socket takes that port
-// alone from then on. False while none is queued (a peek also clears an error queued). What
+// first GVSP packet queued from it tells the camera's source port, and the socket takes that
+// port alone from then on. False while none is queued (a peek also clears an error queued). What
 // came before it is taken off the queue, which nobody else reads yet: from elsewhere, counted
 // foreign; from the camera's address, no frame's on the UDP path, counted so too, while on the
 // packet path Aravis's ring has it.
@@ -190,7 +196,7 @@ bool StreamSource::settle()
     if (nRead < 0)
         return false;
     const bool bCameras = from.sin_family == AF_INET && from.sin_addr.s_addr == m_camera.sin_addr.s_addr && from.sin_port != 0;
-    if (!bCameras || !SourcePort::isLeader(aHead, std::min(static_cast<size_t>(nRead), sizeof aHead), m_bExtendedIds)) {
+    if (!bCameras || !SourcePort::isStreamPacket(aHead, std::min(static_cast<size_t>(nRead), sizeof aHead), m_bExtendedIds)) {
         [[maybe_unused]] const ssize_t nTaken = recv(m_fdStream, aHead, 1, MSG_DONTWAIT | MSG_TRUNC);
         if (!bCameras || !m_bPacketSocket) {
             m_pCounters->nForeignPackets.fetch_add(1, std::memory_order_relaxed);
@@ -236,15 +242,18 @@ void StreamSource::narrowPacketFilter() const
 }
 
 // Source thread: takes every datagram queued on our socket. Leaders from another port of the
-// camera's address, while no buffer came of the camera's own port, move the stream there.
+// camera's address, while no buffer came of the camera's own port for a while, move the
+// stream there.
 void StreamSource::countForeign()
 {
     drainBeside(m_fdForeign, [this](const sockaddr_in& from, const uint8_t* pHead, size_t nHead) {
         m_pCounters->nForeignPackets.fetch_add(1, std::memory_order_relaxed);
         reportForeign(from);
+        using Clock = SourcePort::Change::Clock;
         const bool bCamerasAddress = from.sin_family == AF_INET && from.sin_addr.s_addr == m_camera.sin_addr.s_addr;
+        const Clock::time_point lastBuffer {Clock::duration(m_nLastBuffer.load(std::memory_order_relaxed))};
         if (bCamerasAddress && m_bSettled.load(std::memory_order_relaxed) && !m_bPortFromRegister
-            && m_change.offer(ntohs(from.sin_port), pHead, nHead, m_bExtendedIds, m_nBuffers.load(std::memory_order_relaxed)))
+            && m_change.offer(ntohs(from.sin_port), pHead, nHead, m_bExtendedIds, lastBuffer, Clock::now()))
             follow(ntohs(from.sin_port));
     });
 }

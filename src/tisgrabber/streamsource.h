@@ -17,11 +17,11 @@ struct StreamCounters;
 // Aravis takes every datagram on the stream port for the camera's: another sender's
 // well-formed frame reaches the host, and its block id, once ahead, makes Aravis drop the
 // camera's frame of that id as late. So the stream's UDP socket is connected to the camera:
-// to its address (any port) before acquisition, then, from the camera's first leader, to its
+// to its address (any port) before acquisition, then, from the camera's first packet, to its
 // source port too. A socket of ours bound to the same port gets what the connected one does
 // not match, the foreign packets, which a thread of ours counts and names once a run.
-// The first leader from the camera's address tells its port (SourcePort), never an empty or
-// malformed datagram, which any process on that address may send. On the UDP path Aravis's
+// The first GVSP packet from the camera's address tells its port (SourcePort), never an empty
+// or malformed datagram, which any process on that address may send. On the UDP path Aravis's
 // thread would read it before a peek of ours could, and a later peek can find another sender's
 // packet on that address; so that thread is held, before acquisition, until the port is known.
 // On the packet path the UDP socket is never read; there the ring's filter, which checks the
@@ -30,7 +30,7 @@ struct StreamCounters;
 // AcquisitionStart), from the camera's source port register where it tells one; and a camera
 // whose leaders come from another port while its own has gone quiet is followed there, with
 // one warning a run.
-// Limit: a sender on the camera's address whose leader is the run's first is taken for it,
+// Limit: a sender on the camera's address whose packet is the run's first is taken for it,
 // unless the camera's register tells its port.
 class StreamSource {
 public:
@@ -58,7 +58,7 @@ public:
     // Threads: whoever releases the stream, never Aravis's stream thread.
     void stop();
     // Before acquisition starts again: the run takes the camera's source port anew, nKnownPort
-    // where the camera's register tells it (0 where not), else from its first leader. From
+    // where the camera's register tells it (0 where not), else from its first packet. From
     // Aravis's own thread (bOnStreamThread, inside a frame callback) Aravis's thread cannot be
     // held on the UDP path: the port kept is followed once the camera's leaders come from
     // another.
@@ -66,7 +66,7 @@ public:
     void beginRun(uint16_t nKnownPort, bool bOnStreamThread);
     // A buffer came of the camera's packets: its port is not quiet.
     // Threads: the stream thread.
-    void noteBuffer() { m_nBuffers.fetch_add(1, std::memory_order_relaxed); }
+    void noteBuffer();
 
     // Once the stream's socket is connected to the camera's address and port, with acquire:
     // from then on this source reads that socket no more, and another reader may peek at it.
@@ -101,7 +101,8 @@ private:
     StreamCounters* const m_pCounters;
     std::atomic<bool> m_bStop {false};
     std::atomic<bool> m_bSettled {false};
-    std::atomic<uint64_t> m_nBuffers {0};
+    // When the last buffer of the camera's packets came, in steady clock ticks.
+    std::atomic<SourcePort::Change::Clock::rep> m_nLastBuffer {0};
     std::thread m_thread;
     // The source thread's until it is joined, then the stopping thread's.
     sockaddr_in m_camera; // its port is set once known

@@ -4,6 +4,7 @@
 #include "grabberfixture.h"
 #include "gvspsender.h"
 #include "logcapture.h"
+#include "loopbackaddress.h"
 #include "receiverchoice.h"
 #include "roguecamera.h"
 #include "sourceport.h"
@@ -25,13 +26,15 @@ namespace {
 
 constexpr const char* kAddress = "127.0.0.72";
 constexpr const char* kSerial = "VXLIB72";
+constexpr const char* kOtherAddress = "127.0.0.73";
 constexpr uint32_t kWidth = 64;
 constexpr uint32_t kHeight = 64;
 constexpr uint32_t kPacketSizeRegister = 0x0D04;
 constexpr uint32_t kSourcePortRegister = 0x0D1C;
 constexpr uint64_t kFramesARun = 5;
-// A camera that moved is followed at its third leader from the new port, its frames from the
-// next one on delivered; the frames sent before a test gives up.
+// A camera that moved is followed at its third leader from the new port once its old port has
+// been quiet a while, its frames from the next one on delivered; the frames sent before a test
+// gives up.
 constexpr uint64_t kFramesToFollow = 10;
 
 struct ReceivePath {
@@ -103,8 +106,9 @@ protected:
     void sendAwaited(uint64_t nFrames)
     {
         for (uint64_t n = 0; n < nFrames; ++n) {
+            const size_t nBefore = m_recorder.frameCount();
             ASSERT_TRUE(m_pRogue->sendFrame());
-            ASSERT_TRUE(m_recorder.waitForFrames(m_recorder.frameCount() + 1))
+            ASSERT_TRUE(m_recorder.waitForFrames(nBefore + 1))
                 << "frame " << m_pRogue->framesSent() << " from port " << m_pRogue->port() << " never came";
         }
     }
@@ -221,6 +225,26 @@ TEST_P(SourcePortTest, AStrayDatagramBeforeTheCamerasFirstIsNotTakenForIt)
     ASSERT_NO_FATAL_FAILURE(start());
     ASSERT_NO_FATAL_FAILURE(sendAwaited(kFramesARun));
     ASSERT_EQ(IC_StopLive(m_hGrabber), IC_SUCCESS);
+}
+
+// Catches foreign packets counted only as frames reach the host: a run that got nothing of
+// the camera's showed none of the datagrams that came instead.
+TEST_P(SourcePortTest, ForeignPacketsOfARunWithoutFramesAreCounted)
+{
+    std::string strWhy;
+    ASSERT_TRUE(ensureLoopbackAddress(kOtherAddress, strWhy)) << strWhy;
+    ASSERT_NO_FATAL_FAILURE(start());
+    GvspSender stranger(kOtherAddress, m_pCamera->streamAddress(), m_pCamera->streamPort());
+    ASSERT_TRUE(stranger.isOpen());
+    constexpr uint16_t kFrames = 3;
+    for (uint16_t nBlockId = 1; nBlockId <= kFrames; ++nBlockId)
+        ASSERT_TRUE(stranger.send({nBlockId, kWidth, kHeight, ARV_PIXEL_FORMAT_MONO_8, kWidth * kHeight}));
+    const std::string strName = m_pCamera->name();
+    EXPECT_TRUE(waitUntil([&] { return countersOf(strName).nForeignPackets >= 3u * kFrames; }))
+        << countersOf(strName).nForeignPackets << " of " << 3u * kFrames << " counted while live";
+    ASSERT_EQ(IC_StopLive(m_hGrabber), IC_SUCCESS);
+    EXPECT_EQ(countersOf(strName).nForeignPackets, 3u * kFrames);
+    EXPECT_EQ(m_recorder.frameCount(), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, SourcePortTest, ::testing::ValuesIn(kPaths),
