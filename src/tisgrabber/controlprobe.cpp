@@ -2,6 +2,7 @@
 #include "controlprobe.h"
 
 #include "bigendian.h"
+#include "discoveryround.h"
 
 #include "library.h"
 #include "logging.h"
@@ -34,6 +35,9 @@ constexpr uint32_t kHeldBits = 0x3;
 constexpr int kAttempts = 2;
 constexpr std::chrono::milliseconds kAttemptTimeout {200};
 constexpr size_t kAckHeader = 8;
+// GigE Vision devices answer discovery within tens of milliseconds; with the probe's two
+// attempts the refusal of a device another application controls stays well within a second.
+constexpr std::chrono::milliseconds kDiscoveryWait {300};
 
 std::array<uint8_t, 12> readRequest(uint16_t nRequestId)
 {
@@ -59,6 +63,20 @@ ControlProbe::Answer judge(const uint8_t* pAck, size_t nSize, uint16_t nRequestI
         return ControlProbe::Answer::Unknown;
     return (readBigEndian32(pAck + kAckHeader) & kHeldBits) != 0 ? ControlProbe::Answer::ControlledElsewhere
                                                                  : ControlProbe::Answer::Free;
+}
+
+// A host that opens by name without listing first (the module does) leaves Aravis's list
+// empty: the library's own discovery finds the device, its answer waited for no longer than a
+// device on the loopback or a link takes to answer.
+std::string discoveredAddress(const std::string& strId)
+{
+    DiscoveryRound round;
+    const std::optional<DiscoveryRound::Answer> answer = round.awaitDevice(strId, kDiscoveryWait);
+    if (!answer) {
+        qCDebug(lcGrabber, "probing %s: no device answered discovery with that id, left to Aravis", strId.c_str());
+        return {};
+    }
+    return answer->strAddress;
 }
 
 // Waits up to the attempt's timeout for the acknowledgement, passing over strays.
@@ -89,15 +107,17 @@ std::string addressOf(const std::string& strId)
     in_addr address {};
     if (inet_pton(AF_INET, strId.c_str(), &address) == 1)
         return strId;
-    MutexLock aravisLock(Library::g_mutex);
-    const unsigned nDevices = arv_get_n_devices();
-    for (unsigned i = 0; i < nDevices; ++i) {
-        const char* szId = arv_get_device_id(i);
-        const char* szAddress = arv_get_device_address(i);
-        if (szId != nullptr && szAddress != nullptr && strId == szId)
-            return szAddress;
+    {
+        MutexLock aravisLock(Library::g_mutex);
+        const unsigned nDevices = arv_get_n_devices();
+        for (unsigned i = 0; i < nDevices; ++i) {
+            const char* szId = arv_get_device_id(i);
+            const char* szAddress = arv_get_device_address(i);
+            if (szId != nullptr && szAddress != nullptr && strId == szId)
+                return szAddress;
+        }
     }
-    return {};
+    return discoveredAddress(strId);
 }
 
 Answer ask(const std::string& strAddress)

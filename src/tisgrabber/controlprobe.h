@@ -18,7 +18,7 @@ enum class Answer {
 };
 
 // The device's address from Aravis's last discovery list, or the name itself where it is an
-// IPv4 address; empty when neither.
+// IPv4 address, else from a discovery of the library's own (up to 300 ms); empty when none.
 std::string addressOf(const std::string& strId);
 
 // One READREG of the privilege register to the device's control port, with one retry.

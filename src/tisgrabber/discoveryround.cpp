@@ -4,6 +4,7 @@
 #include <arpa/inet.h>
 #include <ifaddrs.h>
 #include <net/if.h>
+#include <poll.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -128,10 +129,39 @@ DiscoveryRound::~DiscoveryRound()
         close(nSocket);
 }
 
+std::string DiscoveryRound::Answer::aravisId() const
+{
+    return strVendor + "-" + strModel + "-" + (strSerial.empty() ? strMac : strSerial);
+}
+
 std::vector<DiscoveryRound::Answer> DiscoveryRound::collect()
 {
-    std::vector<Answer> answers;
     std::set<std::string> seen;
+    return collectNow(seen);
+}
+
+std::optional<DiscoveryRound::Answer> DiscoveryRound::awaitDevice(const std::string& strId, std::chrono::milliseconds limit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    std::set<std::string> seen;
+    std::vector<pollfd> polled;
+    for (const int nSocket : m_sockets)
+        polled.push_back({nSocket, POLLIN, 0});
+    for (;;) {
+        for (const Answer& answer : collectNow(seen)) {
+            if (answer.aravisId() == strId)
+                return answer;
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0 || polled.empty() || poll(polled.data(), polled.size(), static_cast<int>(left.count())) <= 0)
+            return std::nullopt;
+    }
+}
+
+// Every answer queued now that was not seen before.
+std::vector<DiscoveryRound::Answer> DiscoveryRound::collectNow(std::set<std::string>& seen)
+{
+    std::vector<Answer> answers;
     uint8_t packet[1500];
     for (const int nSocket : m_sockets) {
         for (;;) {

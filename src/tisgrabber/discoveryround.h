@@ -1,6 +1,9 @@
 // DiscoveryRound: the library's own GigE Vision discovery, beside Aravis's, with every answer's length checked.
 #pragma once
 
+#include <chrono>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -17,6 +20,10 @@ public:
         std::string strModel;
         std::string strSerial;
         bool bWhole = false; // the answer held every bootstrap field up to the user name's end
+
+        // The device id as Aravis makes it of the answer: vendor, model and serial, the MAC
+        // standing in for a missing serial.
+        std::string aravisId() const;
     };
 
     // Sends the command; the answers wait in the sockets until collect().
@@ -27,7 +34,12 @@ public:
 
     // Every answer that has come by now, one per address and MAC.
     std::vector<Answer> collect();
+    // The first answer of a device with this id, waited for up to limit; none when no device
+    // with it answered by then.
+    std::optional<Answer> awaitDevice(const std::string& strId, std::chrono::milliseconds limit);
 
 private:
+    std::vector<Answer> collectNow(std::set<std::string>& seen);
+
     std::vector<int> m_sockets;
 };

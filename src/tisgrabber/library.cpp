@@ -69,7 +69,7 @@ ListedDevice answeredDevice(const DiscoveryRound::Answer& answer, const std::vec
     ListedDevice device;
     device.info = {{}, answer.strVendor, answer.strModel, answer.strSerial, answer.strAddress, answer.strMac};
     device.bOdd = !answer.bWhole || answer.strVendor.empty() || answer.strModel.empty() || answer.strSerial.empty();
-    device.strId = answer.strVendor + "-" + answer.strModel + "-" + (answer.strSerial.empty() ? answer.strMac : answer.strSerial);
+    device.strId = answer.aravisId();
     if (device.bOdd)
         return device;
     for (const ListedDevice& known : aravis) {

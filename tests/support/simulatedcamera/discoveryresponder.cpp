@@ -20,6 +20,8 @@ namespace {
 constexpr uint16_t kControlPort = 3956;
 constexpr uint16_t kDiscoveryCommand = 0x0002;
 constexpr uint16_t kDiscoveryAck = 0x0003;
+constexpr uint16_t kWriteRegister = 0x0082;
+constexpr uint32_t kPrivilegeRegister = 0x0A00;
 constexpr size_t kCommandHeader = 8;
 constexpr size_t kAckHeader = 8;
 constexpr size_t kMaxPacket = 1500;
@@ -53,6 +55,13 @@ int boundSocket(const std::string& strAddress, uint16_t nPort, std::string& strW
     if (nSocket >= 0)
         close(nSocket);
     return -1;
+}
+
+// A WRITEREG whose first address is the control channel privilege register.
+bool claimsControl(const uint8_t* pPacket, ssize_t nSize)
+{
+    return nSize >= static_cast<ssize_t>(kCommandHeader + 8) && pPacket[0] == 0x42 && ((pPacket[2] << 8) | pPacket[3]) == kWriteRegister
+        && ((uint32_t {pPacket[8]} << 24) | (uint32_t {pPacket[9]} << 16) | (uint32_t {pPacket[10]} << 8) | pPacket[11]) == kPrivilegeRegister;
 }
 
 bool isDiscovery(const uint8_t* pPacket, ssize_t nSize)
@@ -148,6 +157,8 @@ void DiscoveryResponder::readControl(int nSocket, const void* pCamera, void* pCl
     if (isDiscovery(packet, nSize)) {
         answerDiscovery(packet, &from, nFromSize);
     } else if (nSize > 0 && nSocket == m_nControlSocket) {
+        if (claimsControl(packet, nSize))
+            ++m_nControlClaims;
         std::memcpy(pClient, &from, sizeof(from));
         bClient = true;
         sendto(m_nCameraSocket, packet, static_cast<size_t>(nSize), 0, static_cast<const sockaddr*>(pCamera), sizeof(sockaddr_in));

@@ -38,6 +38,9 @@ public:
     const std::string& address() const { return m_strAddress; }
     // The MAC as Aravis writes it, lowercase hex with colons.
     std::string macText() const;
+    // Writes to the camera's control channel privilege register (0x0A00) passed on so far: an
+    // application taking control, or trying to.
+    size_t controlClaims() const { return m_nControlClaims.load(); }
 
 private:
     void serve();
@@ -52,5 +55,6 @@ private:
     int m_nBroadcastSocket = -1; // discovery as Aravis sends it, to 255.255.255.255:3956
     int m_nCameraSocket = -1;  // to and from the camera behind it
     std::atomic<bool> m_bStop {false};
+    std::atomic<size_t> m_nControlClaims {0};
     std::thread m_thread;
 };
