@@ -4,8 +4,19 @@
 #include <arv.h>
 #include <netinet/in.h>
 
+#include <cstdint>
 #include <optional>
+#include <string>
 
 // As sockets take them; none where Aravis knows no IPv4 address.
 std::optional<sockaddr_in> deviceAddress(ArvCamera* pCamera);
 std::optional<sockaddr_in> interfaceAddress(ArvCamera* pCamera);
+
+// An address a device can be reached at and stream from: none of "this network" (0.0.0.0/8,
+// the 0.0.0.0 of a device that has no address yet), broadcast or multicast. Host order.
+bool isDeviceAddress(uint32_t nAddress);
+// The same of a dotted IPv4 address; false for any other text.
+bool isDeviceAddress(const std::string& strAddress);
+// Why the open device cannot stream: empty where its address is one a device can have.
+// Threads: host or inside a callback, under the grabber's operation lock (open).
+std::string unstreamableAddress(ArvCamera* pCamera);

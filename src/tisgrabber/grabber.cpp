@@ -3,6 +3,7 @@
 
 #include "callbackscope.h"
 #include "controlprobe.h"
+#include "deviceaddress.h"
 #include "logging.h"
 #include "usabledescription.h"
 
@@ -189,7 +190,9 @@ bool Grabber::openDevice(const std::string& strName)
         OpenDevices::release(strName);
         return false;
     }
-    const std::string strUnusable = unusableDescription(pCamera);
+    std::string strUnusable = unusableDescription(pCamera);
+    if (strUnusable.empty())
+        strUnusable = unstreamableAddress(pCamera);
     if (!strUnusable.empty()) {
         qCWarning(lcGrabber, "open %s: the camera cannot stream, %s", strName.c_str(), strUnusable.c_str());
         g_object_unref(pCamera);

@@ -2,6 +2,7 @@
 #include "library.h"
 
 #include "callbackscope.h"
+#include "deviceaddress.h"
 #include "deviceidtext.h"
 #include "discoveryround.h"
 #include "logging.h"
@@ -9,6 +10,7 @@
 #include "releaser.h"
 
 #include <arv.h>
+#include <arpa/inet.h>
 
 #include <algorithm>
 
@@ -92,11 +94,13 @@ std::vector<ListedDevice> listedDevices(const std::vector<ListedDevice>& aravis,
     std::vector<ListedDevice> devices;
     for (const DiscoveryRound::Answer& answer : answers)
         devices.push_back(answeredDevice(answer, aravis));
-    // A device that Aravis found but the round missed, as Aravis read it.
+    // A device that Aravis found but the round missed, as Aravis read it; not where Aravis took
+    // an address no device can have (the 0.0.0.0 of an answer that tells none, which the round
+    // lists by where it came from), since an open there streams nothing.
     for (const ListedDevice& known : aravis) {
         const bool bAnswered = std::any_of(devices.begin(), devices.end(),
                                            [&](const ListedDevice& device) { return device.info.strAddress == known.info.strAddress; });
-        if (!bAnswered) {
+        if (!bAnswered && isDeviceAddress(known.info.strAddress)) {
             devices.push_back(known);
             devices.back().bAravisOpens = true;
         }
@@ -236,6 +240,12 @@ std::string openTarget(const std::string& strName)
     if (!strAddresses.empty())
         qCWarning(lcGrabber, "open %s: more than one device answers to this name, at %s; open one of them as NAME@ADDRESS",
                   strName.c_str(), strAddresses.c_str());
+    // Aravis would take such an address as it stands and reach the host's own control port.
+    in_addr address {};
+    if (inet_pton(AF_INET, strTarget.c_str(), &address) == 1 && !isDeviceAddress(ntohl(address.s_addr))) {
+        qCWarning(lcGrabber, "open %s: the camera cannot stream, its address %s is no device's", strTarget.c_str(), strTarget.c_str());
+        return {};
+    }
     return strTarget;
 }
 

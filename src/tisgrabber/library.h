@@ -49,7 +49,8 @@ bool deviceInfo(int32_t nIndex, DeviceInfo& info) TS_EXCLUDES(g_mutex);
 // devices carry: no device is picked by chance.
 // Threads: any.
 std::string deviceId(const std::string& strName) TS_EXCLUDES(g_mutex);
-// As deviceId, and warns of an empty answer with the addresses of the devices that share the name.
+// As deviceId, and warns of an empty answer with the addresses of the devices that share the
+// name; empty, with a warning, for an address no device can have (0.0.0.0).
 // Threads: host or inside a callback (open), before the grabber's operation lock.
 std::string openTarget(const std::string& strName) TS_EXCLUDES(g_mutex);
 

@@ -324,3 +324,65 @@ TEST_P(CutShortAnswerTest, CamerasOwnNameStillOpensTheCamera)
 
 INSTANTIATE_TEST_SUITE_P(Answers, CutShortAnswerTest, ::testing::ValuesIn(kCutCases),
                          [](const ::testing::TestParamInfo<CutCase>& testInfo) { return testInfo.param.szName; });
+
+
+namespace {
+
+constexpr const char* kNoAddressResponder = "127.0.0.75";
+
+}
+
+// A device whose discovery answer tells no current IP (0.0.0.0), as one without an address yet.
+class NoAddressAnswerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_pCamera = std::make_unique<FakeCamera>(kHidden[0].szAddress, kHidden[0].szSerial);
+        if (!m_pCamera->isRunning())
+            FAIL() << m_pCamera->why();
+        DiscoveryResponder::Answer answer {"No", "Addr", "S75", {0xaa, 0xbb, 0xcc, 0xdd, 0x00, 0x75}};
+        answer.bTellsAddress = false;
+        m_pResponder = std::make_unique<DiscoveryResponder>(kNoAddressResponder, kHidden[0].szAddress, answer);
+        if (!m_pResponder->isRunning())
+            FAIL() << m_pResponder->why();
+        ASSERT_EQ(IC_InitLibrary(nullptr), IC_SUCCESS);
+    }
+
+    void TearDown() override
+    {
+        IC_CloseLibrary();
+        m_pResponder.reset();
+        m_pCamera.reset();
+    }
+
+    std::unique_ptr<FakeCamera> m_pCamera;
+    std::unique_ptr<DiscoveryResponder> m_pResponder;
+};
+
+// Catches a device listed at 0.0.0.0, as Aravis read its answer: that name opened something on
+// the host's own control port and streamed nothing. The device is listed where it answered from.
+TEST_F(NoAddressAnswerTest, IsListedWhereItAnsweredFromAndNeverAt0000)
+{
+    const std::vector<std::string> names = listedNames();
+    for (const std::string& strName : names)
+        EXPECT_EQ(strName.find("0.0.0.0"), std::string::npos) << "listed: " << ::testing::PrintToString(names);
+    for (size_t i = 0; i < names.size(); ++i) {
+        TIS_DeviceInfo info;
+        ASSERT_EQ(TIS_GetDeviceInfo(static_cast<int32_t>(i), &info), 1);
+        EXPECT_STRNE(info.szAddress, "0.0.0.0") << info.szUniqueName;
+    }
+    EXPECT_TRUE(contains(names, "No-Addr-S75")) << "listed: " << ::testing::PrintToString(names);
+}
+
+// Catches an open of an address no device can have, which Aravis takes as it stands: it
+// answered 1 and the stream delivered nothing. It fails, with a warning that says why.
+TEST_F(NoAddressAnswerTest, AnOpenOfAnAddressNoDeviceCanHaveFailsSayingWhy)
+{
+    LogCapture log;
+    HGRABBER hGrabber = IC_CreateGrabber();
+    EXPECT_EQ(IC_OpenDevByUniqueName(hGrabber, "0.0.0.0"), IC_ERROR);
+    const std::vector<std::string> texts = log.texts();
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), "open 0.0.0.0: the camera cannot stream, its address 0.0.0.0 is no device's"), 1)
+        << ::testing::PrintToString(texts);
+    EXPECT_EQ(IC_StartLive(hGrabber, 0), IC_ERROR) << "no device may be open";
+}

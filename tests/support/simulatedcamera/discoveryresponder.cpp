@@ -172,7 +172,8 @@ void DiscoveryResponder::answerDiscovery(const uint8_t* pPacket, const void* pFr
     bootstrap[0x03] = 2;
     std::memcpy(bootstrap.data() + kMacHigh + 2, m_answer.mac, 6);
     const sockaddr_in own = socketAddress(m_strAddress, 0);
-    std::memcpy(bootstrap.data() + kCurrentIp, &own.sin_addr, 4);
+    if (m_answer.bTellsAddress)
+        std::memcpy(bootstrap.data() + kCurrentIp, &own.sin_addr, 4);
     putText(bootstrap, kManufacturer, 32, m_answer.strVendor);
     putText(bootstrap, kModel, 32, m_answer.strModel);
     putText(bootstrap, kSerial, 16, m_answer.strSerial);

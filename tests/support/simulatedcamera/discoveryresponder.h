@@ -24,6 +24,8 @@ public:
         size_t nBootstrapBytes = kWholeBootstrap;
         // After the other devices' answers: Aravis reads a short answer over the one before it.
         std::chrono::milliseconds delay {0};
+        // Its current IP in the answer; 0.0.0.0 where not, as a device without an address yet.
+        bool bTellsAddress = true;
     };
     static constexpr size_t kWholeBootstrap = 0xF8;
 
