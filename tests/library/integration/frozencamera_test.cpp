@@ -3,6 +3,7 @@
 #include "framerecorder.h"
 #include "latch.h"
 #include "loopbackaddress.h"
+#include "receiverchoice.h"
 #include "tisgrabber.h"
 
 #include <gtest/gtest.h>
@@ -58,6 +59,11 @@ struct FrozenCase {
     std::chrono::milliseconds frozenFor;
     // Start the same grabber again after the stop rather than close and open afresh.
     bool bStartAgain;
+    // As TISGRABBER_RECEIVER names it; null for the default.
+    const char* szReceiver = nullptr;
+    // The re-open lists the devices first, as a host that shows a list; the module opens by
+    // name without listing.
+    bool bListFirst = true;
 };
 
 }
@@ -99,7 +105,12 @@ protected:
     HGRABBER startStreaming(FrameRecorder& recorder)
     {
         HGRABBER hGrabber = IC_CreateGrabber();
-        EXPECT_EQ(IC_OpenDevByUniqueName(hGrabber, m_pCamera->name().c_str()), IC_SUCCESS);
+        {
+            std::unique_ptr<ReceiverChoice> pReceiver;
+            if (GetParam().szReceiver != nullptr)
+                pReceiver = std::make_unique<ReceiverChoice>(GetParam().szReceiver);
+            EXPECT_EQ(IC_OpenDevByUniqueName(hGrabber, m_pCamera->name().c_str()), IC_SUCCESS);
+        }
         EXPECT_EQ(recorder.attach(hGrabber), IC_SUCCESS);
         EXPECT_EQ(IC_StartLive(hGrabber, 0), IC_SUCCESS);
         const bool bStreaming = recorder.waitForFrames(2);
@@ -140,7 +151,9 @@ TEST_P(FrozenCameraTest, StopAndCloseReturnWhileTheCameraIsFrozenAndItStreamsAga
             EXPECT_TRUE(pRecorder->waitForFrames(nBefore + 2)) << "no frames after the start that followed the stop";
         } else {
             EXPECT_LE(pRecorder->lossCount(), 1);
-            ASSERT_TRUE(answersDiscovery()) << "the camera is not listed again after it went on";
+            if (frozen.bListFirst) {
+                ASSERT_TRUE(answersDiscovery()) << "the camera is not listed again after it went on";
+            }
             pRecorder = std::make_unique<FrameRecorder>();
             hGrabber = startStreaming(*pRecorder);
             ASSERT_NE(hGrabber, nullptr) << "no frames after the re-open";
@@ -155,5 +168,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(FrozenCase {"ThawedAtOnceThenStartedAgain", std::chrono::milliseconds(0), true},
                       FrozenCase {"ThawedAtOnceThenReopened", std::chrono::milliseconds(0), false},
                       FrozenCase {"ThawedAsTheLossIsReportedThenReopened", std::chrono::milliseconds(5000), false},
-                      FrozenCase {"ThawedAfterTheLossThenReopened", std::chrono::milliseconds(8000), false}),
+                      FrozenCase {"ThawedAfterTheLossThenReopened", std::chrono::milliseconds(8000), false},
+                      FrozenCase {"ThawedAsTheLossIsReportedThenReopenedWithoutAListOnTheUdpSocket", std::chrono::milliseconds(5000), false,
+                                  "udp", false}),
     [](const ::testing::TestParamInfo<FrozenCase>& testInfo) { return testInfo.param.szName; });
