@@ -115,6 +115,9 @@ void CGrabCommand::report(const CAcquisitionRun::Result& result)
 {
     if (result.nEnd == CAcquisitionRun::End_DeviceLost)
         CConsole::error(QStringLiteral("device %1 lost in mid-stream; stopped and closed").arg(m_pCamera->deviceName()));
+    else if (result.nEnd == CAcquisitionRun::End_NotBack)
+        CConsole::error(QStringLiteral("device %1 lost in mid-stream and not back when the grab's time ran out")
+                            .arg(m_pCamera->deviceName()));
     else if (result.nEnd == CAcquisitionRun::End_Stalled)
         CConsole::error(QStringLiteral("device %1 sent no frame for %2 s; stopped and closed")
                             .arg(m_pCamera->deviceName())
@@ -161,7 +164,6 @@ void CGrabCommand::checkDepth(const CFrameStats& stats)
 void CGrabCommand::warn(const QString& text)
 {
     CConsole::warning(text);
-    m_lstWarnings << text;
 }
 
 // The numbered frame the run's last tick left, then the last frame. A write that failed
@@ -195,7 +197,7 @@ void CGrabCommand::printDocument(const CAcquisitionRun::Result& result)
                          : QJsonValue());
     camera.insert(QStringLiteral("elapsedSeconds"), static_cast<double>(result.nElapsedNs) / 1e9);
     camera.insert(QStringLiteral("filesWritten"), CJsonReport::strings(m_pSaver->written()));
-    camera.insert(QStringLiteral("warnings"), CJsonReport::strings(m_lstWarnings));
+    camera.insert(QStringLiteral("warnings"), CJsonReport::strings(CConsole::warnings()));
     if (m_options.bReconnect)
         camera.insert(QStringLiteral("outages"),
                       QJsonObject{{QStringLiteral("count"), static_cast<double>(m_outages.nCount)},

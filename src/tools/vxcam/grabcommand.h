@@ -49,5 +49,4 @@ private:
     bool m_bCounters = false;
     CStreamCounters::Counters m_counters{}; // summed over the runs
     CRunReport::Outages m_outages;        // with --reconnect
-    QStringList m_lstWarnings;
 };

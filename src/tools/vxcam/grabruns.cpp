@@ -34,11 +34,16 @@ CAcquisitionRun::Result CGrabRuns::run()
         noteOutage(result, nRunStartNs);
         if (result.nEnd != CAcquisitionRun::End_DeviceLost || !m_bReconnect)
             break;
-        // The frame count may be full already; the time left is known after the wait.
-        const bool bGoesOn = remainingPlan(total, &plan) && awaitReturn(&total) && remainingPlan(total, &plan);
-        if (!bGoesOn) {
-            if (total.nEnd == CAcquisitionRun::End_DeviceLost)
-                total.nEnd = CAcquisitionRun::End_Complete;
+        // The frame count may be full already: then the grab is done. Otherwise it ends
+        // without its camera unless the camera comes back in the time left.
+        if (!remainingPlan(total, &plan)) {
+            total.nEnd = isCountDone(total) ? CAcquisitionRun::End_Complete : CAcquisitionRun::End_NotBack;
+            break;
+        }
+        if (!awaitReturn(&total))
+            break;
+        if (!remainingPlan(total, &plan)) {
+            total.nEnd = CAcquisitionRun::End_Complete;
             break;
         }
         heading = QStringLiteral("restarting %1 (%2)").arg(m_camera.deviceName(), modeText);
@@ -69,6 +74,11 @@ bool CGrabRuns::remainingPlan(const CAcquisitionRun::Result& total, CAcquisition
             return false;
     }
     return true;
+}
+
+bool CGrabRuns::isCountDone(const CAcquisitionRun::Result& total) const
+{
+    return m_whole.nFrames > 0 && total.stats.frames() >= m_whole.nFrames;
 }
 
 // The library's counters go with the open device, so they are read before each close; the
@@ -121,7 +131,7 @@ bool CGrabRuns::awaitReturn(CAcquisitionRun::Result* pTotal)
         pTotal->nEnd = CAcquisitionRun::End_Interrupted;
         return false;
     case CDeviceReturn::Outcome_TimeUp:
-        pTotal->nEnd = CAcquisitionRun::End_Complete;
+        pTotal->nEnd = CAcquisitionRun::End_NotBack;
         return false;
     }
     return false;

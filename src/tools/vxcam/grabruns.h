@@ -37,6 +37,7 @@ public:
 
 private:
     bool remainingPlan(const CAcquisitionRun::Result& total, CAcquisitionRun::Plan* pPlan) const;
+    bool isCountDone(const CAcquisitionRun::Result& total) const;
     void addCounters();
     void noteOutage(const CAcquisitionRun::Result& result, qint64 nRunStartNs);
     bool awaitReturn(CAcquisitionRun::Result* pTotal);
