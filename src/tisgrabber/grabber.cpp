@@ -96,6 +96,13 @@ ArvCamera* Grabber::usableCamera(const char* szOperation) const
     return m_session.pCamera;
 }
 
+bool Grabber::onOpenCamera(const char* szOperation, const std::function<bool(ArvCamera*)>& action)
+{
+    std::lock_guard<std::mutex> lock(m_opMutex);
+    ArvCamera* pCamera = usableCamera(szOperation);
+    return pCamera != nullptr && action(pCamera);
+}
+
 bool Grabber::isLost() const
 {
     return m_session.pLoss != nullptr && m_session.pLoss->bLost.load();

@@ -81,6 +81,12 @@ public:
     bool setProperty(PropertyKind kind, int32_t nId, int32_t nValue);
     bool enableAutoProperty(PropertyKind kind, int32_t nId, bool bOn);
 
+    // Runs the action on the open device's camera after the checks of every operation that
+    // talks to the device; false without one, else the action's answer. For the library's
+    // extras, which keep their logic to themselves.
+    // Threads: host or inside a callback; under the operation lock.
+    bool onOpenCamera(const char* szOperation, const std::function<bool(ArvCamera*)>& action);
+
 private:
     struct LossWatch;
 
