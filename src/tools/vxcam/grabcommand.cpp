@@ -38,11 +38,12 @@ int CGrabCommand::run(const QString& modulePath)
     return grab(module);
 }
 
-int CGrabCommand::fail(const QString& error)
+int CGrabCommand::fail(const QString& error, int nExitCode)
 {
     if (m_options.bJson)
         CJsonReport::printFailure(name(), error);
-    return ReportFailure(error);
+    CConsole::error(error);
+    return nExitCode;
 }
 
 int CGrabCommand::grab(CCameraModule& module)
@@ -56,7 +57,14 @@ int CGrabCommand::grab(CCameraModule& module)
     const CLibraryExtras extras(module.path());
     for (const QString& text : checkProperties(extras))
         warn(text);
+    m_pFeatures = std::make_unique<CFeatureSettings>(m_options.features);
+    int nExitCode = Exit_Success;
+    if (!m_pFeatures->isEmpty() && !m_pFeatures->apply(extras, camera.deviceName(), &error, &nExitCode)) {
+        m_pFeatures->restore(extras, camera.deviceName());
+        return fail(error, nExitCode);
+    }
     m_pCamera = &camera;
+    m_pExtras = &extras;
     camera.observer().setCopies(!m_options.strSavePath.isEmpty(), m_options.nSaveEvery);
     CGrabRuns runs(module, extras, camera, m_options.plan, m_options.bReconnect, this);
     CAcquisitionRun::Result result = runs.run();
@@ -70,8 +78,10 @@ int CGrabCommand::grab(CCameraModule& module)
         report(result);
     }
     const bool bRunOk = result.nEnd == CAcquisitionRun::End_Complete || result.nEnd == CAcquisitionRun::End_Interrupted;
+    restoreFeatures(result);
     camera.release();
     m_pCamera = nullptr;
+    m_pExtras = nullptr;
     if (m_options.bJson)
         printDocument(result);
     return bRunOk ? Exit_Success : Exit_Failure;
@@ -109,6 +119,25 @@ CAcquisitionRun::Result CGrabCommand::stream(const CAcquisitionRun::Plan& plan, 
     progress.finish();
     m_pProgress = nullptr;
     return result;
+}
+
+// After a return the camera may have lost what --set wrote (a power cycle), so it is written
+// again; what was found stays the first open's.
+bool CGrabCommand::onReopened(QString* pError)
+{
+    int nExitCode = Exit_Success;
+    return m_pFeatures->isEmpty() || m_pFeatures->reapply(*m_pExtras, m_pCamera->deviceName(), pError, &nExitCode);
+}
+
+// Stopped and still open: many features lock while the camera acquires. A device gone has
+// nothing to put back.
+void CGrabCommand::restoreFeatures(const CAcquisitionRun::Result& result)
+{
+    const bool bGone = result.nEnd == CAcquisitionRun::End_DeviceLost || result.nEnd == CAcquisitionRun::End_NotBack;
+    if (m_options.bKeepFeatures || bGone)
+        return;
+    for (const QString& text : m_pFeatures->restore(*m_pExtras, m_pCamera->deviceName()))
+        warn(text);
 }
 
 void CGrabCommand::report(const CAcquisitionRun::Result& result)

@@ -42,6 +42,10 @@ CAcquisitionRun::Result CGrabRuns::run()
         }
         if (!awaitReturn(&total))
             break;
+        if (!m_pStreamer->onReopened(&total.strError)) {
+            total.nEnd = CAcquisitionRun::End_StartFailed;
+            break;
+        }
         if (!remainingPlan(total, &plan)) {
             total.nEnd = CAcquisitionRun::End_Complete;
             break;

@@ -25,6 +25,9 @@ public:
         // is the grab's start, so that its progress goes on across a reconnect.
         virtual CAcquisitionRun::Result stream(const CAcquisitionRun::Plan& plan, const QString& heading,
                                                const CFrameStats& statsBefore, qint64 nStartNs) = 0;
+        // The lost device is open again, before its restart; false (with the reason) ends the
+        // grab as a start that failed.
+        virtual bool onReopened(QString* pError) = 0;
     };
 
     CGrabRuns(CCameraModule& module, const CLibraryExtras& extras, CHostCamera& camera, const CAcquisitionRun::Plan& whole,
