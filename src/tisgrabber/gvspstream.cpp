@@ -193,4 +193,5 @@ void GvspStream::countForeign()
     const uint64_t nCounted = m_nForeignCounted.exchange(nForeign, std::memory_order_relaxed);
     if (nForeign > nCounted)
         m_path.sink().pCounters->nForeignPackets.fetch_add(nForeign - nCounted, std::memory_order_relaxed);
+    m_packets.addTo(tallyOf(*pReceiver), *m_path.sink().pCounters);
 }

@@ -69,6 +69,7 @@ int CGrabCommand::grab(CCameraModule& module)
     CGrabRuns runs(module, extras, camera, m_options.plan, m_options.bReconnect, this);
     CAcquisitionRun::Result result = runs.run();
     m_bCounters = runs.counters(&m_counters);
+    m_bPackets = runs.packetCounters(&m_packets);
     m_outages = runs.outages();
     checkDepth(result.stats);
     if (result.nEnd == CAcquisitionRun::End_StartFailed) {
@@ -154,12 +155,28 @@ void CGrabCommand::report(const CAcquisitionRun::Result& result)
     if (result.nPermittedPastLimit > 0)
         CConsole::error(QStringLiteral("%1 snaps were permitted past the frame limit").arg(result.nPermittedPastLimit));
     CConsole::line(QStringLiteral("summary: %1").arg(CRunReport::endText(result.nEnd)));
-    for (const QString& line : CRunReport::summaryLines(result, m_options.plan.nMode, m_bCounters ? &m_counters : nullptr,
-                                                        m_options.bReconnect ? &m_outages : nullptr))
+    QStringList lines = CRunReport::summaryLines(result, m_options.plan.nMode, m_bCounters ? &m_counters : nullptr,
+                                                 m_options.bReconnect ? &m_outages : nullptr);
+    // Before the last line, the elapsed time.
+    const QString elapsed = lines.takeLast();
+    lines << packetLines(result) << elapsed;
+    for (const QString& line : lines)
         CConsole::line(line);
     const QString files = m_pSaver->summaryLine();
     if (!files.isEmpty())
         CConsole::line(files);
+}
+
+QStringList CGrabCommand::packetLines(const CAcquisitionRun::Result& result) const
+{
+    if (!m_bPackets)
+        return {};
+    const uint64_t nBroken = m_bCounters ? m_counters.nIncomplete + m_counters.nLost : static_cast<uint64_t>(result.stats.lost());
+    QStringList lines{CPacketCounters::summaryLine(m_packets)};
+    const QString cause = CPacketCounters::causeLine(m_packets, nBroken, CPacketCounters::rmemMax());
+    if (!cause.isEmpty())
+        lines << cause;
+    return lines;
 }
 
 // The progress goes on from the runs before a reconnect, over the time of the whole grab.
@@ -226,6 +243,8 @@ void CGrabCommand::printDocument(const CAcquisitionRun::Result& result)
                          : QJsonValue());
     camera.insert(QStringLiteral("elapsedSeconds"), static_cast<double>(result.nElapsedNs) / 1e9);
     camera.insert(QStringLiteral("filesWritten"), CJsonReport::strings(m_pSaver->written()));
+    camera.insert(QStringLiteral("packetCounters"), m_bPackets ? QJsonValue(CPacketCounters::json(m_packets)) : QJsonValue());
+    camera.insert(QStringLiteral("megabytesPerSecond"), stats.megabytesPerSecond());
     camera.insert(QStringLiteral("warnings"), CJsonReport::strings(CConsole::warnings()));
     if (m_options.bReconnect)
         camera.insert(QStringLiteral("outages"),

@@ -38,6 +38,7 @@ private:
     bool onReopened(QString* pError) override;
     void restoreFeatures(const CAcquisitionRun::Result& result);
     void report(const CAcquisitionRun::Result& result);
+    QStringList packetLines(const CAcquisitionRun::Result& result) const;
     void checkDepth(const CFrameStats& stats);
     void warn(const QString& text);
     void save(CAcquisitionRun::Result* pResult);
@@ -54,5 +55,7 @@ private:
     bool m_bDepthChecked = false;
     bool m_bCounters = false;
     CStreamCounters::Counters m_counters{}; // summed over the runs
+    bool m_bPackets = false;
+    CPacketCounters::Counters m_packets{}; // summed over the runs
     CRunReport::Outages m_outages;        // with --reconnect
 };

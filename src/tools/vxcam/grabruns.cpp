@@ -85,10 +85,21 @@ bool CGrabRuns::isCountDone(const CAcquisitionRun::Result& total) const
     return m_whole.nFrames > 0 && total.stats.frames() >= m_whole.nFrames;
 }
 
+bool CGrabRuns::packetCounters(CPacketCounters::Counters* pCounters) const
+{
+    *pCounters = m_packets;
+    return m_bPacketCounters;
+}
+
 // The library's counters go with the open device, so they are read before each close; the
 // counts of every open add up, anything else is the latest open's.
 void CGrabRuns::addCounters()
 {
+    CPacketCounters::Counters packets{};
+    if (m_extras.packetCounters(m_camera.deviceName(), &packets)) {
+        m_packets = m_bPacketCounters ? CPacketCounters::added(m_packets, packets) : packets;
+        m_bPacketCounters = true;
+    }
     CStreamCounters::Counters counters{};
     if (!m_extras.streamCounters(m_camera.deviceName(), &counters))
         return;

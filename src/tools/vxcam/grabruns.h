@@ -5,6 +5,7 @@
 #include "cameramodule.h"
 #include "hostcamera.h"
 #include "libraryextras.h"
+#include "packetcounters.h"
 #include "runreport.h"
 #include "streamcounters.h"
 
@@ -36,6 +37,8 @@ public:
 
     // False when the library offers no counters.
     bool counters(CStreamCounters::Counters* pCounters) const;
+    // False when the library offers no packet counters.
+    bool packetCounters(CPacketCounters::Counters* pCounters) const;
     const CRunReport::Outages& outages() const { return m_outages; }
 
 private:
@@ -54,6 +57,8 @@ private:
     qint64 m_nStartNs = 0;
     bool m_bCounters = false;
     CStreamCounters::Counters m_counters{}; // summed over the opens
+    bool m_bPacketCounters = false;
+    CPacketCounters::Counters m_packets{}; // summed over the opens
     CRunReport::Outages m_outages;
     qint64 m_nOutageStartNs = 0; // the last frame before a loss not yet over; 0 when none
 };

@@ -27,6 +27,7 @@ CLibraryExtras::CLibraryExtras(const QString& modulePath)
     m_pStreamCounters = resolved<decltype(m_pStreamCounters)>(m_library, "TIS_GetStreamCounters");
     m_pPropertyRange = resolved<decltype(m_pPropertyRange)>(m_library, "TIS_GetPropertyRange");
     m_pDeviceInfo = resolved<decltype(m_pDeviceInfo)>(m_library, "TIS_GetDeviceInfo");
+    m_pPacketCounters = resolved<decltype(m_pPacketCounters)>(m_library, "TIS_GetPacketCounters");
     m_pFeatureCount = resolved<decltype(m_pFeatureCount)>(m_library, "TIS_GetFeatureCount");
     m_pFeature = resolved<decltype(m_pFeature)>(m_library, "TIS_GetFeature");
     m_pFindFeature = resolved<decltype(m_pFindFeature)>(m_library, "TIS_FindFeature");
@@ -39,6 +40,15 @@ bool CLibraryExtras::streamCounters(const QString& deviceName, CStreamCounters::
         return false;
     *pCounters = CStreamCounters::Counters {};
     return m_pStreamCounters(deviceName.toLocal8Bit().constData(), pCounters) == 1;
+}
+
+bool CLibraryExtras::packetCounters(const QString& deviceName, TIS_PacketCounters* pCounters) const
+{
+    if (m_pPacketCounters == nullptr)
+        return false;
+    *pCounters = TIS_PacketCounters {};
+    pCounters->nSize = sizeof(TIS_PacketCounters);
+    return m_pPacketCounters(deviceName.toLocal8Bit().constData(), pCounters) == 1;
 }
 
 bool CLibraryExtras::propertyRanges(const QString& deviceName, CPropertyRanges::Ranges* pRanges, QString* pError) const

@@ -6,6 +6,7 @@
 #include "streamcounters.h"
 #include "tisgrabberdevices.h"
 #include "tisgrabberfeatures.h"
+#include "tisgrabberpackets.h"
 #include "tisgrabberranges.h"
 #include "tisgrabberstats.h"
 
@@ -33,6 +34,9 @@ public:
     // order; empty without the call.
     QList<CDeviceInfo::Device> devices() const;
 
+    // False when the library has no packet counters or the device is not open in it.
+    bool packetCounters(const QString& deviceName, TIS_PacketCounters* pCounters) const;
+
     // The GenICam features of a device the library holds (tisgrabberfeatures.h).
     bool offersFeatures() const { return m_pFeatureCount != nullptr && m_pFeature != nullptr && m_pFindFeature != nullptr && m_pSetFeature != nullptr; }
     // -1 when the library holds no such device.
@@ -47,6 +51,7 @@ private:
     decltype(&TIS_GetStreamCounters) m_pStreamCounters = nullptr;
     decltype(&TIS_GetPropertyRange) m_pPropertyRange = nullptr;
     decltype(&TIS_GetDeviceInfo) m_pDeviceInfo = nullptr;
+    decltype(&TIS_GetPacketCounters) m_pPacketCounters = nullptr;
     decltype(&TIS_GetFeatureCount) m_pFeatureCount = nullptr;
     decltype(&TIS_GetFeature) m_pFeature = nullptr;
     decltype(&TIS_FindFeature) m_pFindFeature = nullptr;

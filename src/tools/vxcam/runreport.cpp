@@ -57,7 +57,9 @@ QStringList CRunReport::summaryLines(const CAcquisitionRun::Result& result, int3
     const CFrameStats& stats = result.stats;
     QStringList lines;
     lines << QStringLiteral("  frames delivered   %1").arg(stats.frames())
-          << QStringLiteral("  frames per second  %1").arg(stats.framesPerSecond(), 0, 'f', 1)
+          << QStringLiteral("  frames per second  %1 (%2 MB/s)")
+                 .arg(stats.framesPerSecond(), 0, 'f', 1)
+                 .arg(stats.megabytesPerSecond(), 0, 'f', 1)
           << QStringLiteral("  lost frames        %1 (gaps in frame numbers)").arg(stats.lost());
     if (stats.frames() > 0)
         lines << QStringLiteral("  bits per pixel     %1 (as received)").arg(stats.bitsPerPixel());
