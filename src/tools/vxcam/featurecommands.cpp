@@ -93,7 +93,7 @@ bool CFeatureCommand::report(const CLibraryExtras& extras, const QString& featur
 
 QString CFeaturesCommand::summary() const
 {
-    return QStringLiteral("List the camera's own features, with value, type, access, range or entries, and unit.");
+    return QStringLiteral("List the camera's features: value, type, access, range, entries.");
 }
 
 bool CFeaturesCommand::work(const CLibraryExtras& extras, QJsonArray* pFeatures, QString* pError, int* pExitCode)
@@ -128,7 +128,7 @@ void CFeaturesCommand::show(const TIS_FeatureInfo& info)
 
 QString CGetCommand::summary() const
 {
-    return QStringLiteral("Read features of the camera by name.");
+    return QStringLiteral("Read one or more features of the camera by name.");
 }
 
 bool CGetCommand::readArguments(const QStringList& arguments, QString*)
@@ -148,7 +148,7 @@ bool CGetCommand::work(const CLibraryExtras& extras, QJsonArray* pFeatures, QStr
 
 QString CSetCommand::summary() const
 {
-    return QStringLiteral("Write features of the camera by name; they keep their values after vxcam ends.");
+    return QStringLiteral("Write one or more features of the camera by name; they stay so.");
 }
 
 bool CSetCommand::readArguments(const QStringList& arguments, QString* pError)

@@ -56,7 +56,7 @@ class CGetCommand : public CFeatureCommand {
 public:
     QString name() const override { return QStringLiteral("get"); }
     QString summary() const override;
-    QString usage() const override { return QStringLiteral("get --device NAME [options] FEATURE..."); }
+    QString usage() const override { return QStringLiteral("get --device NAME [options] FEATURE [FEATURE]"); }
 
 protected:
     const char* argumentName() const override { return "FEATURE"; }
@@ -71,7 +71,7 @@ class CSetCommand : public CFeatureCommand {
 public:
     QString name() const override { return QStringLiteral("set"); }
     QString summary() const override;
-    QString usage() const override { return QStringLiteral("set --device NAME [options] FEATURE=VALUE..."); }
+    QString usage() const override { return QStringLiteral("set --device NAME [options] FEATURE=VALUE [F=V]"); }
 
 protected:
     const char* argumentName() const override { return "FEATURE=VALUE"; }
