@@ -1,6 +1,7 @@
 // FeatureMap: a device's GenICam features as its node map holds them, listed, described and written by name.
 #include "featuremap.h"
 
+#include "genicamnode.h"
 #include "logging.h"
 
 #include <cerrno>
@@ -128,20 +129,6 @@ void describeEntries(ArvGcFeatureNode* pNode, const char* szName, TIS_FeatureInf
     copyText(pInfo->szEntries, strEntries.c_str());
 }
 
-bool isEntry(ArvGcFeatureNode* pNode, const char* szValue)
-{
-    GError* error = nullptr;
-    guint nEntries = 0;
-    const char** aszEntries = arv_gc_enumeration_dup_available_string_values(ARV_GC_ENUMERATION(pNode), &nEntries, &error);
-    if (failed(error, "listing an enumeration's entries"))
-        return false;
-    bool bFound = false;
-    for (guint i = 0; i < nEntries && !bFound; ++i)
-        bFound = std::strcmp(aszEntries[i], szValue) == 0;
-    g_free(aszEntries);
-    return bFound;
-}
-
 bool parseInteger(const char* szValue, int64_t* pValue)
 {
     char* pEnd = nullptr;
@@ -227,7 +214,7 @@ int32_t setBoolean(ArvGcFeatureNode* pNode, const char* szName, const char* szVa
 
 int32_t setEntry(ArvGcFeatureNode* pNode, const char* szName, const char* szValue)
 {
-    if (!isEntry(pNode, szValue))
+    if (!offersEntry(ARV_GC_ENUMERATION(pNode), szValue))
         return TIS_FEATURE_OUT_OF_RANGE;
     GError* error = nullptr;
     arv_gc_enumeration_set_string_value(ARV_GC_ENUMERATION(pNode), szValue, &error);
