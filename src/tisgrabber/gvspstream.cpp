@@ -155,13 +155,11 @@ void GvspStream::stopReceiving()
     m_bStopped = true;
     m_pReceiver->stop();
     countForeign();
-    countKernelDropped();
     qCDebug(lcGrabber, "own receiver stopped: %llu frames handed on, %llu resend requests, %llu packets resent, %llu packets"
-                       " ignored, %llu with an error status, %llu dropped by the kernel; %llu reads of %llu datagrams",
+                       " ignored, %llu with an error status, %llu dropped by the kernel",
             static_cast<unsigned long long>(m_pReceiver->framesHandedOn()), static_cast<unsigned long long>(m_pReceiver->resendRequests()),
             static_cast<unsigned long long>(m_pReceiver->resentPackets()), static_cast<unsigned long long>(m_pReceiver->ignoredPackets()),
-            static_cast<unsigned long long>(m_pReceiver->errorPackets()), static_cast<unsigned long long>(m_pReceiver->kernelDropped()),
-            static_cast<unsigned long long>(m_pReceiver->reads()), static_cast<unsigned long long>(m_pReceiver->segments()));
+            static_cast<unsigned long long>(m_pReceiver->errorPackets()), static_cast<unsigned long long>(m_pReceiver->kernelDropped()));
 }
 
 uint64_t GvspStream::discardedPackets() const
@@ -182,7 +180,6 @@ void GvspStream::onResume()
 void GvspStream::onFrame(const GvspFrame& frame)
 {
     countForeign();
-    countKernelDropped();
     if (takesFrames())
         account(receivedFrame(frame));
 }
@@ -196,15 +193,5 @@ void GvspStream::countForeign()
     const uint64_t nCounted = m_nForeignCounted.exchange(nForeign, std::memory_order_relaxed);
     if (nForeign > nCounted)
         m_path.sink().pCounters->nForeignPackets.fetch_add(nForeign - nCounted, std::memory_order_relaxed);
-}
-
-void GvspStream::countKernelDropped()
-{
-    const GvspReceiver* pReceiver = m_pStarted.load(std::memory_order_acquire);
-    if (pReceiver == nullptr)
-        return;
-    const uint64_t nDropped = pReceiver->kernelDropped();
-    const uint64_t nCounted = m_nKernelDroppedCounted.exchange(nDropped, std::memory_order_relaxed);
-    if (nDropped > nCounted)
-        m_path.sink().pCounters->nKernelDropped.fetch_add(nDropped - nCounted, std::memory_order_relaxed);
+    m_packets.addTo(tallyOf(*pReceiver), *m_path.sink().pCounters);
 }
