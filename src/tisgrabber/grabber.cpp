@@ -117,6 +117,13 @@ ArvCamera* Grabber::usableCamera(const char* szOperation)
     return m_session.pCamera;
 }
 
+bool Grabber::onOpenCamera(const char* szOperation, const std::function<bool(ArvCamera*)>& action)
+{
+    MutexLock op(m_opMutex);
+    ArvCamera* pCamera = usableCamera(szOperation);
+    return pCamera != nullptr && action(pCamera);
+}
+
 bool Grabber::open(const char* szUniqueName)
 {
     if (szUniqueName == nullptr || szUniqueName[0] == '\0') {

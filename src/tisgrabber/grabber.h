@@ -84,6 +84,12 @@ public:
     bool setProperty(PropertyKind kind, int32_t nId, int32_t nValue) TS_EXCLUDES(m_opMutex);
     bool enableAutoProperty(PropertyKind kind, int32_t nId, bool bOn) TS_EXCLUDES(m_opMutex);
 
+    // Runs the action on the open device's camera after the checks of every operation that
+    // talks to the device; false without one, else the action's answer. For the library's
+    // extras, which keep their logic to themselves.
+    // Threads: any; under the operation lock.
+    bool onOpenCamera(const char* szOperation, const std::function<bool(ArvCamera*)>& action) TS_EXCLUDES(m_opMutex);
+
 private:
     struct LossWatch;
     using Deadline = std::chrono::steady_clock::time_point;

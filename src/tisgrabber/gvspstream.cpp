@@ -156,12 +156,12 @@ void GvspStream::stopReceiving()
         return;
     m_bStopped = true;
     m_pReceiver->stop();
-    countKernelDropped();
+    countPackets();
     qCDebug(lcGrabber, "own receiver stopped: %llu frames handed on, %llu resend requests, %llu packets resent, %llu packets"
-                       " ignored, %llu with an error status",
+                       " ignored, %llu with an error status, %llu dropped by the kernel",
             static_cast<unsigned long long>(m_pReceiver->framesHandedOn()), static_cast<unsigned long long>(m_pReceiver->resendRequests()),
             static_cast<unsigned long long>(m_pReceiver->resentPackets()), static_cast<unsigned long long>(m_pReceiver->ignoredPackets()),
-            static_cast<unsigned long long>(m_pReceiver->errorPackets()));
+            static_cast<unsigned long long>(m_pReceiver->errorPackets()), static_cast<unsigned long long>(m_pReceiver->kernelDropped()));
 }
 
 uint64_t GvspStream::discardedPackets() const
@@ -169,12 +169,12 @@ uint64_t GvspStream::discardedPackets() const
     return m_pReceiver != nullptr ? m_pReceiver->ignoredPackets() : 0;
 }
 
-// The receiver's count of the kernel's drops reaches the open's at each frame, and at each
-// stop, so a run whose packets reached no frame is counted too.
+// The receiver's packet counts reach the open's at each frame, and at each stop, so a run
+// whose packets reached no frame is counted too.
 void GvspStream::onPause()
 {
     m_pReceiver->pause();
-    countKernelDropped();
+    countPackets();
 }
 
 void GvspStream::onResume()
@@ -184,18 +184,15 @@ void GvspStream::onResume()
 
 void GvspStream::onFrame(const GvspFrame& frame)
 {
-    countKernelDropped();
+    countPackets();
     if (takesFrames())
         account(receivedFrame(frame));
 }
 
-void GvspStream::countKernelDropped()
+void GvspStream::countPackets()
 {
     const GvspReceiver* pReceiver = m_pStarted.load(std::memory_order_acquire);
     if (pReceiver == nullptr)
         return;
-    const uint64_t nDropped = pReceiver->kernelDropped();
-    const uint64_t nCounted = m_nKernelDroppedCounted.exchange(nDropped, std::memory_order_relaxed);
-    if (nDropped > nCounted)
-        m_path.sink().pCounters->nKernelDropped.fetch_add(nDropped - nCounted, std::memory_order_relaxed);
+    m_packets.addTo(tallyOf(*pReceiver), *m_path.sink().pCounters);
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "livestream.h"
+#include "packettally.h"
 
 #include <arv.h>
 
@@ -39,8 +40,9 @@ private:
     void onResume() override;
     // Receive thread.
     void onFrame(const GvspFrame& frame);
-    // Receive thread, and whoever stops the receiver once it is joined.
-    void countKernelDropped();
+    // The receiver's packet counts into the open's (foreign packets it counts there itself).
+    // Receive thread, and whoever pauses or stops the receiver.
+    void countPackets();
 
     ArvCamera* m_pCamera;
     std::unique_ptr<GvspReceiver> m_pReceiver;
@@ -49,6 +51,6 @@ private:
     std::atomic<GvspReceiver*> m_pStarted {nullptr};
     // Whoever stops the receiver, one thread at a time.
     bool m_bStopped = false;
-    // What of the datagrams the kernel dropped at the socket the counters hold already.
-    std::atomic<uint64_t> m_nKernelDroppedCounted {0};
+    // What of the receiver's packet counts the open's counters hold already.
+    PacketTallyGrowth m_packets;
 };
