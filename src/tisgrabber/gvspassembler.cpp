@@ -13,6 +13,14 @@ constexpr uint32_t kMaxStandardPacketId = 0xFFFFFF;
 // A block id this far behind the last frame handed on is the camera starting again, not a
 // late packet.
 constexpr int64_t kRestartDistance = 1024;
+// A lost packet is asked for again each missing-after period (20 ms) while its frame lives, at
+// most this often: on a link that loses 30 % of the packets, resent ones too, a packet is then
+// missing after all its asks in 0.3^11 of the cases, and at 50 % in 0.05 %.
+constexpr uint8_t kMaxAsks = 10;
+// Packets asked for earn no more than two for each packet that came: the requests never carry
+// more than twice the stream's own traffic, whatever the loss. What the frames in progress may
+// ask at once is held in reserve.
+constexpr uint32_t kAsksPerPacketTaken = 2;
 
 }
 
@@ -27,7 +35,7 @@ struct GvspAssembler::FrameSlot {
     // (the scratch slots' tails above all) is not made resident.
     std::unique_ptr<uint8_t[]> buffer;
     std::vector<uint8_t> received;  // per packet id, leader 0 to the largest trailer id
-    std::vector<uint8_t> requested; // per packet id: asked again once
+    std::vector<uint8_t> requested; // per packet id: how often it was asked for again
     std::vector<uint32_t> lengths;  // per payload packet id: its data's bytes
     uint32_t nPayloadReceived = 0;
     uint32_t nHighestId = 0; // of the packets that came, when bAny
@@ -37,10 +45,10 @@ struct GvspAssembler::FrameSlot {
     bool bBroken = false;
     GvspLeader leader;
     GvspTrailer trailer;
-    uint32_t nAsked = 0;
-    bool bGap = false; // a packet is lacking since gapSince
+    bool bGap = false; // a packet is lacking since gapSince, or was asked for then
     Clock::time_point gapSince;
     Clock::time_point lastPacket;
+    Clock::time_point lastAsk; // the last request for its packets; the frame waits for the answer
 };
 
 uint32_t GvspAssembler::slotBytes(const Config& config)
@@ -71,6 +79,8 @@ GvspAssembler::GvspAssembler(const Config& config, Output& output, Counts& count
     , m_missingAfter(std::chrono::milliseconds(config.nMissingAfterMs))
     , m_frameTimeout(std::chrono::milliseconds(config.nFrameTimeoutMs))
     , m_frames(std::clamp(config.nBuffers, kMinBuffers, kMaxBuffers))
+    , m_nAskReserve(kAsksPerPacketTaken * static_cast<uint64_t>(m_frames.size()) * (m_nMaxPackets + 2))
+    , m_nAsksLeft(m_nAskReserve)
 {
     for (FrameSlot& frame : m_frames) {
         frame.buffer.reset(new uint8_t[size_t {m_nMaxPackets} * m_nSlotBytes]);
@@ -153,6 +163,7 @@ void GvspAssembler::take(const Datagram& datagram, int nLanding, unsigned nUnrea
         ignore();
         return;
     }
+    countTaken(*header);
     if (header->isError()) {
         m_counts.nErrors.fetch_add(1, std::memory_order_relaxed);
         return;
@@ -257,8 +268,12 @@ void GvspAssembler::takePayload(FrameSlot& frame, const GvspHeader& header, cons
     frame.received[nId] = 1;
     frame.lengths[nId] = static_cast<uint32_t>(nData);
     ++frame.nPayloadReceived;
-    if (header.nStatus == kGvspStatusResent || frame.requested[nId] != 0)
-        m_counts.nResent.fetch_add(1, std::memory_order_relaxed);
+    if (header.nStatus == kGvspStatusResent || frame.requested[nId] != 0) {
+        bump(m_counts.nRecovered);
+        // A camera that does not mark what it resends: what was asked for came back.
+        if (header.nStatus != kGvspStatusResent)
+            bump(m_counts.nResent);
+    }
     noteArrival(frame, nId, now);
 }
 
@@ -293,6 +308,22 @@ void GvspAssembler::noteArrival(FrameSlot& frame, uint32_t nPacketId, Clock::tim
 void GvspAssembler::ignore()
 {
     m_counts.nIgnored.fetch_add(1, std::memory_order_relaxed);
+}
+
+// The assembler's thread alone writes the counts: a load and a store, no locked instruction
+// per packet.
+void GvspAssembler::bump(std::atomic<uint64_t>& count, uint64_t nBy)
+{
+    count.store(count.load(std::memory_order_relaxed) + nBy, std::memory_order_relaxed);
+}
+
+// Every datagram of the camera's with a header of the stream's kind; each earns asks.
+void GvspAssembler::countTaken(const GvspHeader& header)
+{
+    bump(m_counts.nReceived);
+    if (header.nStatus == kGvspStatusResent)
+        bump(m_counts.nResent);
+    m_nAsksLeft = std::min(m_nAskReserve, m_nAsksLeft + kAsksPerPacketTaken);
 }
 
 const GvspAssembler::FrameSlot* GvspAssembler::findConst(uint64_t nBlockId) const
@@ -401,8 +432,8 @@ void GvspAssembler::reset(FrameSlot& frame, uint64_t nBlockId, bool bStarted)
     frame.bBroken = false;
     frame.leader = {};
     frame.trailer = {};
-    frame.nAsked = 0;
     frame.bGap = false;
+    frame.lastAsk = {};
 }
 
 void GvspAssembler::forget(bool bWaitLeader)
@@ -430,14 +461,16 @@ void GvspAssembler::service(Clock::time_point now, bool bDrained)
     for (FrameSlot& frame : m_frames) {
         if (frame.state != FrameSlot::State::Started)
             continue;
-        const bool bNewer = hasNewer(frame, false);
+        // A newer frame started, or none came and this one went quiet: its tail is lost too.
+        const bool bNewer = hasNewer(frame, false) || now - frame.lastPacket >= m_missingAfter;
         if (!frame.bGap && bNewer) {
             frame.bGap = true;
             frame.gapSince = now;
         }
         if (frame.bGap && now - frame.gapSince >= m_missingAfter) {
-            frame.bGap = false;
-            askMissing(frame, bNewer);
+            // Asked again after another period, while any lacking packet may be asked again.
+            frame.bGap = askMissing(frame, bNewer, now);
+            frame.gapSince = now;
         }
     }
 }
@@ -450,10 +483,11 @@ bool GvspAssembler::isDone(const FrameSlot& frame) const
 }
 
 // Without resend a frame is given up once a newer one is done or two newer ones started, so
-// packets reordered across its end still count; with resend it waits for the timeout.
+// packets reordered across its end still count; with resend it waits for the timeout after its
+// last packet or its last request, whichever came later.
 bool GvspAssembler::isDue(const FrameSlot& frame, Clock::time_point now, bool bDrained) const
 {
-    if (bDrained && now - frame.lastPacket >= m_frameTimeout)
+    if (bDrained && now - std::max(frame.lastPacket, frame.lastAsk) >= m_frameTimeout)
         return true;
     return !m_bResend && hasNewer(frame, true);
 }
@@ -503,6 +537,7 @@ void GvspAssembler::handOn(FrameSlot& frame)
         bContiguous = bContiguous && bFull;
     }
     handed.bComplete = bWhole && frame.bLeader && frame.nTrailerId != 0 && !frame.bBroken;
+    bump(m_counts.nMissing, handed.nMissingPackets);
     if (!m_bHaveHanded || distance(m_nLastHanded, frame.nBlockId) > 0) {
         m_nLastHanded = frame.nBlockId;
         m_bHaveHanded = true;
@@ -510,29 +545,36 @@ void GvspAssembler::handOn(FrameSlot& frame)
     m_output.handOn(handed);
 }
 
-// Asks once for each packet lacking below the highest that came (or, when a newer frame
-// started, up to the trailer), a quarter of the frame's packets at most.
-void GvspAssembler::askMissing(FrameSlot& frame, bool bNewer)
+// Asks for each packet lacking below the highest that came (or, when a newer frame started or
+// this one went quiet, up to the trailer), each at most kMaxAsks times, as far as the asks left
+// go; true while any of them may be asked again.
+bool GvspAssembler::askMissing(FrameSlot& frame, bool bNewer, Clock::time_point now)
 {
-    const uint32_t nBudget = std::max<uint32_t>(1, (m_nMaxPackets + 2) / 4);
     uint32_t nLast = frame.bAny ? frame.nHighestId : 0;
     if (bNewer)
         nLast = frame.nTrailerId != 0 ? frame.nTrailerId : m_nMaxPackets + 1;
     nLast = std::min(nLast, m_nMaxPackets + 1);
+    const auto mayAsk = [&frame](uint32_t nId) { return frame.received[nId] == 0 && frame.requested[nId] < kMaxAsks; };
     uint32_t nId = 0;
-    while (nId <= nLast && frame.nAsked < nBudget) {
-        if (frame.received[nId] != 0 || frame.requested[nId] != 0) {
+    while (nId <= nLast && m_nAsksLeft > 0) {
+        if (!mayAsk(nId)) {
             ++nId;
             continue;
         }
         const uint32_t nFirst = nId;
-        while (nId <= nLast && frame.received[nId] == 0 && frame.requested[nId] == 0 && frame.nAsked < nBudget) {
-            frame.requested[nId] = 1;
-            ++frame.nAsked;
+        while (nId <= nLast && mayAsk(nId) && m_nAsksLeft > 0) {
+            ++frame.requested[nId];
+            --m_nAsksLeft;
             ++nId;
         }
         m_output.askResend(frame.nBlockId, nFirst, nId - 1);
+        frame.lastAsk = now;
     }
+    for (uint32_t nRest = 0; nRest <= nLast; ++nRest) {
+        if (mayAsk(nRest))
+            return true;
+    }
+    return false;
 }
 
 // How far nTo lies after nFrom; negative before. Standard ids run 1 to 65535 and round.

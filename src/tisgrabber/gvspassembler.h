@@ -17,8 +17,10 @@
 // landed; a datagram still to be taken that landed in that place is moved out first. A few
 // frames are kept in progress, so packets reordered across a frame's end and late trailers
 // still count; frames are handed on in block order, each once it is whole, or incomplete when
-// it times out or its buffer is needed. Lost packets are asked again where the camera resends.
-// Every copy is bounded by the frame buffer.
+// it times out or its buffer is needed. Lost packets are asked again where the camera resends:
+// each period while their frame lives, each at most ten times, and no more of them than twice
+// the packets that came (the frames in progress' worth held in reserve). Every copy is bounded
+// by the frame buffer.
 //
 // Threads: one thread at a time, the stream's receive thread; only the counts are read from
 // others.
@@ -50,7 +52,10 @@ public:
     struct Counts {
         std::atomic<uint64_t> nIgnored {0}; // late, duplicate, of the other header kind, unknown content, cut below a header
         std::atomic<uint64_t> nErrors {0};  // error status (bit 15), such as a camera's "packet unavailable"
-        std::atomic<uint64_t> nResent {0};  // payload packets marked resent or asked for
+        std::atomic<uint64_t> nResent {0};  // packets marked resent, or payload packets asked for that came
+        std::atomic<uint64_t> nReceived {0};  // datagrams with a header of the stream's kind
+        std::atomic<uint64_t> nMissing {0};   // payload packets of the frames handed on that never came
+        std::atomic<uint64_t> nRecovered {0}; // resent or asked-for payload packets that filled a hole
     };
 
     // One datagram as the reader landed it: its header bytes and, nLanded bytes further on in
@@ -118,6 +123,8 @@ private:
     void spillLanding(const uint8_t* pPlace, unsigned nUnread);
     void noteArrival(FrameSlot& frame, uint32_t nPacketId, Clock::time_point now);
     void ignore();
+    static void bump(std::atomic<uint64_t>& count, uint64_t nBy = 1);
+    void countTaken(const GvspHeader& header);
 
     const FrameSlot* findConst(uint64_t nBlockId) const;
     FrameSlot* find(uint64_t nBlockId);
@@ -131,7 +138,7 @@ private:
     bool isDue(const FrameSlot& frame, Clock::time_point now, bool bDrained) const;
     bool hasNewer(const FrameSlot& frame, bool bDoneOrFar) const;
     void handOn(FrameSlot& frame);
-    void askMissing(FrameSlot& frame, bool bNewer);
+    bool askMissing(FrameSlot& frame, bool bNewer, Clock::time_point now);
 
     int64_t distance(uint64_t nFrom, uint64_t nTo) const;
     uint64_t nextBlock(uint64_t nBlockId) const;
@@ -148,6 +155,9 @@ private:
     const Clock::duration m_frameTimeout;
 
     std::vector<FrameSlot> m_frames;
+    // Packets that may be asked for now, earned by those that came, at most the reserve.
+    const uint64_t m_nAskReserve;
+    uint64_t m_nAsksLeft;
     std::unique_ptr<uint8_t[]> m_scratch; // one slot per landing, left unset as the buffers
     uint8_t* m_landing[kMaxLandings] = {};
     unsigned m_nPlanned = 0;

@@ -83,6 +83,11 @@ public:
     uint64_t kernelDropped() const { return m_nKernelDropped.load(std::memory_order_relaxed); }
     uint64_t resendRequests() const { return m_nResendRequests.load(std::memory_order_relaxed); }
     uint64_t resentPackets() const { return m_assembled.nResent.load(std::memory_order_relaxed); }
+    // Resent packets that filled a hole of a frame.
+    uint64_t recoveredPackets() const { return m_assembled.nRecovered.load(std::memory_order_relaxed); }
+    // The camera's datagrams taken in, and the payload packets of the frames handed on that never came.
+    uint64_t receivedPackets() const { return m_assembled.nReceived.load(std::memory_order_relaxed); }
+    uint64_t missingPackets() const { return m_assembled.nMissing.load(std::memory_order_relaxed); }
     // Late, duplicate, of the other header kind, unknown content, cut below a header.
     uint64_t ignoredPackets() const { return m_assembled.nIgnored.load(std::memory_order_relaxed); }
     // Error status (bit 15), such as a camera's "packet unavailable" for a resend.

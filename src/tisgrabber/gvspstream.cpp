@@ -14,6 +14,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -26,7 +27,18 @@ constexpr guint64 kStreamChannelPort = 0x0D00;
 constexpr guint64 kStreamChannelDestination = 0x0D18;
 // Frames in progress at once: reordering across a frame's end and a late trailer need two; the
 // host's callback runs on the receive thread, and the socket's buffer holds what comes meanwhile.
+// With resend a frame waits for its lost packets (asked every 20 ms, given up 100 ms after its
+// last packet) while later ones come: as Aravis's buffers, up to 16 and about 64 MB of them.
 constexpr uint32_t kFramesInProgress = 4;
+constexpr uint32_t kFramesInProgressWithResend = 16;
+constexpr uint64_t kMaxBytesInProgress = 64u * 1024u * 1024u;
+
+uint32_t framesInProgress(uint32_t nPayload, bool bResend)
+{
+    if (!bResend)
+        return kFramesInProgress;
+    return static_cast<uint32_t>(std::clamp<uint64_t>(kMaxBytesInProgress / nPayload, kFramesInProgress, kFramesInProgressWithResend));
+}
 constexpr uint32_t kImagePayload = 1;
 constexpr uint32_t kImageWithChunks = 0x4001;
 
@@ -117,7 +129,7 @@ std::unique_ptr<GvspStream> GvspStream::create(ArvCamera* pCamera, const StreamS
     config.nPayloadBytes = nPayload;
     config.nPacketBytes = nPacketSize;
     config.bExtendedIds = extendedIds(ARV_DEVICE(pDevice));
-    config.nBuffers = kFramesInProgress;
+    config.nBuffers = framesInProgress(nPayload, settings.bResend);
     config.bResend = settings.bResend;
     config.nSocketBufferBytes = StreamSettings::kSocketBufferBytes;
     config.pForeignPackets = &sink.pCounters->nForeignPackets;
@@ -136,7 +148,7 @@ std::unique_ptr<GvspStream> GvspStream::create(ArvCamera* pCamera, const StreamS
     size.nAsked = config.nSocketBufferBytes;
     size.nGranted = pLive->m_pReceiver->grantedSocketBuffer();
     settings.record(size, sink.pCounters);
-    qCDebug(lcGrabber, "stream of %u frames in progress of %u bytes, packet size %u, on port %u", kFramesInProgress, nPayload,
+    qCDebug(lcGrabber, "stream of %u frames in progress of %u bytes, packet size %u, on port %u", config.nBuffers, nPayload,
             nPacketSize, static_cast<unsigned>(nPort));
     return pLive;
 }

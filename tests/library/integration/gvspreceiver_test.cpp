@@ -112,13 +112,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, GvspReceiverLoss,
                                            LossCase {"FivePercent", 0.05, false, false},
                                            LossCase {"NoLossWithResend", 0.0, true, true},
                                            LossCase {"OnePercentWithResend", 0.01, true, true},
-                                           LossCase {"FivePercentWithResend", 0.05, true, false},
+                                           LossCase {"FivePercentWithResend", 0.05, true, true},
                                            LossCase {"OnePercentWithResendExtended", 0.01, true, true, true}),
                          [](const ::testing::TestParamInfo<LossCase>& testInfo) { return std::string(testInfo.param.szName); });
 
-// Catches a receiver that floods the camera with requests: at most a quarter of a frame's
-// packets are asked for, each once, and those that came back fill their gaps.
-TEST_F(GvspReceiverTest, ResendAsksAQuarterOfAFrameAtMostAndEachPacketOnce)
+// Catches lost packets left unasked beyond a quarter of the frame (the frame then stayed
+// incomplete though the camera answers), a packet that came asked for, and resent packets that
+// do not fill their places.
+TEST_F(GvspReceiverTest, ResendAsksForEveryLostPacketAndTheAnsweredFrameCompletes)
 {
     startReceiver({}, true);
     ResendResponder responder(*m_pSender);
@@ -138,18 +139,44 @@ TEST_F(GvspReceiverTest, ResendAsksAQuarterOfAFrameAtMostAndEachPacketOnce)
     ASSERT_TRUE(waitForBlock(2));
     const std::vector<std::pair<uint64_t, uint32_t>> asked = responder.asked();
     const std::set<std::pair<uint64_t, uint32_t>> distinct(asked.begin(), asked.end());
-    EXPECT_EQ(distinct.size(), asked.size()) << "a packet was asked for twice";
-    EXPECT_LE(asked.size(), first.size() / 4);
-    EXPECT_GE(asked.size(), first.size() / 4 - 1);
+    EXPECT_EQ(distinct.size(), kDroppedTo - kDroppedFrom + 1);
     for (const auto& packet : asked)
         EXPECT_TRUE(packet.first == 1 && packet.second >= kDroppedFrom && packet.second <= kDroppedTo) << packet.first << "/" << packet.second;
     const std::vector<SeenFrame> seenFrames = seen();
     ASSERT_EQ(seenFrames.size(), 2u);
-    EXPECT_FALSE(seenFrames[0].frame.bComplete);
-    EXPECT_TRUE(seenFrames[0].bDataRight);
-    EXPECT_EQ(seenFrames[0].frame.nMissingPackets, kDroppedTo - kDroppedFrom + 1 - asked.size());
-    EXPECT_EQ(m_pReceiver->resentPackets(), asked.size());
+    expectWhole(seenFrames[0], m_stream);
     expectWhole(seenFrames[1], m_stream);
+    EXPECT_EQ(m_pReceiver->recoveredPackets(), kDroppedTo - kDroppedFrom + 1);
+}
+
+// Catches a receiver that floods a camera which never answers: each lost packet is asked for
+// again while its frame waits, ten times at most, and the frame then goes on incomplete.
+TEST_F(GvspReceiverTest, ResendToACameraThatNeverAnswersAsksEachPacketTenTimesAtMost)
+{
+    startReceiver({}, true);
+    ResendResponder responder(*m_pSender); // keeps no frame: asked, it sends nothing
+    ASSERT_TRUE(responder.isBound());
+    constexpr size_t kDroppedFrom = 10;
+    constexpr size_t kDroppedTo = 19;
+    const std::vector<Datagram> first = GvspSender::framePackets(m_stream, 1);
+    for (size_t n = 0; n < first.size(); ++n) {
+        if (n < kDroppedFrom || n > kDroppedTo) {
+            ASSERT_TRUE(m_pSender->sendDatagram(first[n]));
+        }
+    }
+    ASSERT_TRUE(waitForBlock(1));
+    std::map<std::pair<uint64_t, uint32_t>, int> asks;
+    for (const auto& packet : responder.asked())
+        ++asks[packet];
+    EXPECT_EQ(asks.size(), kDroppedTo - kDroppedFrom + 1);
+    for (const auto& packet : asks) {
+        EXPECT_LE(packet.second, 10) << packet.first.second;
+        EXPECT_GE(packet.second, 2) << "packet " << packet.first.second << " asked once only, never again";
+    }
+    const std::vector<SeenFrame> seenFrames = seen();
+    ASSERT_EQ(seenFrames.size(), 1u);
+    EXPECT_FALSE(seenFrames[0].frame.bComplete);
+    EXPECT_EQ(seenFrames[0].frame.nMissingPackets, kDroppedTo - kDroppedFrom + 1);
 }
 
 // How a case sends its frames' packets: the list of all frames' datagrams in order, changed.

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <ostream>
 #include <random>
 #include <string>
@@ -385,5 +386,129 @@ INSTANTIATE_TEST_SUITE_P(Cases, GvspAssemblerLoss,
                          ::testing::Values(LossCase {"OnePercentOneAtATime", 0.01, 1}, LossCase {"OnePercentFullReads", 0.01, 64},
                                            LossCase {"TenPercentSmallReads", 0.10, 5}),
                          [](const ::testing::TestParamInfo<LossCase>& testInfo) { return std::string(testInfo.param.szName); });
+
+
+struct LossyLinkCase {
+    const char* szName;
+    double dLoss;             // of every packet, sent or resent
+    size_t nAtLeastComplete;  // of the kFramesOnTheLink frames
+};
+
+void PrintTo(const LossyLinkCase& testCase, std::ostream* pStream)
+{
+    *pStream << testCase.szName;
+}
+
+constexpr size_t kFramesOnTheLink = 40;
+// A 512 x 512 Mono8 frame at the loopback's packet size: leader, 17 payload packets, trailer;
+// 25 frames/s; the camera answers each request 1 ms after it.
+constexpr uint32_t kFrameMs = 40;
+
+// A camera that answers every resend request over a link that loses packets, the resent ones
+// as much as the first.
+class LossyLink {
+public:
+    LossyLink(AssemblyFeed& feed, double dLoss)
+        : m_feed(feed)
+        , m_lose(dLoss)
+    {
+    }
+
+    void send(const std::vector<Datagram>& packets, uint64_t nBlockId)
+    {
+        m_frames[nBlockId] = packets;
+        m_feed.feed(survivors(packets), GvspAssembler::kMaxLandings);
+    }
+
+    // Time passes a millisecond at a time; what was asked in one comes in the next.
+    void pass(uint32_t nMilliseconds)
+    {
+        for (uint32_t n = 0; n < nMilliseconds; ++n) {
+            m_feed.wait(1);
+            std::vector<Datagram> answers;
+            for (; m_nAnswered < m_feed.requests().size(); ++m_nAnswered) {
+                const AssemblyFeed::Request& request = m_feed.requests()[m_nAnswered];
+                const std::vector<Datagram>& packets = m_frames[request.nBlockId];
+                for (uint32_t nId = request.nFirst; nId <= request.nLast && nId < packets.size(); ++nId) {
+                    Datagram resent = packets[nId];
+                    resent[0] = 0x01; // status "resent"
+                    resent[1] = 0x00;
+                    ++m_asked[{request.nBlockId, nId}];
+                    ++m_nAskedPackets;
+                    answers.push_back(resent);
+                }
+            }
+            m_feed.feed(survivors(answers), GvspAssembler::kMaxLandings);
+        }
+    }
+
+    // The most often one packet was asked for, and how many were asked in all.
+    unsigned mostAsks() const
+    {
+        unsigned nMost = 0;
+        for (const auto& asked : m_asked)
+            nMost = std::max(nMost, asked.second);
+        return nMost;
+    }
+    uint64_t askedPackets() const { return m_nAskedPackets; }
+
+private:
+    std::vector<Datagram> survivors(const std::vector<Datagram>& packets)
+    {
+        std::vector<Datagram> kept;
+        for (const Datagram& datagram : packets) {
+            if (!m_lose(m_random))
+                kept.push_back(datagram);
+        }
+        return kept;
+    }
+
+    AssemblyFeed& m_feed;
+    std::mt19937 m_random {29};
+    std::bernoulli_distribution m_lose;
+    std::map<uint64_t, std::vector<Datagram>> m_frames;
+    size_t m_nAnswered = 0;
+    std::map<std::pair<uint64_t, uint32_t>, unsigned> m_asked;
+    uint64_t m_nAskedPackets = 0;
+};
+
+class GvspAssemblerLossyLink : public ::testing::TestWithParam<LossyLinkCase> {};
+
+// Catches a resend that gives up on a frame whose lost packets are lost again, or that asks a
+// quarter of a frame at most (at 20 % and 30 % loss with every request answered most frames
+// stayed incomplete), or forgets a frame's tail when no later frame comes; and requests beyond
+// their bounds: ten asks a packet, and no more packets asked than twice those that came, with
+// the frames in progress' worth in reserve. At 50 % loss nearly every frame completes (39.6 of
+// 40 over 40 seeds, 38 at the least).
+TEST_P(GvspAssemblerLossyLink, FramesCompleteWithEveryRequestAnsweredOverTheSameLink)
+{
+    GvspSender::Stream stream;
+    stream.nPacketBytes = 16404;
+    stream.nPayloadBytes = 512 * 512;
+    constexpr uint32_t kBuffers = 16;
+    AssemblyFeed feed(stream, true, kBuffers);
+    LossyLink link(feed, GetParam().dLoss);
+    uint64_t nBlockId = 1;
+    for (const std::vector<Datagram>& packets : framesFrom(stream, 1, kFramesOnTheLink)) {
+        link.send(packets, nBlockId++);
+        link.pass(kFrameMs);
+    }
+    link.pass(500);
+    size_t nComplete = 0;
+    for (const AssemblyFeed::Seen& seen : feed.seen()) {
+        EXPECT_TRUE(seen.bDataRight) << "block " << seen.frame.nBlockId;
+        nComplete += seen.frame.bComplete ? 1 : 0;
+    }
+    EXPECT_GE(nComplete, GetParam().nAtLeastComplete) << "of " << kFramesOnTheLink;
+    EXPECT_LE(link.mostAsks(), 10u);
+    const uint64_t nReserve = 2 * kBuffers * (GvspSender::framePackets(stream, 1).size());
+    EXPECT_LE(link.askedPackets(), 2 * feed.counts().nReceived.load() + nReserve);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, GvspAssemblerLossyLink,
+                         ::testing::Values(LossyLinkCase {"TwentyPercent", 0.20, kFramesOnTheLink},
+                                           LossyLinkCase {"ThirtyPercent", 0.30, kFramesOnTheLink},
+                                           LossyLinkCase {"FiftyPercent", 0.50, 36}),
+                         [](const ::testing::TestParamInfo<LossyLinkCase>& testInfo) { return std::string(testInfo.param.szName); });
 
 }
