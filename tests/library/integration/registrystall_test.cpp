@@ -94,8 +94,10 @@ Endpoint newUdpEndpoint(const std::map<std::string, Endpoint>& before)
     return found;
 }
 
-// One datagram from the camera's address that no frame is made of: it leaves the stream's UDP
-// socket readable, as the camera's first packet would, and completes nothing.
+// One datagram from the camera's address that no frame is made of: a leader's header alone,
+// which the stream takes for the camera's first packet (junk it would take off the socket). It
+// leaves the stream's UDP socket readable, as the camera's first packet would, and completes
+// nothing.
 bool sendStray(const char* szFromAddress, const Endpoint& stream)
 {
     const int nSocket = socket(AF_INET, SOCK_DGRAM, 0);
@@ -108,7 +110,7 @@ bool sendStray(const char* szFromAddress, const Endpoint& stream)
     to.sin_family = AF_INET;
     to.sin_port = htons(stream.nPort);
     to.sin_addr = stream.address.s_addr != 0 ? stream.address : in_addr {htonl(INADDR_LOOPBACK)};
-    const uint8_t aStray[4] = {0, 0, 0, 0};
+    const uint8_t aStray[8] = {0, 0, 0, 1, 1, 0, 0, 0}; // status, block id 1, leader, packet id 0
     const bool bSent = bind(nSocket, reinterpret_cast<sockaddr*>(&from), sizeof from) == 0
                     && sendto(nSocket, aStray, sizeof aStray, 0, reinterpret_cast<sockaddr*>(&to), sizeof to) == ssize_t(sizeof aStray);
     close(nSocket);
