@@ -107,7 +107,7 @@ bool PacketFilter::attach(int fd, const Checks& checks, uint16_t nCameraPort, bo
     code.insert(code.end(), gvsp.begin(), gvsp.end());
     code.push_back(BPF_STMT(BPF_RET | BPF_K, checks.nAccept));
     code.push_back(BPF_STMT(BPF_RET | BPF_K, 0));
-    GvspHeaderFilter::jumpToDrop(code);
+    GvspHeaderFilter::jumpToRefusal(code);
     const sock_fprog program {static_cast<unsigned short>(code.size()), code.data()};
     if (setsockopt(fd, SOL_SOCKET, SO_ATTACH_FILTER, &program, sizeof program) != 0) {
         qCWarning(lcGrabber, "the packet socket took no filter on the camera's source port: %s", std::strerror(errno));

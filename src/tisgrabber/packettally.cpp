@@ -29,7 +29,9 @@ PacketTally tallyOf(ArvStream* pStream)
     tally.nMissing = arv_stream_get_info_uint64_by_name(pStream, "n_missing_packets");
     tally.nResendRequests = arv_stream_get_info_uint64_by_name(pStream, "n_resend_requests");
     tally.nResent = arv_stream_get_info_uint64_by_name(pStream, "n_resent_packets");
-    tally.nLate = arv_stream_get_info_uint64_by_name(pStream, "n_ignored_packets");
+    // Aravis counts a packet that came twice apart from those it could not place.
+    tally.nLate = arv_stream_get_info_uint64_by_name(pStream, "n_ignored_packets")
+        + arv_stream_get_info_uint64_by_name(pStream, "n_duplicated_packets");
     tally.nError = arv_stream_get_info_uint64_by_name(pStream, "n_error_packets");
     return tally;
 }

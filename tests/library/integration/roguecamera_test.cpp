@@ -7,6 +7,7 @@
 #include "roguecamera.h"
 #include "streamwait.h"
 #include "tisgrabber.h"
+#include "tisgrabberpackets.h"
 #include "tisgrabberstats.h"
 
 #include <gtest/gtest.h>
@@ -139,6 +140,8 @@ protected:
         const std::shared_ptr<const StreamCounters> pCounters = OpenDevices::counters(strName);
         ASSERT_NE(pCounters, nullptr);
         m_nStrays = pCounters->nStrayBlocks.load();
+        m_packets.nSize = sizeof m_packets;
+        ASSERT_EQ(TIS_GetPacketCounters(strName.c_str(), &m_packets), 1);
     }
 
     std::unique_ptr<FakeCamera> m_pCamera;
@@ -147,6 +150,7 @@ protected:
     std::unique_ptr<RogueCamera> m_pRogue;
     TIS_StreamCounters m_counters {};
     uint64_t m_nStrays = 0;
+    TIS_PacketCounters m_packets {};
     mutable std::mutex m_mutex; // guards m_seen: the library's thread adds, the test's reads
     std::vector<SeenFrame> m_seen;
 };
@@ -181,6 +185,18 @@ TEST_P(RogueCameraTest, CountersAddUpToTheFramesTheCameraSent)
     EXPECT_EQ(c.nCompleted + c.nIncomplete + c.nLost, m_pRogue->framesSent())
         << "completed " << c.nCompleted << ", incomplete " << c.nIncomplete << ", lost " << c.nLost;
     EXPECT_EQ(m_nStrays, m_pRogue->strays());
+}
+
+// Catches datagrams of the camera's that reach no frame and are counted nowhere. Limit: on the
+// packet path the ring's filter takes what is no GVSP packet of the stream's kind out of the
+// kernel's sight and Aravis's, uncounted.
+TEST_P(RogueCameraTest, EveryDatagramThatReachesNoFrameIsCounted)
+{
+    ASSERT_NO_FATAL_FAILURE(startRogue());
+    ASSERT_NO_FATAL_FAILURE(sendRun());
+    const bool bRingFilters = path().nReceivePath == TIS_RECEIVE_PATH_PACKET;
+    const uint64_t nToCount = m_pRogue->junkDatagrams() - (bRingFilters ? m_pRogue->headerJunk() : 0);
+    EXPECT_GE(m_packets.nLate + m_packets.nError, nToCount) << m_packets.nLate << " ignored, " << m_packets.nError << " errors";
 }
 
 INSTANTIATE_TEST_SUITE_P(Spoilt, RogueCameraTest, ::testing::Combine(::testing::ValuesIn(kPaths), ::testing::ValuesIn(RogueCamera::allSpoils())),

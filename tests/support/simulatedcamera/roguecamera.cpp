@@ -200,26 +200,25 @@ std::vector<GvspSender::Datagram> RogueCamera::spoilt(Spoil spoil, uint64_t nSer
         break;
     case Spoil::BigId:
         packets.insert(packets.begin() + 2, reheaded(packets[1], nBlockId, kPayload, kFarPacketId));
-        ++m_nJunk;
         break;
     case Spoil::BlockZero:
         for (Datagram& packet : packets) {
             packet[2] = 0;
             packet[3] = 0;
         }
-        m_nJunk += packets.size();
         break;
     case Spoil::ExtendedFlag:
         packets[nMiddle][4] |= 0x80;
         ++m_nJunk;
+        ++m_nHeaderJunk;
         break;
     case Spoil::ExtendedFrame:
         packets = framePackets(nSerial, nBlockId, m_nWidth, m_nHeight, true);
         m_nJunk += packets.size();
+        m_nHeaderJunk += packets.size();
         break;
     case Spoil::HeaderOnly:
         packets[nMiddle].resize(kHeaderBytes);
-        ++m_nJunk;
         break;
     case Spoil::LastLong:
         packets[nTrailer - 1].resize(m_nPacketBytes - kIpUdpBytes, 0xEE);
@@ -232,7 +231,6 @@ std::vector<GvspSender::Datagram> RogueCamera::spoilt(Spoil spoil, uint64_t nSer
         break;
     case Spoil::PacketIdZero:
         packets[nMiddle] = reheaded(packets[nMiddle], nBlockId, kPayload, 0);
-        ++m_nJunk;
         break;
     case Spoil::PayloadType: {
         GvspSender::Claims claims;
@@ -249,6 +247,7 @@ std::vector<GvspSender::Datagram> RogueCamera::spoilt(Spoil spoil, uint64_t nSer
     case Spoil::EmptyDatagram:
         packets.insert(packets.begin() + static_cast<std::ptrdiff_t>(nMiddle), Datagram());
         ++m_nJunk;
+        ++m_nHeaderJunk;
         break;
     case Spoil::NoLeader:
         packets.erase(packets.begin());
@@ -263,10 +262,12 @@ std::vector<GvspSender::Datagram> RogueCamera::spoilt(Spoil spoil, uint64_t nSer
     case Spoil::AllIn:
         packets.insert(packets.begin() + 2, reheaded(packets[1], nBlockId, kAllIn, 1));
         ++m_nJunk;
+        ++m_nHeaderJunk;
         break;
     case Spoil::CutInHeader:
         packets[nMiddle].resize(6);
         ++m_nJunk;
+        ++m_nHeaderJunk;
         break;
     case Spoil::Missing:
         packets.erase(packets.begin() + static_cast<std::ptrdiff_t>(nMiddle));

@@ -80,9 +80,13 @@ public:
     // Frames of Fate::Either, in the order sent.
     const std::vector<uint64_t>& eitherWay() const { return m_either; }
     uint64_t strays() const { return m_nStrays; }
-    // Datagrams the camera sent that belong to no frame of its: empty, cut, foreign to the
-    // stream's header kind or content, error statuses, repeats.
+    // Datagrams the camera sent that belong to no frame of its and break none by their place:
+    // empty, cut below a header, of the other header kind, of other content, error statuses,
+    // repeats. A receiver counts each somewhere (ignored, or an error).
     uint64_t junkDatagrams() const { return m_nJunk; }
+    // Of those, the datagrams that are no GVSP packet of an image stream of standard ids
+    // (empty, cut below a header, of the other header kind or of other content).
+    uint64_t headerJunk() const { return m_nHeaderJunk; }
 
     size_t frameBytes() const { return size_t {m_nWidth} * m_nHeight; }
     // True when the nBytes at pData are one whole frame of this camera's; its serial then.
@@ -110,4 +114,5 @@ private:
     std::vector<uint64_t> m_either;
     uint64_t m_nStrays = 0;
     uint64_t m_nJunk = 0;
+    uint64_t m_nHeaderJunk = 0;
 };
