@@ -2,6 +2,7 @@
 #include "gvspstream.h"
 
 #include "deviceaddress.h"
+#include "extendedids.h"
 #include "gvspframe.h"
 #include "gvspreceiver.h"
 #include "logging.h"
@@ -59,16 +60,6 @@ int openStreamSocket(const sockaddr_in& interface, uint16_t& nPort)
     }
     nPort = ntohs(local.sin_port);
     return fd;
-}
-
-// A camera with 64-bit block ids on sends the extended header, which the receiver must expect.
-bool extendedIds(ArvDevice* pDevice)
-{
-    if (!arv_device_is_feature_available(pDevice, "GevGVSPExtendedIDMode", nullptr))
-        return false;
-    GError* error = nullptr;
-    const char* szMode = arv_device_get_string_feature_value(pDevice, "GevGVSPExtendedIDMode", &error);
-    return !failed(error, "reading the extended id mode") && szMode != nullptr && std::strcmp(szMode, "On") == 0;
 }
 
 // The leader's claims as the frame path takes them; a size past int32 claims nothing.

@@ -259,24 +259,22 @@ void PrintTo(const CutCase& cutCase, std::ostream* pStream)
 
 }
 
-class CutShortAnswerTest : public ::testing::TestWithParam<CutCase> {
+// One camera behind a device that answers discovery for it as a case says, and the library.
+class CameraBehindAResponder {
 protected:
-    void SetUp() override
+    void startBehind(const char* szResponder, const DiscoveryResponder::Answer& answer)
     {
         m_pCamera = std::make_unique<FakeCamera>(kHidden[0].szAddress, kHidden[0].szSerial);
         if (!m_pCamera->isRunning())
             FAIL() << m_pCamera->why();
         m_pCamera->writeRegister(ARV_FAKE_CAMERA_REGISTER_WIDTH, kHidden[0].nWidth);
-        m_pResponder = std::make_unique<DiscoveryResponder>(
-            kCutShortAddress, kHidden[0].szAddress,
-            DiscoveryResponder::Answer {"Cut", "Short", "S16", {0xaa, 0xbb, 0xcc, 0xdd, 0x00, 0x08}, GetParam().nBootstrapBytes,
-                                        std::chrono::milliseconds(10)});
+        m_pResponder = std::make_unique<DiscoveryResponder>(szResponder, kHidden[0].szAddress, answer);
         if (!m_pResponder->isRunning())
             FAIL() << m_pResponder->why();
         ASSERT_EQ(IC_InitLibrary(nullptr), IC_SUCCESS);
     }
 
-    void TearDown() override
+    void stopAll()
     {
         IC_CloseLibrary();
         m_pResponder.reset();
@@ -285,6 +283,17 @@ protected:
 
     std::unique_ptr<FakeCamera> m_pCamera;
     std::unique_ptr<DiscoveryResponder> m_pResponder;
+};
+
+class CutShortAnswerTest : public ::testing::TestWithParam<CutCase>, protected CameraBehindAResponder {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(startBehind(
+            kCutShortAddress, {"Cut", "Short", "S16", {0xaa, 0xbb, 0xcc, 0xdd, 0x00, 0x08}, GetParam().nBootstrapBytes, std::chrono::milliseconds(10)}));
+    }
+
+    void TearDown() override { stopAll(); }
 };
 
 // Catches a cut-short answer listed under an id that opens nothing, or described with strings
@@ -333,30 +342,16 @@ constexpr const char* kNoAddressResponder = "127.0.0.75";
 }
 
 // A device whose discovery answer tells no current IP (0.0.0.0), as one without an address yet.
-class NoAddressAnswerTest : public ::testing::Test {
+class NoAddressAnswerTest : public ::testing::Test, protected CameraBehindAResponder {
 protected:
     void SetUp() override
     {
-        m_pCamera = std::make_unique<FakeCamera>(kHidden[0].szAddress, kHidden[0].szSerial);
-        if (!m_pCamera->isRunning())
-            FAIL() << m_pCamera->why();
         DiscoveryResponder::Answer answer {"No", "Addr", "S75", {0xaa, 0xbb, 0xcc, 0xdd, 0x00, 0x75}};
         answer.bTellsAddress = false;
-        m_pResponder = std::make_unique<DiscoveryResponder>(kNoAddressResponder, kHidden[0].szAddress, answer);
-        if (!m_pResponder->isRunning())
-            FAIL() << m_pResponder->why();
-        ASSERT_EQ(IC_InitLibrary(nullptr), IC_SUCCESS);
+        ASSERT_NO_FATAL_FAILURE(startBehind(kNoAddressResponder, answer));
     }
 
-    void TearDown() override
-    {
-        IC_CloseLibrary();
-        m_pResponder.reset();
-        m_pCamera.reset();
-    }
-
-    std::unique_ptr<FakeCamera> m_pCamera;
-    std::unique_ptr<DiscoveryResponder> m_pResponder;
+    void TearDown() override { stopAll(); }
 };
 
 // Catches a device listed at 0.0.0.0, as Aravis read its answer: that name opened something on

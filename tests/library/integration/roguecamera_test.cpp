@@ -3,6 +3,7 @@
 #include "framerecorder.h"
 #include "grabberfixture.h"
 #include "opendevices.h"
+#include "receivepath.h"
 #include "receiverchoice.h"
 #include "roguecamera.h"
 #include "streamwait.h"
@@ -38,18 +39,6 @@ constexpr uint64_t kWholeAtTheEnd = 4;
 // 500 frames/s: the run's 2 MB fit every path's buffers whatever the host's pace.
 constexpr std::chrono::microseconds kFramePeriod {2000};
 
-struct ReceivePath {
-    const char* szName;
-    const char* szReceiver; // as TISGRABBER_RECEIVER names it
-    uint32_t nReceivePath;
-};
-
-const ReceivePath kPaths[] = {
-    {"Own", "gvsp", TIS_RECEIVE_PATH_GVSP},
-    {"Udp", "udp", TIS_RECEIVE_PATH_UDP},
-    {"Packet", "packet", TIS_RECEIVE_PATH_PACKET},
-};
-
 // What the host saw of one frame, checked inside the callback while the frame is valid.
 struct SeenFrame {
     uint32_t nNumber;
@@ -57,12 +46,6 @@ struct SeenFrame {
     bool bWhole;     // every byte the camera's frame of that serial
     bool bDescribed; // the image description says the run's geometry
 };
-
-// Failures name the case, not its bytes.
-void PrintTo(const ReceivePath& path, std::ostream* pStream)
-{
-    *pStream << path.szName;
-}
 
 }
 
@@ -199,7 +182,7 @@ TEST_P(RogueCameraTest, EveryDatagramThatReachesNoFrameIsCounted)
     EXPECT_GE(m_packets.nLate + m_packets.nError, nToCount) << m_packets.nLate << " ignored, " << m_packets.nError << " errors";
 }
 
-INSTANTIATE_TEST_SUITE_P(Spoilt, RogueCameraTest, ::testing::Combine(::testing::ValuesIn(kPaths), ::testing::ValuesIn(RogueCamera::allSpoils())),
+INSTANTIATE_TEST_SUITE_P(Spoilt, RogueCameraTest, ::testing::Combine(::testing::ValuesIn(kReceivePaths), ::testing::ValuesIn(RogueCamera::allSpoils())),
                          [](const ::testing::TestParamInfo<RogueCameraTest::ParamType>& testInfo) {
                              return std::string(std::get<0>(testInfo.param).szName) + RogueCamera::nameOf(std::get<1>(testInfo.param));
                          });

@@ -5,6 +5,7 @@
 #include "gvspsender.h"
 #include "logcapture.h"
 #include "loopbackaddress.h"
+#include "receivepath.h"
 #include "receiverchoice.h"
 #include "roguecamera.h"
 #include "sourceport.h"
@@ -36,23 +37,6 @@ constexpr uint64_t kFramesARun = 5;
 // been quiet a while, its frames from the next one on delivered; the frames sent before a test
 // gives up.
 constexpr uint64_t kFramesToFollow = 10;
-
-struct ReceivePath {
-    const char* szName;
-    const char* szReceiver; // as TISGRABBER_RECEIVER names it
-};
-
-const ReceivePath kPaths[] = {
-    {"Own", "gvsp"},
-    {"Udp", "udp"},
-    {"Packet", "packet"},
-};
-
-// Failures name the case, not its bytes.
-void PrintTo(const ReceivePath& path, std::ostream* pStream)
-{
-    *pStream << path.szName;
-}
 
 }
 
@@ -113,6 +97,16 @@ protected:
         }
     }
 
+    // A stop, the camera's next start from a new source port, and a run of frames, all awaited.
+    void runAgainFromANewPort()
+    {
+        ASSERT_EQ(IC_StopLive(m_hGrabber), IC_SUCCESS);
+        ASSERT_TRUE(m_pRogue->takeNewPort());
+        ASSERT_NO_FATAL_FAILURE(start());
+        ASSERT_NO_FATAL_FAILURE(sendAwaited(kFramesARun));
+        ASSERT_EQ(IC_StopLive(m_hGrabber), IC_SUCCESS);
+    }
+
     // Frames sent until one reaches the host; false when none of kFramesToFollow does.
     bool sendUntilFollowed()
     {
@@ -161,11 +155,7 @@ TEST_P(SourcePortTest, EachStartTakesTheCamerasNewPort)
 {
     ASSERT_NO_FATAL_FAILURE(start());
     ASSERT_NO_FATAL_FAILURE(sendAwaited(kFramesARun));
-    ASSERT_EQ(IC_StopLive(m_hGrabber), IC_SUCCESS);
-    ASSERT_TRUE(m_pRogue->takeNewPort());
-    ASSERT_NO_FATAL_FAILURE(start());
-    ASSERT_NO_FATAL_FAILURE(sendAwaited(kFramesARun));
-    ASSERT_EQ(IC_StopLive(m_hGrabber), IC_SUCCESS);
+    ASSERT_NO_FATAL_FAILURE(runAgainFromANewPort());
     const std::vector<uint64_t> expected {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
     EXPECT_EQ(serials(), expected);
 }
@@ -220,11 +210,7 @@ TEST_P(SourcePortTest, AStrayDatagramBeforeTheCamerasFirstIsNotTakenForIt)
     ASSERT_TRUE(stray.isOpen());
     ASSERT_TRUE(stray.sendDatagram({}));
     ASSERT_NO_FATAL_FAILURE(sendAwaited(kFramesARun));
-    ASSERT_EQ(IC_StopLive(m_hGrabber), IC_SUCCESS);
-    ASSERT_TRUE(m_pRogue->takeNewPort());
-    ASSERT_NO_FATAL_FAILURE(start());
-    ASSERT_NO_FATAL_FAILURE(sendAwaited(kFramesARun));
-    ASSERT_EQ(IC_StopLive(m_hGrabber), IC_SUCCESS);
+    ASSERT_NO_FATAL_FAILURE(runAgainFromANewPort());
 }
 
 // Catches foreign packets counted only as frames reach the host: a run that got nothing of
@@ -247,5 +233,5 @@ TEST_P(SourcePortTest, ForeignPacketsOfARunWithoutFramesAreCounted)
     EXPECT_EQ(m_recorder.frameCount(), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, SourcePortTest, ::testing::ValuesIn(kPaths),
+INSTANTIATE_TEST_SUITE_P(Paths, SourcePortTest, ::testing::ValuesIn(kReceivePaths),
                          [](const ::testing::TestParamInfo<ReceivePath>& testInfo) { return testInfo.param.szName; });
