@@ -36,6 +36,8 @@ public:
     std::vector<Answer> collect();
     // The first answer of a device with this id, waited for up to limit; none when no device
     // with it answered by then.
+    // Threads: the opening thread (host, or inside a callback of another grabber), under the
+    // grabber's operation lock.
     std::optional<Answer> awaitDevice(const std::string& strId, std::chrono::milliseconds limit);
 
 private:

@@ -25,6 +25,7 @@ std::vector<sock_filter> checks(uint32_t nUdpOffset, bool bExtendedIds);
 void jumpToRefusal(std::vector<sock_filter>& code);
 // On a UDP socket: its filter sees the datagram from the UDP header on, and empties what it
 // refuses. False, with a warning, where the kernel takes no filter.
+// Threads: host or watch, while the stream is made.
 bool attachToUdpSocket(int fd, bool bExtendedIds);
 
 }

@@ -23,6 +23,8 @@ public:
 
     // Addresses and ports in host order; nCameraPort 0 takes any source port of the camera's
     // address again, as Aravis's filter did, while the port is still to learn.
+    // Threads: the stream source thread, or the thread that resumes the stream (host, or
+    // inside the frame callback), under the grabber's operation lock.
     static Result narrowToSource(uint32_t nCameraAddress, uint16_t nCameraPort, uint16_t nStreamPort, bool bExtendedIds);
 
 private:

@@ -18,7 +18,6 @@
 #include <algorithm>
 #include <memory>
 #include <mutex>
-#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
