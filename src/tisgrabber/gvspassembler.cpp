@@ -13,6 +13,9 @@ constexpr uint32_t kMaxStandardPacketId = 0xFFFFFF;
 // A block id this far behind the last frame handed on is the camera starting again, not a
 // late packet.
 constexpr int64_t kRestartDistance = 1024;
+// How far ahead a frame may lie and still show that the frames before it are over: the frame
+// numbering's window, beyond which an id is a stray until the next one continues from it.
+constexpr int64_t kNewerWindow = 64;
 // A lost packet is asked for again each missing-after period (20 ms) while its frame lives, at
 // most this often: on a link that loses 30 % of the packets, resent ones too, a packet is then
 // missing after all its asks in 0.3^11 of the cases, and at 50 % in 0.05 %.
@@ -492,13 +495,15 @@ bool GvspAssembler::isDue(const FrameSlot& frame, Clock::time_point now, bool bD
     return !m_bResend && hasNewer(frame, true);
 }
 
+// A frame far ahead (a block id a camera or the path to it spoilt) tells nothing of whether
+// this one is over: the frames after such a stray would be given up half come.
 bool GvspAssembler::hasNewer(const FrameSlot& frame, bool bDoneOrFar) const
 {
     for (const FrameSlot& other : m_frames) {
         if (other.state != FrameSlot::State::Started)
             continue;
         const int64_t nDistance = distance(frame.nBlockId, other.nBlockId);
-        if (nDistance > 0 && (!bDoneOrFar || nDistance >= 2 || isDone(other)))
+        if (nDistance > 0 && nDistance <= kNewerWindow && (!bDoneOrFar || nDistance >= 2 || isDone(other)))
             return true;
     }
     return false;

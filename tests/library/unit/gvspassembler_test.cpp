@@ -314,6 +314,26 @@ TEST_F(GvspAssemblerTest, ACameraStartingAgainFarBehindIsTaken)
     expectWhole(feed.seen()[3], m_stream);
 }
 
+// Catches a frame given up half come because a frame under a far block id (one a camera or the
+// path to it spoilt) came whole before it and counted as newer.
+TEST_F(GvspAssemblerTest, AFrameAfterAFarBlockIdIsNotGivenUpHalfCome)
+{
+    GvspSender::Stream stream;
+    stream.nPacketBytes = 16404; // 21 datagrams a frame: a far frame and half the next in one read
+    AssemblyFeed feed(stream);
+    feed.feed(flat(framesFrom(stream, 1, 2)), 64);
+    std::vector<Datagram> read = GvspSender::framePackets(stream, 20002);
+    const std::vector<Datagram> next = GvspSender::framePackets(stream, 3);
+    const auto half = next.begin() + static_cast<std::ptrdiff_t>(next.size() / 2);
+    read.insert(read.end(), next.begin(), half);
+    feed.read(read);
+    feed.read({half, next.end()});
+    feed.wait(200);
+    ASSERT_EQ(feed.seen().size(), 4u);
+    EXPECT_EQ(feed.seen()[2].frame.nBlockId, 3u);
+    expectWhole(feed.seen()[2], stream);
+}
+
 // Catches requests for packets that came, asked twice, or beyond a quarter of the frame; and
 // resent packets not filling their places.
 TEST_F(GvspAssemblerTest, ResendAsksForEachLostPacketOnceAndTakesItsAnswer)
