@@ -1,6 +1,7 @@
 // Grabber: what one HGRABBER stands for: at most one open device, its stream and its callbacks.
 #include "grabber.h"
 
+#include "bandwidthbudget.h"
 #include "callbackscope.h"
 #include "controlprobe.h"
 #include "genicamnode.h"
@@ -230,7 +231,7 @@ bool Grabber::close()
         if (!bLost)
             device.farewell = farewell(bAcquiring && !bInsideCallback);
         m_session.pLoss->bClosed = true;
-        pBehind = std::move(m_pBehind);
+        pBehind = BandwidthBudget::forget(m_session.strName, std::move(m_pBehind));
         device.session = std::move(m_session);
         m_bHoldsDevice = false;
         m_description.clear();
@@ -496,9 +497,11 @@ bool Grabber::startLive()
     GError* error = nullptr;
     arv_camera_set_acquisition_mode(m_session.pCamera, ARV_ACQUISITION_MODE_CONTINUOUS, &error);
     failed(error, "setting continuous acquisition");
+    BandwidthBudget::join(m_session.strName, m_session.pCamera, m_session.settings, m_session.pCounters, m_session.pLoss);
     m_gate.open();
     arv_camera_start_acquisition(m_session.pCamera, &error);
     if (failed(error, "starting acquisition")) {
+        BandwidthBudget::leave(m_session.strName);
         m_gate.close();
         m_session.pLive->pause();
         return false;
@@ -623,6 +626,7 @@ bool Grabber::stopLive()
             return true;
         m_session.pLive->pause();
         m_session.bAcquiring = false;
+        BandwidthBudget::leave(m_session.strName);
         if (isLost())
             return true;
         if (bInsideCallback) {

@@ -18,4 +18,8 @@ struct StreamCounters {
     std::atomic<uint64_t> nForeignPackets {0}; // stream packets from another sender than the camera
     // Set by the first stream of an open that got less buffer than asked, so it warns once.
     std::atomic<bool> bSmallBufferReported {false};
+    std::atomic<uint32_t> nPacketBytes {0};       // the stream packet size chosen at open
+    std::atomic<uint32_t> nPacketSizeFoundBy {0}; // TIS_PACKET_SIZE_*: how it was chosen
+    std::atomic<uint32_t> nPacketDelayTicks {0};  // the packet delay the bandwidth budget last wrote
+    std::atomic<uint32_t> nInterfaceMtu {0};      // of the host's interface that reaches the camera
 };
