@@ -4,6 +4,7 @@
 #include "linkshare.h"
 #include "logging.h"
 
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <mutex>
@@ -18,6 +19,10 @@ namespace {
 constexpr guint64 kTickHighRegister = 0x093C;
 constexpr guint64 kTickLowRegister = 0x0940;
 constexpr guint64 kPacketDelayRegister = 0x0D08;
+// How long a start waits for the other cameras' new delays: cameras that answer take them
+// within milliseconds, so the link is shared before the new camera's first frame; one that
+// does not answer costs the start no more than this.
+constexpr std::chrono::milliseconds kOthersWait {100};
 
 // One open device, from its first start on a budgeted link to its close.
 struct Member {
@@ -153,12 +158,14 @@ void write(Member& member, bool bRestore)
 
 // The others' writes, each on a thread of the library of its own: one camera that does not
 // answer holds up no other.
-void writeBehind(const std::vector<std::shared_ptr<Member>>& members, const Member* pSkipped)
+std::vector<std::shared_ptr<Releaser::Ending>> writeBehind(const std::vector<std::shared_ptr<Member>>& members, const Member* pSkipped)
 {
+    std::vector<std::shared_ptr<Releaser::Ending>> writes;
     for (const std::shared_ptr<Member>& pMember : members) {
         if (pMember.get() != pSkipped)
-            Releaser::run(nullptr, [pMember] { write(*pMember, false); });
+            writes.push_back(Releaser::run(nullptr, [pMember] { write(*pMember, false); }));
     }
+    return writes;
 }
 
 void report(const Outcome& outcome)
@@ -246,8 +253,13 @@ void join(const std::string& strName, ArvCamera* pCamera, const StreamSettings& 
     report(outcome);
     qCDebug(lcGrabber, "%s needs %s of the link, gets %s: packet delay %u ticks", strName.c_str(),
             megabits(share.nNeedBitsPerSecond).c_str(), megabits(share.nShareBitsPerSecond).c_str(), share.nDelayTicks);
-    writeBehind(outcome.changed, pMember.get());
+    const auto deadline = std::chrono::steady_clock::now() + kOthersWait;
+    const auto writes = writeBehind(outcome.changed, pMember.get());
     write(*pMember, false);
+    for (const auto& pWrite : writes) {
+        if (pWrite != nullptr)
+            pWrite->waitUntil(deadline);
+    }
 }
 
 void leave(const std::string& strName)

@@ -16,9 +16,9 @@
 // At each start of a camera on a link of known capacity the cameras streaming through it are
 // shared out anew (LinkShare) and the packet delays that changed are written (the stream
 // channel's packet delay register): the starting camera's own on the calling thread, before
-// its acquisition starts; every other camera's on a thread of the library, so that no grabber
-// waits for another camera's register write, which a camera that does not answer stretches to
-// the control protocol's timeouts. A stop or close shares the link out anew among the cameras
+// its acquisition starts; every other camera's on a thread of the library of its own, which
+// the start waits for up to 100 ms (a camera that does not answer stretches a write to the
+// control protocol's timeouts, and holds up no other grabber). A stop or close shares the link out anew among the cameras
 // that stay; the close leaves the camera's packet delay as the first start found it.
 // Devices are known by their unique name, which one grabber of the process holds at a time.
 namespace BandwidthBudget {

@@ -193,14 +193,15 @@ public:
     }
 
     // Each packet no sooner than the previous one's time on a wire of the line rate (none for 0)
-    // plus the packet delay.
-    void sendPaced(int nSocket, uint16_t nBlockId, uint64_t nTimestampNs, uint64_t nLinkBitsPerSecond, uint64_t nDelayNs)
+    // plus the packet delay, read before each batch: a new delay takes effect within the frame.
+    void sendPaced(int nSocket, uint16_t nBlockId, uint64_t nTimestampNs, uint64_t nLinkBitsPerSecond, ArvFakeCamera* pCamera)
     {
         prepare(nBlockId, nTimestampNs);
         const size_t nPackets = m_messages.size();
         uint64_t nDue = nowNs();
         for (size_t nSent = 0; nSent < nPackets;) {
             sleepUntilNs(nDue);
+            const uint64_t nDelayNs = registerOf(pCamera, kPacketDelayRegister);
             const uint64_t nNow = nowNs();
             size_t nBatch = 0;
             while (nSent + nBatch < nPackets && nBatch < kPacedCatchUp && nDue <= nNow) {
@@ -290,7 +291,10 @@ void FakeCameraStream::run()
     uint64_t nLastSlot = 0;
     while (!m_bStop.load(std::memory_order_relaxed)) {
         answerTestPacket();
-        nPeriodUs = takeHostPeriod(m_pCamera, nPeriodUs);
+        // A camera on a link of known speed streams at a few frames a second and leaves the
+        // host's period in its register, where the host reads its frame rate.
+        nPeriodUs = m_nLinkBitsPerSecond > 0 ? registerOf(m_pCamera, ARV_FAKE_CAMERA_REGISTER_ACQUISITION_FRAME_PERIOD_US)
+                                             : takeHostPeriod(m_pCamera, nPeriodUs);
         StreamShape shape;
         if (!readShape(m_pCamera, nPeriodUs, shape)) {
             nLastSlot = 0;
@@ -316,7 +320,7 @@ void FakeCameraStream::run()
             nBlockId = static_cast<uint16_t>(nBlockId == 0xFFFF ? 1 : nBlockId + 1);
         nLastSlot = nSlot;
         if (bPaced)
-            pPackets->sendPaced(m_nSocket, nBlockId, nowNs(), m_nLinkBitsPerSecond, nDelayNs);
+            pPackets->sendPaced(m_nSocket, nBlockId, nowNs(), m_nLinkBitsPerSecond, m_pCamera);
         else
             pPackets->send(m_nSocket, nBlockId, nowNs());
     }
