@@ -122,7 +122,7 @@ Outcome divideLocked(const std::string& strInterface, const LinkCapacity::Capaci
             outcome.changed.push_back(streaming[i]);
     }
     char szSummary[256];
-    std::snprintf(szSummary, sizeof szSummary, "bandwidth budget of %s (%s from %s): %zu cameras streaming need %s", strInterface.c_str(),
+    std::snprintf(szSummary, sizeof szSummary, "bandwidth budget of %s (%s from %s): cameras streaming %zu, needing %s", strInterface.c_str(),
                   megabits(capacity.nBitsPerSecond).c_str(), LinkCapacity::sourceName(capacity.source), streaming.size(),
                   megabits(division.nNeedBitsPerSecond).c_str());
     outcome.strSummary = szSummary;

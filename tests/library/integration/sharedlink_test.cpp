@@ -178,8 +178,6 @@ protected:
         std::vector<TIS_StreamCounters> counters;
         for (const auto& pCamera : m_cameras)
             counters.push_back(countersOf(pCamera->name()));
-        for (auto& c : counters) std::printf("TMP completed %lu incomplete %lu lost %lu\n", c.nCompleted, c.nIncomplete, c.nLost);
-        std::printf("TMP port drops %lu\n", m_pLink->droppedAtHostPort());
         return counters;
     }
 
