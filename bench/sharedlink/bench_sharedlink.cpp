@@ -8,8 +8,8 @@
 // need L (0.8) of the port together. Per round, each peer in turn, the order turning from
 // round to round: "budget" (the library with the link's speed set, so it writes packet
 // delays), "library" (the same library without the speed: no delay, as before the budget)
-// and "aravis-udp" (a plain Aravis stream callback per camera with the library's packet size,
-// which sets no delay). After a second of warm-up, a window of S seconds (3) counts the
+// and "aravis-udp" and "aravis-packet" (a plain Aravis stream callback per camera with the
+// library's packet size, on Aravis's UDP socket or packet socket, which sets no delay). After a second of warm-up, a window of S seconds (3) counts the
 // frames each camera's stream completed, broke and lost.
 #include "fakecameraprocess.h"
 #include "framenumber.h"
@@ -40,7 +40,7 @@ constexpr const char* kHostInterface = "vxsw0";
 constexpr uint32_t kPacketBytes = 1500;
 constexpr guint kBuffers = 16;
 constexpr std::chrono::seconds kWarmUp {1};
-const char* const kPeers[] = {"budget", "library", "aravis-udp"};
+const char* const kPeers[] = {"budget", "library", "aravis-udp", "aravis-packet"};
 
 struct Options {
     int nRounds = 3;
@@ -132,7 +132,7 @@ struct PlainStream {
     }
 };
 
-std::vector<Tally> runPlain(const std::vector<std::string>& addresses, double dSeconds)
+std::vector<Tally> runPlain(const std::vector<std::string>& addresses, double dSeconds, bool bPacketSocket)
 {
     std::vector<std::unique_ptr<PlainStream>> streams;
     for (const std::string& strAddress : addresses) {
@@ -141,6 +141,8 @@ std::vector<Tally> runPlain(const std::vector<std::string>& addresses, double dS
         pPlain->pCamera = arv_camera_new(strAddress.c_str(), &error);
         if (pPlain->pCamera != nullptr) {
             arv_camera_gv_set_packet_size(pPlain->pCamera, kPacketBytes, nullptr);
+            arv_camera_gv_set_stream_options(pPlain->pCamera, bPacketSocket ? ARV_GV_STREAM_OPTION_NONE
+                                                                             : ARV_GV_STREAM_OPTION_PACKET_SOCKET_DISABLED);
             pPlain->pStream = arv_camera_create_stream(pPlain->pCamera, &PlainStream::onEvent, pPlain.get(), &error);
         }
         if (pPlain->pStream != nullptr) {
@@ -292,8 +294,9 @@ void runCase(int nCameras, uint32_t nWidth, uint32_t nHeight, const Options& opt
         for (size_t k = 0; k < std::size(kPeers); ++k) {
             const size_t nPeer = (k + static_cast<size_t>(nRound)) % std::size(kPeers);
             const std::string strPeer = kPeers[nPeer];
-            const std::vector<Tally> tallies = strPeer == "aravis-udp" ? runPlain(addresses, options.dSeconds)
-                                                                       : runLibrary(names, options.dSeconds, strPeer == "budget" ? options.nMegabits : 0);
+            const std::vector<Tally> tallies = strPeer.rfind("aravis-", 0) == 0
+                ? runPlain(addresses, options.dSeconds, strPeer == "aravis-packet")
+                : runLibrary(names, options.dSeconds, strPeer == "budget" ? options.nMegabits : 0);
             for (size_t i = 0; i < tallies.size(); ++i) {
                 sums[nPeer][i].nCompleted += tallies[i].nCompleted;
                 sums[nPeer][i].nIncomplete += tallies[i].nIncomplete;
@@ -304,6 +307,7 @@ void runCase(int nCameras, uint32_t nWidth, uint32_t nHeight, const Options& opt
     std::printf("  %-11s %8s %10s %6s %7s  %s\n", "peer", "complete", "incomplete", "lost", "slowest", "per camera: complete/incomplete/lost");
     for (size_t nPeer = 0; nPeer < std::size(kPeers); ++nPeer)
         printPeer(kPeers[nPeer], sums[nPeer]);
+    std::fflush(stdout);
 }
 
 }
@@ -315,6 +319,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: %s [--rounds R] [--seconds S] [--cameras 4,8] [--sizes 640x480,1920x1080] [--load L] [--megabits M]\n", argv[0]);
         return 2;
     }
+    // The library's progress lines would bury the tables; QT_LOGGING_RULES still decides.
+    setenv("QT_LOGGING_RULES", "vxcam.tisgrabber.debug=false", 0);
     QString strProblem;
     if (!CPrivateNetwork::enter({}, &strProblem)) {
         std::fprintf(stderr, "bench_sharedlink: no private network: %s\n", strProblem.toLocal8Bit().constData());
