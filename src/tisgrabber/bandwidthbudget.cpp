@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <map>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace BandwidthBudget {
@@ -23,6 +24,12 @@ constexpr guint64 kPacketDelayRegister = 0x0D08;
 // within milliseconds, so the link is shared before the new camera's first frame; one that
 // does not answer costs the start no more than this.
 constexpr std::chrono::milliseconds kOthersWait {100};
+// A camera that stops sends on until its AcquisitionStop (left behind by the stop) reaches it and
+// its current frame is out; the cameras that stay take up its share only then. Frames longer
+// than kLongestDrain are rare (a full frame at its share), and waiting that long would hold up
+// the library's close.
+constexpr std::chrono::milliseconds kStopOnTheWay {50};
+constexpr std::chrono::milliseconds kLongestDrain {1000};
 
 // One open device, from its first start on a budgeted link to its close.
 struct Member {
@@ -157,15 +164,31 @@ void write(Member& member, bool bRestore)
 }
 
 // The others' writes, each on a thread of the library of its own: one camera that does not
-// answer holds up no other.
-std::vector<std::shared_ptr<Releaser::Ending>> writeBehind(const std::vector<std::shared_ptr<Member>>& members, const Member* pSkipped)
+// answer holds up no other. Each waits out the drain first.
+std::vector<std::shared_ptr<Releaser::Ending>> writeBehind(const std::vector<std::shared_ptr<Member>>& members, const Member* pSkipped,
+                                                           std::chrono::milliseconds drain = std::chrono::milliseconds(0))
 {
     std::vector<std::shared_ptr<Releaser::Ending>> writes;
     for (const std::shared_ptr<Member>& pMember : members) {
-        if (pMember.get() != pSkipped)
-            writes.push_back(Releaser::run(nullptr, [pMember] { write(*pMember, false); }));
+        if (pMember.get() == pSkipped)
+            continue;
+        writes.push_back(Releaser::run(nullptr, [pMember, drain] {
+            std::this_thread::sleep_for(drain);
+            write(*pMember, false);
+        }));
     }
     return writes;
+}
+
+// With g_mutex held: how long the leaving camera may still send at its share, its
+// AcquisitionStop on the way and its current frame going out; the others speed up only after.
+std::chrono::milliseconds drainOf(const Member& member)
+{
+    if (member.share.nShareBitsPerSecond == 0)
+        return std::chrono::milliseconds(0);
+    const double dFrameSeconds = static_cast<double>(LinkShare::frameWireBits(member.shape)) / static_cast<double>(member.share.nShareBitsPerSecond);
+    const auto frame = std::chrono::milliseconds(static_cast<long long>(dFrameSeconds * 1000.0) + 1);
+    return std::min(frame + kStopOnTheWay, kLongestDrain);
 }
 
 void report(const Outcome& outcome)
@@ -265,17 +288,19 @@ void join(const std::string& strName, ArvCamera* pCamera, const StreamSettings& 
 void leave(const std::string& strName)
 {
     Outcome outcome;
+    std::chrono::milliseconds drain {0};
     {
         std::lock_guard<std::mutex> lock(g_mutex);
         const auto it = g_members.find(strName);
         if (it == g_members.end() || !it->second->bStreaming)
             return;
         it->second->bStreaming = false;
+        drain = drainOf(*it->second);
         const std::string strInterface = it->second->strInterface;
         outcome = divideLocked(strInterface, LinkCapacity::of(strInterface));
     }
     report(outcome);
-    writeBehind(outcome.changed, nullptr);
+    writeBehind(outcome.changed, nullptr, drain);
 }
 
 std::shared_ptr<Releaser::Ending> forget(const std::string& strName, std::shared_ptr<Releaser::Ending> pAfter)
