@@ -263,6 +263,29 @@ TEST_F(SharedLinkBudgetTest, CamerasThatNeedMoreThanTheLinkAreWarnedOnceAndLoseW
     EXPECT_LE(nMost, nFewest * 3 / 2) << "fewest " << nFewest << ", most " << nMost << " frames delivered";
 }
 
+// Catches the cameras that stay sped up while a stopped camera still sends its last frame: for
+// that time the port carries both.
+TEST_F(SharedLinkBudgetTest, TheCamerasThatStayLoseNoFrameWhileOthersStop)
+{
+    ASSERT_NO_FATAL_FAILURE(startCameras(4, 0.8));
+    for (HGRABBER hGrabber : m_grabbers)
+        ASSERT_EQ(IC_StartLive(hGrabber, 0), IC_SUCCESS);
+    ASSERT_TRUE(eventually([&] { return countersOf(m_cameras[3]->name()).nCompleted >= 4; }));
+    ASSERT_EQ(IC_StopLive(m_grabbers[0]), IC_SUCCESS);
+    ASSERT_EQ(IC_StopLive(m_grabbers[1]), IC_SUCCESS);
+    const uint64_t nBefore = framesAccountedFor(countersOf(m_cameras[3]->name()));
+    EXPECT_TRUE(eventually([&] {
+        return framesAccountedFor(countersOf(m_cameras[2]->name())) >= nBefore + kFramesPerCamera
+            && framesAccountedFor(countersOf(m_cameras[3]->name())) >= nBefore + kFramesPerCamera;
+    }));
+    EXPECT_EQ(m_pLink->droppedAtHostPort(), 0u);
+    for (size_t i = 2; i < 4; ++i) {
+        const TIS_StreamCounters counters = countersOf(m_cameras[i]->name());
+        EXPECT_EQ(counters.nIncomplete, 0u) << m_cameras[i]->name();
+        EXPECT_EQ(counters.nLost, 0u) << m_cameras[i]->name();
+    }
+}
+
 // Catches a delay on a camera alone, delays not shared anew when a camera leaves, and a close
 // that leaves the camera with the budget's delay.
 TEST_F(SharedLinkBudgetTest, DelaysAreSharedAnewAsCamerasComeAndGoAndACloseLeavesTheDelayAsFound)
