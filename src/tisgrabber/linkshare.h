@@ -43,7 +43,9 @@ struct Division {
 };
 
 // Bits a frame of this camera puts on the wire: leader, payload packets, trailer.
+// Threads: any.
 uint64_t frameWireBits(const Camera& camera);
+// Threads: any.
 Division divide(uint64_t nLinkBitsPerSecond, const std::vector<Camera>& cameras);
 
 }

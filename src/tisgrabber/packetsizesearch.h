@@ -22,6 +22,7 @@ using Probe = std::function<bool(uint32_t nSize)>;
 // The largest of nSmallest + k x nIncrement up to nLargest that passes, by binary search: one
 // probe where nLargest passes, 0 where not even nSmallest does (no test packet arrives at
 // all). Assumes that a size passes where a larger one does.
+// Threads: any.
 uint32_t largestPassing(uint32_t nSmallest, uint32_t nLargest, uint32_t nIncrement, const Probe& probe);
 
 // Whether the camera's description offers test packets.
