@@ -5,7 +5,6 @@
 #include "logging.h"
 
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <map>
 #include <mutex>
@@ -220,8 +219,7 @@ LinkShare::Camera shapeOf(ArvCamera* pCamera, uint32_t nPacketBytes, uint64_t nT
     shape.nPayloadBytes = arv_camera_get_payload(pCamera, &error);
     failed(error, "reading the payload size");
     shape.dFramesPerSecond = arv_camera_get_frame_rate(pCamera, &error);
-    // The camera's word: a rate that is no number of frames a second counts as unknown.
-    if (failed(error, "reading the frame rate") || !std::isfinite(shape.dFramesPerSecond) || shape.dFramesPerSecond <= 0.0)
+    if (failed(error, "reading the frame rate"))
         shape.dFramesPerSecond = 0.0;
     shape.nPacketBytes = nPacketBytes;
     shape.nTickHz = nTickHz;

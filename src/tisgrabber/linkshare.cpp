@@ -14,8 +14,11 @@ constexpr uint32_t kGvspHeaderBytes = 8;
 // An image leader's IP packet: IP, UDP, GVSP header and its 36 bytes of data.
 constexpr uint32_t kLeaderBytes = kIpUdpBytes + kGvspHeaderBytes + 36;
 
+// The camera's word: a rate that is no number of frames a second counts as unknown (0).
 uint64_t needOf(const Camera& camera)
 {
+    if (!std::isfinite(camera.dFramesPerSecond) || camera.dFramesPerSecond <= 0.0 || camera.dFramesPerSecond > 1e6)
+        return 0;
     return static_cast<uint64_t>(std::llround(static_cast<double>(frameWireBits(camera)) * camera.dFramesPerSecond));
 }
 

@@ -25,7 +25,7 @@ constexpr uint32_t kEthernetWireBytes = 38;
 
 struct Camera {
     uint64_t nPayloadBytes = 0;
-    double dFramesPerSecond = 0.0; // 0: unknown, counted as the mean need of the others
+    double dFramesPerSecond = 0.0; // 0 (or no positive number): unknown, counted as the mean need of the others
     uint32_t nPacketBytes = 0;     // as the stream channel's packet size: IP and UDP headers counted
     uint64_t nTickHz = 0;          // the camera's timestamp ticks a second; 0: no delay can be set
 };

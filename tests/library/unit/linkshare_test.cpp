@@ -87,14 +87,16 @@ TEST(LinkShareAloneTest, ACameraAloneGetsNoDelayEvenWhereItDoesNotFit)
 // ticks are unknown given a delay in some other unit.
 TEST(LinkShareAloneTest, AnUnknownRateCountsAsTheOthersMeanAndUnknownTicksGetNoDelay)
 {
-    LinkShare::Camera unknownRate = camera(640, 480, 0.0);
     LinkShare::Camera unknownTicks = camera(640, 480, 50.0);
     unknownTicks.nTickHz = 0;
-    const LinkShare::Division division = LinkShare::divide(kGigabit, {camera(640, 480, 50.0), unknownRate, unknownTicks});
-    EXPECT_EQ(division.shares[1].nNeedBitsPerSecond, division.shares[0].nNeedBitsPerSecond);
-    EXPECT_EQ(division.shares[1].nShareBitsPerSecond, division.shares[0].nShareBitsPerSecond);
-    EXPECT_EQ(division.shares[2].nDelayTicks, 0u);
-    EXPECT_EQ(division.nNeedBitsPerSecond, 3 * division.shares[0].nNeedBitsPerSecond);
+    // Rates as a camera may report them: none, below zero, no number.
+    for (const double dRate : {0.0, -25.0, std::nan("")}) {
+        const LinkShare::Division division = LinkShare::divide(kGigabit, {camera(640, 480, 50.0), camera(640, 480, dRate), unknownTicks});
+        EXPECT_EQ(division.shares[1].nNeedBitsPerSecond, division.shares[0].nNeedBitsPerSecond) << dRate;
+        EXPECT_EQ(division.shares[1].nShareBitsPerSecond, division.shares[0].nShareBitsPerSecond) << dRate;
+        EXPECT_EQ(division.shares[2].nDelayTicks, 0u);
+        EXPECT_EQ(division.nNeedBitsPerSecond, 3 * division.shares[0].nNeedBitsPerSecond) << dRate;
+    }
 }
 
 // Catches a frame's wire size that forgets the headers or the last, partly filled packet.
