@@ -126,6 +126,7 @@ void AravisStream::stopReceiving()
     arv_stream_stop_thread(pStream, FALSE);
     // Before any restart, whose thread then leaves every buffer to the teardown.
     m_bReceiving.store(false, std::memory_order_relaxed);
+    m_packets.addTo(tallyOf(pStream), *m_path.sink().pCounters);
 }
 
 // Aravis's thread is C: nothing thrown may unwind into it.
@@ -155,6 +156,7 @@ void AravisStream::onBufferDone()
             account(pBuffer);
         recycle(pStream, pBuffer);
     }
+    m_packets.addTo(tallyOf(pStream), *m_path.sink().pCounters);
 }
 
 // A resumed stream's socket carries the camera's packets only: its runs need no held start.

@@ -4,7 +4,9 @@
 #include "besidesocket.h"
 #include "bigendian.h"
 #include "endpointtext.h"
+#include "gvspassembler.h"
 #include "gvsppacket.h"
+#include "kerneldrops.h"
 #include "logging.h"
 
 #include <arpa/inet.h>
@@ -29,7 +31,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr unsigned kBatch = 64;
+constexpr unsigned kBatch = GvspAssembler::kMaxLandings;
 // Each message of a batch is made ready before the read, whether a datagram comes for it or
 // not: a batch follows what the last read found, twice that, from this many up to kBatch.
 constexpr unsigned kMinBatch = 8;
@@ -44,12 +46,6 @@ constexpr std::chrono::microseconds kLongestNap {1000};
 // Reads further apart than this say nothing of the rate within a frame.
 constexpr std::chrono::microseconds kRateGap {2000};
 constexpr int kTickMs = 5; // how often frames in progress are looked at while packets are few
-constexpr uint32_t kMinBuffers = 2;
-constexpr uint32_t kMaxBuffers = 64;
-constexpr uint32_t kMaxStandardPacketId = 0xFFFFFF;
-// A block id this far behind the last frame handed on is the camera starting again, not a
-// late packet.
-constexpr int64_t kRestartDistance = 1024;
 constexpr uint16_t kGvcpPacketResend = 0x0040;
 constexpr uint8_t kGvcpKey = 0x42;
 constexpr uint8_t kGvcpExtendedIdsFlag = 0x10;
@@ -69,123 +65,73 @@ int grantSocketBuffer(int fd, int nBytes)
     return nReported / 2;
 }
 
-// A frame in progress. Reserved: its buffer is where the packets expected next land, before
-// any of them came.
-struct FrameSlot {
-    enum class State { Free, Reserved, Started };
-    State state = State::Free;
-    uint64_t nBlockId = 0;
-    // Every payload packet's slot, the last one whole too. Left unset: a frame handed on whole
-    // has every byte of its data written by its packets, and memory the packets never reach
-    // (the scratch slots' tails above all) is not made resident.
-    std::unique_ptr<uint8_t[]> buffer;
-    std::vector<uint8_t> received;  // per packet id, leader 0 to the largest trailer id
-    std::vector<uint8_t> requested; // per packet id: asked again once
-    std::vector<uint32_t> lengths;  // per payload packet id: its data's bytes
-    uint32_t nPayloadReceived = 0;
-    uint32_t nHighestId = 0; // of the packets that came, when bAny
-    bool bAny = false;
-    uint32_t nTrailerId = 0; // 0 until the trailer came
-    bool bLeader = false;
-    bool bBroken = false;
-    GvspLeader leader;
-    GvspTrailer trailer;
-    uint32_t nAsked = 0;
-    bool bGap = false; // a packet is lacking since gapSince
-    Clock::time_point gapSince;
-    Clock::time_point lastPacket;
-};
+GvspAssembler::Config assemblyOf(const GvspReceiver::Config& config)
+{
+    GvspAssembler::Config assembly;
+    assembly.nPayloadBytes = config.nPayloadBytes;
+    assembly.nPacketBytes = config.nPacketBytes;
+    assembly.bExtendedIds = config.bExtendedIds;
+    assembly.nBuffers = config.nBuffers;
+    assembly.bResend = config.bResend;
+    assembly.nMissingAfterMs = config.nMissingAfterMs;
+    assembly.nFrameTimeoutMs = config.nFrameTimeoutMs;
+    return assembly;
+}
 
 }
 
-// The receive thread's state: only that thread touches it once started.
-class GvspReceiver::Receive {
+// The receive thread's state, the socket reader: only that thread touches it once started.
+// It reads batches of datagrams into the places the assembler plans, keeps other senders'
+// datagrams out of it, and sends the resend requests the assembler asks for.
+class GvspReceiver::Receive : private GvspAssembler::Output {
 public:
+    // May throw std::bad_alloc (the assembler's buffers); start() takes it.
     Receive(GvspReceiver& owner, const Config& config, int fdForeign, int fdResend);
-    ~Receive();
+    ~Receive() override;
     Receive(const Receive&) = delete;
     Receive& operator=(const Receive&) = delete;
 
-    void allocate();
     void run();
 
 private:
-    struct Expect {
-        bool bKnown = false;
-        uint64_t nBlockId = 0;
-        uint32_t nPacketId = 0;
-    };
-
     int watchedSet() const;
     Clock::duration napBeforeRead() const;
     bool napUnlessStopped(Clock::duration nap) const;
     void notePace(Clock::time_point now, unsigned nRead);
-    const FrameSlot* findConst(uint64_t nBlockId) const;
     void followPause();
     bool readBatch();
     void prepare(bool bScratchOnly, unsigned nCount);
-    uint8_t* landingFor(unsigned nIndex, Expect& expect);
-    void advance(Expect& expect);
-    void process(unsigned nIndex, unsigned nCount, Clock::time_point now);
+    void process(unsigned nIndex, Clock::time_point now);
+    void countDrops(const msghdr& message);
     bool fromCamera(const sockaddr_in& from);
-    void takeLeader(FrameSlot& frame, const uint8_t* pData, size_t nData, Clock::time_point now);
-    void takeTrailer(FrameSlot& frame, uint32_t nPacketId, const uint8_t* pData, size_t nData, Clock::time_point now);
-    void takePayload(FrameSlot& frame, const GvspHeader& header, unsigned nIndex, unsigned nCount, size_t nData, bool bTruncated,
-                     Clock::time_point now);
-    void noteArrival(FrameSlot& frame, uint32_t nPacketId, Clock::time_point now);
-    void spillLanding(const uint8_t* pPlace, unsigned nAfter, unsigned nCount);
-    Expect after(const FrameSlot& frame, uint32_t nPacketId, uint8_t nContent) const;
-    uint32_t lastPayloadId(const FrameSlot* pFrame) const;
 
-    FrameSlot* find(uint64_t nBlockId);
-    FrameSlot* frameFor(uint64_t nBlockId, bool bLeader);
-    FrameSlot* acquire(uint64_t nBlockId, bool bMayEvict);
-    FrameSlot* oldestStarted();
-    bool isLate(uint64_t nBlockId) const;
-    bool anyStarted() const;
-    void reset(FrameSlot& frame, uint64_t nBlockId, FrameSlot::State state);
-    void forgetFrames();
-
-    void service(Clock::time_point now, bool bDrained);
-    bool isDone(const FrameSlot& frame) const;
-    bool isDue(const FrameSlot& frame, Clock::time_point now, bool bDrained) const;
-    bool hasNewer(const FrameSlot& frame, bool bDoneOnly) const;
-    void handOn(FrameSlot& frame);
-    void askMissing(FrameSlot& frame, bool bNewer);
-    void sendResend(uint64_t nBlockId, uint32_t nFirst, uint32_t nLast);
+    void handOn(const GvspFrame& frame) override;
+    void askResend(uint64_t nBlockId, uint32_t nFirst, uint32_t nLast) override;
 
     void drainForeign();
     void countForeign(const sockaddr_in& from);
-
-    int64_t distance(uint64_t nFrom, uint64_t nTo) const;
-    uint64_t nextBlock(uint64_t nBlockId) const;
 
     GvspReceiver& m_owner;
     const int m_fdStream;
     const int m_fdForeign; // -1 when it could not be bound
     const int m_fdResend;  // -1 without resend
     sockaddr_in m_camera;  // its port set once known
-    const uint32_t m_nPayloadBytes;
-    const size_t m_nHeaderBytes;
-    const uint32_t m_nSlotBytes;   // data of every payload packet but the last
-    const uint32_t m_nMaxPackets;  // payload packets that fill the payload size
     const bool m_bExtended;
-    const bool m_bResend;
     const uint16_t m_nChannel;
     const uint16_t m_nControlPort;
-    const Clock::duration m_missingAfter;
-    const Clock::duration m_frameTimeout;
-    const uint32_t m_nBuffers;
 
-    std::vector<FrameSlot> m_frames;
-    std::unique_ptr<uint8_t[]> m_scratch; // one slot per message of a batch, left unset as the buffers
+    GvspAssembler m_assembler;
     std::array<std::array<uint8_t, kGvspExtendedHeaderBytes>, kBatch> m_headers {};
     std::array<std::array<iovec, 2>, kBatch> m_iov {};
     std::array<mmsghdr, kBatch> m_messages {};
     std::array<sockaddr_in, kBatch> m_from {};
-    std::array<uint8_t*, kBatch> m_landing {};
+    struct alignas(cmsghdr) Control {
+        uint8_t aBytes[KernelDrops::kControlBytes];
+    };
+    std::array<Control, kBatch> m_control {};
+    KernelDrops m_drops;
+    bool m_bDropsWarned = false; // in this run
 
-    Expect m_next;            // the packet expected after the last one taken
     unsigned m_nBatch = kMinBatch; // messages made ready for the next read
     bool m_bLastReadEmptied = false;
     Clock::time_point m_lastRead;
@@ -194,9 +140,6 @@ private:
     bool m_bTrusted = false;  // connected, and nothing queued from before is left
     bool m_bPausedBatch = false;
     uint32_t m_nSeenResumes = 0;
-    bool m_bWaitLeader = false; // after a resume: frames start at a leader
-    bool m_bHaveHanded = false;
-    uint64_t m_nLastHanded = 0;
     uint16_t m_nRequestId = 0;
     bool m_bReportedForeign = false;
 };
@@ -207,19 +150,19 @@ GvspReceiver::Receive::Receive(GvspReceiver& owner, const Config& config, int fd
     , m_fdForeign(fdForeign)
     , m_fdResend(fdResend)
     , m_camera(config.camera)
-    , m_nPayloadBytes(config.nPayloadBytes)
-    , m_nHeaderBytes(config.bExtendedIds ? kGvspExtendedHeaderBytes : kGvspStandardHeaderBytes)
-    , m_nSlotBytes(config.nPacketBytes - kGvspIpUdpBytes - static_cast<uint32_t>(m_nHeaderBytes))
-    , m_nMaxPackets((config.nPayloadBytes + m_nSlotBytes - 1) / m_nSlotBytes)
     , m_bExtended(config.bExtendedIds)
-    , m_bResend(config.bResend)
     , m_nChannel(config.nChannel)
     , m_nControlPort(config.nControlPort)
-    , m_missingAfter(std::chrono::milliseconds(config.nMissingAfterMs))
-    , m_frameTimeout(std::chrono::milliseconds(config.nFrameTimeoutMs))
-    , m_nBuffers(std::clamp(config.nBuffers, kMinBuffers, kMaxBuffers))
+    , m_assembler(assemblyOf(config), *this, owner.m_assembled)
     , m_bConnected(config.camera.sin_port != 0)
 {
+    for (unsigned n = 0; n < kBatch; ++n) {
+        m_iov[n][0] = {m_headers[n].data(), m_assembler.headerBytes()};
+        m_messages[n].msg_hdr.msg_iov = m_iov[n].data();
+        m_messages[n].msg_hdr.msg_iovlen = 2;
+        m_messages[n].msg_hdr.msg_name = &m_from[n];
+        m_messages[n].msg_hdr.msg_control = m_control[n].aBytes;
+    }
 }
 
 GvspReceiver::Receive::~Receive()
@@ -229,24 +172,6 @@ GvspReceiver::Receive::~Receive()
         ::close(m_fdForeign);
     if (m_fdResend >= 0)
         ::close(m_fdResend);
-}
-
-// May throw std::bad_alloc; start() takes it.
-void GvspReceiver::Receive::allocate()
-{
-    m_frames.resize(m_nBuffers);
-    for (FrameSlot& frame : m_frames) {
-        frame.buffer.reset(new uint8_t[size_t {m_nMaxPackets} * m_nSlotBytes]);
-        frame.received.resize(m_nMaxPackets + 2);
-        frame.requested.resize(m_nMaxPackets + 2);
-        frame.lengths.resize(m_nMaxPackets + 1);
-    }
-    m_scratch.reset(new uint8_t[size_t {kBatch} * m_nSlotBytes]);
-    for (unsigned n = 0; n < kBatch; ++n) {
-        m_iov[n][0] = {m_headers[n].data(), m_nHeaderBytes};
-        m_messages[n].msg_hdr.msg_iov = m_iov[n].data();
-        m_messages[n].msg_hdr.msg_iovlen = 2;
-    }
 }
 
 // Receive thread. An epoll set rather than poll: poll leaves its wait on the socket until it
@@ -269,7 +194,7 @@ void GvspReceiver::Receive::run()
             bStream = true;
         } else {
             epoll_event aEvents[3] = {};
-            const int nReady = epoll_wait(fdPoll, aEvents, 3, anyStarted() ? kTickMs : -1);
+            const int nReady = epoll_wait(fdPoll, aEvents, 3, m_assembler.anyStarted() ? kTickMs : -1);
             if (nReady < 0 && errno == EINTR)
                 continue;
             if (nReady < 0) {
@@ -287,7 +212,7 @@ void GvspReceiver::Receive::run()
         if (bForeign)
             drainForeign();
         const bool bDrained = !bStream || readBatch();
-        service(Clock::now(), bDrained);
+        m_assembler.service(Clock::now(), bDrained);
     }
     ::close(fdPoll);
 }
@@ -296,12 +221,9 @@ void GvspReceiver::Receive::run()
 // after a read that emptied the socket, in the middle of the frame that is coming.
 Clock::duration GvspReceiver::Receive::napBeforeRead() const
 {
-    if (!m_bLastReadEmptied || m_perPacket == Clock::duration::zero() || !m_next.bKnown || m_next.nPacketId == 0)
+    if (!m_bLastReadEmptied || m_perPacket == Clock::duration::zero())
         return Clock::duration::zero();
-    const FrameSlot* pComing = findConst(m_next.nBlockId);
-    if (pComing == nullptr || pComing->state != FrameSlot::State::Started || pComing->nPayloadReceived >= m_nMaxPackets)
-        return Clock::duration::zero();
-    const Clock::duration nap = m_perPacket * (m_nMaxPackets - pComing->nPayloadReceived) / 2;
+    const Clock::duration nap = m_perPacket * m_assembler.packetsToCome() / 2;
     if (nap < kLeastNap)
         return Clock::duration::zero();
     return std::min<Clock::duration>(nap, kLongestNap);
@@ -333,7 +255,7 @@ int GvspReceiver::Receive::watchedSet() const
     return fdPoll;
 }
 
-// Receive thread: one recvmmsg, each payload at the place of the packet expected next; true
+// Receive thread: one recvmmsg, each payload at the place the assembler planned for it; true
 // when the read emptied the socket.
 bool GvspReceiver::Receive::readBatch()
 {
@@ -348,7 +270,7 @@ bool GvspReceiver::Receive::readBatch()
     const Clock::time_point now = Clock::now();
     notePace(now, nRead);
     for (unsigned n = 0; n < nRead; ++n)
-        process(n, nRead, now);
+        process(n, now);
     m_nBatch = std::clamp(2 * nRead, kMinBatch, kBatch);
     // A read short of the batch emptied the queue: whatever came before the connect is gone.
     if (bConnected && nRead < nAsked)
@@ -377,131 +299,54 @@ void GvspReceiver::Receive::followPause()
     const uint32_t nResumes = m_owner.m_nResumes.load();
     if (nResumes != m_nSeenResumes) {
         m_nSeenResumes = nResumes;
-        forgetFrames();
-        m_bWaitLeader = true;
+        m_assembler.forget(true);
+        m_bDropsWarned = false;
     }
     if (m_bPausedBatch)
-        forgetFrames();
+        m_assembler.forget(false);
 }
 
 // Receive thread. While paused, and until the socket takes the camera's datagrams alone,
-// everything lands in the scratch area: no other sender's bytes touch a frame.
+// everything lands in the scratch area: no other sender's bytes touch a frame. Only what the
+// kernel writes back is set again (the flags and the message's length it only writes).
 void GvspReceiver::Receive::prepare(bool bScratchOnly, unsigned nCount)
 {
-    Expect expect = m_next;
+    m_assembler.planLandings(nCount, bScratchOnly);
+    const size_t nDataBytes = m_assembler.dataBytes();
     for (unsigned n = 0; n < nCount; ++n) {
-        m_landing[n] = bScratchOnly ? m_scratch.get() + size_t {n} * m_nSlotBytes : landingFor(n, expect);
-        m_iov[n][1] = {m_landing[n], m_nSlotBytes};
-        mmsghdr& message = m_messages[n];
-        message.msg_hdr.msg_name = &m_from[n];
-        message.msg_hdr.msg_namelen = sizeof m_from[n];
-        message.msg_hdr.msg_control = nullptr;
-        message.msg_hdr.msg_controllen = 0;
-        message.msg_hdr.msg_flags = 0;
-        message.msg_len = 0;
+        m_iov[n][1] = {m_assembler.landing(n), nDataBytes};
+        m_messages[n].msg_hdr.msg_namelen = sizeof m_from[n];
+        m_messages[n].msg_hdr.msg_controllen = sizeof m_control[n].aBytes;
     }
 }
 
-// Receive thread: a payload packet expected goes to its place in its frame, where that place
-// is still empty; the rest to the message's own scratch slot.
-uint8_t* GvspReceiver::Receive::landingFor(unsigned nIndex, Expect& expect)
-{
-    uint8_t* pLanding = m_scratch.get() + size_t {nIndex} * m_nSlotBytes;
-    if (expect.bKnown && expect.nPacketId >= 1 && expect.nPacketId <= m_nMaxPackets) {
-        FrameSlot* pFrame = find(expect.nBlockId);
-        if (pFrame == nullptr && !isLate(expect.nBlockId) && !m_bWaitLeader)
-            pFrame = acquire(expect.nBlockId, false);
-        if (pFrame != nullptr && pFrame->received[expect.nPacketId] == 0)
-            pLanding = pFrame->buffer.get() + size_t {expect.nPacketId - 1} * m_nSlotBytes;
-    }
-    advance(expect);
-    return pLanding;
-}
-
-void GvspReceiver::Receive::advance(Expect& expect)
-{
-    if (!expect.bKnown)
-        return;
-    const uint32_t nLast = lastPayloadId(find(expect.nBlockId));
-    if (expect.nPacketId <= nLast) {
-        ++expect.nPacketId;
-        return;
-    }
-    expect.nBlockId = nextBlock(expect.nBlockId);
-    expect.nPacketId = 0;
-}
-
-uint32_t GvspReceiver::Receive::lastPayloadId(const FrameSlot* pFrame) const
-{
-    if (pFrame != nullptr && pFrame->nTrailerId != 0 && pFrame->nTrailerId - 1 <= m_nMaxPackets)
-        return pFrame->nTrailerId - 1;
-    return m_nMaxPackets;
-}
-
-GvspReceiver::Receive::Expect GvspReceiver::Receive::after(const FrameSlot& frame, uint32_t nPacketId, uint8_t nContent) const
-{
-    Expect expect;
-    expect.bKnown = true;
-    expect.nBlockId = frame.nBlockId;
-    switch (nContent) {
-    case kGvspLeader:
-        expect.nPacketId = 1;
-        break;
-    case kGvspPayload:
-        expect.nPacketId = nPacketId + 1;
-        break;
-    case kGvspTrailer:
-        expect.nBlockId = nextBlock(frame.nBlockId);
-        expect.nPacketId = 0;
-        break;
-    default:
-        expect.bKnown = false;
-        break;
-    }
-    return expect;
-}
-
-// Receive thread.
-void GvspReceiver::Receive::process(unsigned nIndex, unsigned nCount, Clock::time_point now)
+// Receive thread: the camera's datagrams go to the assembler, as they landed.
+void GvspReceiver::Receive::process(unsigned nIndex, Clock::time_point now)
 {
     const mmsghdr& message = m_messages[nIndex];
+    countDrops(message.msg_hdr);
     if (!fromCamera(m_from[nIndex]) || m_bPausedBatch)
         return;
-    const size_t nLength = message.msg_len;
-    std::optional<GvspHeader> header = nLength >= m_nHeaderBytes ? parseGvspHeader(m_headers[nIndex].data(), m_nHeaderBytes) : std::nullopt;
-    if (!header || header->bExtended != m_bExtended || (!m_bExtended && header->nBlockId == 0)) {
-        m_owner.m_nIgnoredPackets.fetch_add(1, std::memory_order_relaxed);
+    GvspAssembler::Datagram datagram;
+    datagram.pHeader = m_headers[nIndex].data();
+    datagram.pData = m_assembler.landing(nIndex);
+    datagram.nLength = message.msg_len;
+    datagram.bTruncated = (message.msg_hdr.msg_flags & MSG_TRUNC) != 0;
+    m_assembler.take(datagram, static_cast<int>(nIndex), nIndex + 1, now);
+}
+
+// Receive thread: what the kernel dropped at the full socket, apart from packets that never
+// came; told once a run.
+void GvspReceiver::Receive::countDrops(const msghdr& message)
+{
+    const uint32_t nNew = m_drops.newDrops(message);
+    if (nNew == 0)
         return;
-    }
-    if (header->isError()) {
-        m_owner.m_nErrorPackets.fetch_add(1, std::memory_order_relaxed);
+    const uint64_t nDropped = m_owner.m_nKernelDropped.fetch_add(nNew, std::memory_order_relaxed) + nNew;
+    if (m_bDropsWarned)
         return;
-    }
-    FrameSlot* pFrame = frameFor(header->nBlockId, header->nContentType == kGvspLeader);
-    if (pFrame == nullptr) {
-        m_owner.m_nIgnoredPackets.fetch_add(1, std::memory_order_relaxed);
-        return;
-    }
-    pFrame->state = FrameSlot::State::Started;
-    pFrame->lastPacket = now;
-    const size_t nData = nLength - m_nHeaderBytes;
-    const bool bTruncated = (message.msg_hdr.msg_flags & MSG_TRUNC) != 0;
-    switch (header->nContentType) {
-    case kGvspLeader:
-        takeLeader(*pFrame, m_landing[nIndex], nData, now);
-        break;
-    case kGvspTrailer:
-        takeTrailer(*pFrame, header->nPacketId, m_landing[nIndex], nData, now);
-        break;
-    case kGvspPayload:
-        takePayload(*pFrame, *header, nIndex, nCount, nData, bTruncated, now);
-        break;
-    default:
-        m_owner.m_nIgnoredPackets.fetch_add(1, std::memory_order_relaxed);
-        pFrame->bBroken = true;
-        break;
-    }
-    m_next = after(*pFrame, header->nPacketId, header->nContentType);
+    m_bDropsWarned = true;
+    warnKernelDrops(nDropped, m_owner.m_nAskedSocketBuffer, m_owner.m_nGrantedSocketBuffer);
 }
 
 // Receive thread. The first datagram from the camera's address tells its source port; the
@@ -529,341 +374,13 @@ bool GvspReceiver::Receive::fromCamera(const sockaddr_in& from)
 }
 
 // Receive thread.
-void GvspReceiver::Receive::takeLeader(FrameSlot& frame, const uint8_t* pData, size_t nData, Clock::time_point now)
+void GvspReceiver::Receive::handOn(const GvspFrame& frame)
 {
-    if (frame.received[0] != 0) {
-        m_owner.m_nIgnoredPackets.fetch_add(1, std::memory_order_relaxed);
-        return;
-    }
-    frame.received[0] = 1;
-    const std::optional<GvspLeader> leader = parseGvspLeader(pData, std::min<size_t>(nData, m_nSlotBytes));
-    if (leader) {
-        frame.leader = *leader;
-        frame.bLeader = true;
-    } else {
-        frame.bBroken = true;
-    }
-    noteArrival(frame, 0, now);
+    m_owner.handOn(frame);
 }
 
-// Receive thread. A trailer's id tells how many payload packets the frame has: more than its
-// buffer holds, or fewer than already came, breaks it.
-void GvspReceiver::Receive::takeTrailer(FrameSlot& frame, uint32_t nPacketId, const uint8_t* pData, size_t nData,
-                                        Clock::time_point now)
-{
-    if (frame.nTrailerId != 0) {
-        m_owner.m_nIgnoredPackets.fetch_add(1, std::memory_order_relaxed);
-        return;
-    }
-    if (nPacketId == 0) {
-        frame.bBroken = true;
-        return;
-    }
-    frame.nTrailerId = nPacketId;
-    const std::optional<GvspTrailer> trailer = parseGvspTrailer(pData, std::min<size_t>(nData, m_nSlotBytes));
-    if (trailer)
-        frame.trailer = *trailer;
-    if (!trailer || nPacketId > m_nMaxPackets + 1 || (frame.bAny && frame.nHighestId >= nPacketId)) {
-        frame.bBroken = true;
-        return;
-    }
-    frame.received[nPacketId] = 1;
-    noteArrival(frame, nPacketId, now);
-}
-
-// Receive thread. Data is kept only where it lies within the payload size; a packet longer
-// than its slot (cut by the kernel) breaks the frame.
-void GvspReceiver::Receive::takePayload(FrameSlot& frame, const GvspHeader& header, unsigned nIndex, unsigned nCount, size_t nData,
-                                        bool bTruncated, Clock::time_point now)
-{
-    const uint32_t nId = header.nPacketId;
-    if (nId == 0 || nId > m_nMaxPackets || (frame.nTrailerId != 0 && nId >= frame.nTrailerId)) {
-        frame.bBroken = true;
-        return;
-    }
-    if (frame.received[nId] != 0) {
-        m_owner.m_nIgnoredPackets.fetch_add(1, std::memory_order_relaxed);
-        return;
-    }
-    const size_t nOffset = size_t {nId - 1} * m_nSlotBytes;
-    if (bTruncated || nOffset + nData > m_nPayloadBytes) {
-        frame.bBroken = true;
-        return;
-    }
-    uint8_t* pPlace = frame.buffer.get() + nOffset;
-    if (m_landing[nIndex] != pPlace) {
-        spillLanding(pPlace, nIndex + 1, nCount);
-        std::memcpy(pPlace, m_landing[nIndex], nData);
-    }
-    frame.received[nId] = 1;
-    frame.lengths[nId] = static_cast<uint32_t>(nData);
-    ++frame.nPayloadReceived;
-    if (header.nStatus == kGvspStatusResent || frame.requested[nId] != 0)
-        m_owner.m_nResentPackets.fetch_add(1, std::memory_order_relaxed);
-    noteArrival(frame, nId, now);
-}
-
-// Receive thread: a later message of the batch that landed where a packet now goes is moved
-// to its own scratch slot first.
-void GvspReceiver::Receive::spillLanding(const uint8_t* pPlace, unsigned nAfter, unsigned nCount)
-{
-    for (unsigned n = nAfter; n < nCount; ++n) {
-        if (m_landing[n] != pPlace)
-            continue;
-        uint8_t* pScratch = m_scratch.get() + size_t {n} * m_nSlotBytes;
-        const size_t nLanded = std::min<size_t>(m_messages[n].msg_len > m_nHeaderBytes ? m_messages[n].msg_len - m_nHeaderBytes : 0,
-                                                m_nSlotBytes);
-        std::memcpy(pScratch, pPlace, nLanded);
-        m_landing[n] = pScratch;
-        return;
-    }
-}
-
-// Receive thread: a packet beyond the next one expected shows a gap.
-void GvspReceiver::Receive::noteArrival(FrameSlot& frame, uint32_t nPacketId, Clock::time_point now)
-{
-    if (frame.bAny && nPacketId <= frame.nHighestId)
-        return;
-    const uint32_t nExpected = frame.bAny ? frame.nHighestId + 1 : 0;
-    if (nPacketId > nExpected && !frame.bGap) {
-        frame.bGap = true;
-        frame.gapSince = now;
-    }
-    frame.nHighestId = nPacketId;
-    frame.bAny = true;
-}
-
-const FrameSlot* GvspReceiver::Receive::findConst(uint64_t nBlockId) const
-{
-    for (const FrameSlot& frame : m_frames)
-        if (frame.state != FrameSlot::State::Free && frame.nBlockId == nBlockId)
-            return &frame;
-    return nullptr;
-}
-
-FrameSlot* GvspReceiver::Receive::find(uint64_t nBlockId)
-{
-    return const_cast<FrameSlot*>(findConst(nBlockId));
-}
-
-// Receive thread: the frame a packet of this block belongs to, made where it is new; null
-// for a late block, or one that does not start a frame after a resume.
-FrameSlot* GvspReceiver::Receive::frameFor(uint64_t nBlockId, bool bLeader)
-{
-    FrameSlot* pFrame = find(nBlockId);
-    if (pFrame != nullptr && pFrame->state == FrameSlot::State::Started)
-        return pFrame;
-    if (isLate(nBlockId)) {
-        if (pFrame != nullptr)
-            pFrame->state = FrameSlot::State::Free;
-        return nullptr;
-    }
-    if (pFrame != nullptr)
-        return pFrame;
-    if (m_bWaitLeader && !bLeader)
-        return nullptr;
-    pFrame = acquire(nBlockId, true);
-    if (pFrame != nullptr)
-        m_bWaitLeader = false;
-    return pFrame;
-}
-
-// Receive thread: a free slot, one reserved for another block, or (bMayEvict) the oldest
-// frame's, handed on as it is; never a newer frame's for an older block.
-FrameSlot* GvspReceiver::Receive::acquire(uint64_t nBlockId, bool bMayEvict)
-{
-    FrameSlot* pChosen = nullptr;
-    for (FrameSlot& frame : m_frames) {
-        if (frame.state == FrameSlot::State::Free) {
-            pChosen = &frame;
-            break;
-        }
-        if (frame.state == FrameSlot::State::Reserved && bMayEvict)
-            pChosen = &frame;
-    }
-    if (pChosen == nullptr && bMayEvict) {
-        FrameSlot* pOldest = oldestStarted();
-        if (pOldest == nullptr || distance(pOldest->nBlockId, nBlockId) < 0)
-            return nullptr;
-        handOn(*pOldest);
-        pChosen = pOldest;
-    }
-    if (pChosen != nullptr)
-        reset(*pChosen, nBlockId, bMayEvict ? FrameSlot::State::Started : FrameSlot::State::Reserved);
-    return pChosen;
-}
-
-FrameSlot* GvspReceiver::Receive::oldestStarted()
-{
-    FrameSlot* pOldest = nullptr;
-    for (FrameSlot& frame : m_frames)
-        if (frame.state == FrameSlot::State::Started && (pOldest == nullptr || distance(pOldest->nBlockId, frame.nBlockId) < 0))
-            pOldest = &frame;
-    return pOldest;
-}
-
-bool GvspReceiver::Receive::isLate(uint64_t nBlockId) const
-{
-    if (!m_bHaveHanded)
-        return false;
-    const int64_t nDistance = distance(m_nLastHanded, nBlockId);
-    return nDistance <= 0 && nDistance > -kRestartDistance;
-}
-
-bool GvspReceiver::Receive::anyStarted() const
-{
-    return std::any_of(m_frames.begin(), m_frames.end(), [](const FrameSlot& frame) { return frame.state == FrameSlot::State::Started; });
-}
-
-void GvspReceiver::Receive::reset(FrameSlot& frame, uint64_t nBlockId, FrameSlot::State state)
-{
-    frame.state = state;
-    frame.nBlockId = nBlockId;
-    std::fill(frame.received.begin(), frame.received.end(), 0);
-    std::fill(frame.requested.begin(), frame.requested.end(), 0);
-    frame.nPayloadReceived = 0;
-    frame.nHighestId = 0;
-    frame.bAny = false;
-    frame.nTrailerId = 0;
-    frame.bLeader = false;
-    frame.bBroken = false;
-    frame.leader = {};
-    frame.trailer = {};
-    frame.nAsked = 0;
-    frame.bGap = false;
-}
-
-void GvspReceiver::Receive::forgetFrames()
-{
-    for (FrameSlot& frame : m_frames)
-        frame.state = FrameSlot::State::Free;
-    m_next = {};
-    m_bHaveHanded = false;
-}
-
-// Receive thread: frames go on in block order, each when done or due; lost packets are asked
-// for; timeouts count only once the socket is drained, as a late read is not a quiet camera.
-void GvspReceiver::Receive::service(Clock::time_point now, bool bDrained)
-{
-    for (;;) {
-        FrameSlot* pOldest = oldestStarted();
-        if (pOldest == nullptr || !(isDone(*pOldest) || isDue(*pOldest, now, bDrained)))
-            break;
-        handOn(*pOldest);
-        pOldest->state = FrameSlot::State::Free;
-    }
-    if (!m_bResend)
-        return;
-    for (FrameSlot& frame : m_frames) {
-        if (frame.state != FrameSlot::State::Started)
-            continue;
-        const bool bNewer = hasNewer(frame, false);
-        if (!frame.bGap && bNewer) {
-            frame.bGap = true;
-            frame.gapSince = now;
-        }
-        if (frame.bGap && now - frame.gapSince >= m_missingAfter) {
-            frame.bGap = false;
-            askMissing(frame, bNewer);
-        }
-    }
-}
-
-bool GvspReceiver::Receive::isDone(const FrameSlot& frame) const
-{
-    if (frame.nTrailerId == 0)
-        return false;
-    return frame.bBroken || (frame.bLeader && frame.nPayloadReceived >= frame.nTrailerId - 1);
-}
-
-// Without resend a frame is given up once a newer one is done or two newer ones started, so
-// packets reordered across its end still count; with resend it waits for the timeout.
-bool GvspReceiver::Receive::isDue(const FrameSlot& frame, Clock::time_point now, bool bDrained) const
-{
-    if (bDrained && now - frame.lastPacket >= m_frameTimeout)
-        return true;
-    return !m_bResend && hasNewer(frame, true);
-}
-
-bool GvspReceiver::Receive::hasNewer(const FrameSlot& frame, bool bDoneOrFar) const
-{
-    for (const FrameSlot& other : m_frames) {
-        if (other.state != FrameSlot::State::Started)
-            continue;
-        const int64_t nDistance = distance(frame.nBlockId, other.nBlockId);
-        if (nDistance > 0 && (!bDoneOrFar || nDistance >= 2 || isDone(other)))
-            return true;
-    }
-    return false;
-}
-
-// Receive thread.
-void GvspReceiver::Receive::handOn(FrameSlot& frame)
-{
-    const uint32_t nPayloadPackets = lastPayloadId(&frame);
-    GvspFrame handed;
-    handed.nBlockId = frame.nBlockId;
-    handed.bLeader = frame.bLeader;
-    handed.nPayloadType = frame.leader.nPayloadType;
-    handed.nTimestamp = frame.leader.nTimestamp;
-    handed.nPixelFormat = frame.leader.nPixelFormat;
-    handed.nWidth = frame.leader.nWidth;
-    handed.nHeight = frame.leader.nHeight;
-    handed.pData = frame.buffer.get();
-    handed.nBufferBytes = m_nPayloadBytes;
-    handed.bTrailer = frame.nTrailerId != 0 && !frame.bBroken;
-    handed.nActualHeight = frame.trailer.nActualHeight.value_or(0);
-    bool bContiguous = true;
-    bool bWhole = nPayloadPackets >= 1;
-    for (uint32_t nId = 1; nId <= nPayloadPackets; ++nId) {
-        if (frame.received[nId] == 0) {
-            ++handed.nMissingPackets;
-            bContiguous = false;
-            bWhole = false;
-            continue;
-        }
-        const uint32_t nLength = frame.lengths[nId];
-        const bool bFull = nLength == m_nSlotBytes;
-        if ((nId < nPayloadPackets && !bFull) || nLength == 0)
-            bWhole = false;
-        if (bContiguous)
-            handed.nBytes += nLength;
-        bContiguous = bContiguous && bFull;
-    }
-    handed.bComplete = bWhole && frame.bLeader && frame.nTrailerId != 0 && !frame.bBroken;
-    if (!m_bHaveHanded || distance(m_nLastHanded, frame.nBlockId) > 0) {
-        m_nLastHanded = frame.nBlockId;
-        m_bHaveHanded = true;
-    }
-    m_owner.handOn(handed);
-}
-
-// Receive thread: asks once for each packet lacking below the highest that came (or, when a
-// newer frame started, up to the trailer), a quarter of the frame's packets at most.
-void GvspReceiver::Receive::askMissing(FrameSlot& frame, bool bNewer)
-{
-    const uint32_t nBudget = std::max<uint32_t>(1, (m_nMaxPackets + 2) / 4);
-    uint32_t nLast = frame.bAny ? frame.nHighestId : 0;
-    if (bNewer)
-        nLast = frame.nTrailerId != 0 ? frame.nTrailerId : m_nMaxPackets + 1;
-    nLast = std::min(nLast, m_nMaxPackets + 1);
-    uint32_t nId = 0;
-    while (nId <= nLast && frame.nAsked < nBudget) {
-        if (frame.received[nId] != 0 || frame.requested[nId] != 0) {
-            ++nId;
-            continue;
-        }
-        const uint32_t nFirst = nId;
-        while (nId <= nLast && frame.received[nId] == 0 && frame.requested[nId] == 0 && frame.nAsked < nBudget) {
-            frame.requested[nId] = 1;
-            ++frame.nAsked;
-            ++nId;
-        }
-        sendResend(frame.nBlockId, nFirst, nId - 1);
-    }
-}
-
-void GvspReceiver::Receive::sendResend(uint64_t nBlockId, uint32_t nFirst, uint32_t nLast)
+// Receive thread: a GVCP PACKETRESEND to the camera's control port, standard or extended form.
+void GvspReceiver::Receive::askResend(uint64_t nBlockId, uint32_t nFirst, uint32_t nLast)
 {
     if (m_fdResend < 0)
         return;
@@ -912,40 +429,13 @@ void GvspReceiver::Receive::countForeign(const sockaddr_in& from)
               endpointText(m_camera, m_camera.sin_port != 0).c_str());
 }
 
-// How far nTo lies after nFrom; negative before. Standard ids run 1 to 65535 and round.
-int64_t GvspReceiver::Receive::distance(uint64_t nFrom, uint64_t nTo) const
-{
-    if (m_bExtended)
-        return static_cast<int64_t>(nTo - nFrom);
-    constexpr int64_t kCycle = 65535;
-    int64_t nDistance = (static_cast<int64_t>(nTo) - static_cast<int64_t>(nFrom)) % kCycle;
-    if (nDistance > kCycle / 2)
-        nDistance -= kCycle;
-    else if (nDistance < -kCycle / 2)
-        nDistance += kCycle;
-    return nDistance;
-}
-
-uint64_t GvspReceiver::Receive::nextBlock(uint64_t nBlockId) const
-{
-    if (m_bExtended)
-        return nBlockId + 1;
-    return nBlockId >= 65535 ? 1 : nBlockId + 1;
-}
-
 std::unique_ptr<GvspReceiver> GvspReceiver::start(const Config& config, FrameHandler handler)
 {
-    const size_t nHeaderBytes = config.bExtendedIds ? kGvspExtendedHeaderBytes : kGvspStandardHeaderBytes;
     sockaddr_in local {};
     socklen_t nLength = sizeof local;
     const bool bBound = config.fdSocket >= 0 && getsockname(config.fdSocket, reinterpret_cast<sockaddr*>(&local), &nLength) == 0
         && local.sin_family == AF_INET && local.sin_port != 0;
-    const uint32_t nSlotBytes = config.nPacketBytes > kGvspIpUdpBytes + nHeaderBytes
-        ? config.nPacketBytes - kGvspIpUdpBytes - static_cast<uint32_t>(nHeaderBytes)
-        : 0;
-    const uint64_t nMaxPackets = nSlotBytes == 0 ? 0 : (uint64_t {config.nPayloadBytes} + nSlotBytes - 1) / nSlotBytes;
-    if (!bBound || config.camera.sin_family != AF_INET || !handler || nSlotBytes == 0 || config.nPayloadBytes == 0
-        || (!config.bExtendedIds && nMaxPackets + 1 > kMaxStandardPacketId)) {
+    if (!bBound || config.camera.sin_family != AF_INET || !handler || !GvspAssembler::isUsable(assemblyOf(config))) {
         qCWarning(lcGrabber, "the stream's receiver cannot start: its socket, the camera's address or the packet or payload size is unusable");
         if (config.fdSocket >= 0)
             ::close(config.fdSocket);
@@ -963,7 +453,9 @@ std::unique_ptr<GvspReceiver> GvspReceiver::start(const Config& config, FrameHan
         return nullptr;
     }
     pReceiver->m_fdStop = fdStop;
+    pReceiver->m_nAskedSocketBuffer = config.nSocketBufferBytes;
     pReceiver->m_nGrantedSocketBuffer = grantSocketBuffer(config.fdSocket, config.nSocketBufferBytes);
+    KernelDrops::ask(config.fdSocket);
     pReceiver->m_nCameraPort.store(ntohs(config.camera.sin_port));
     pReceiver->m_handler = std::move(handler);
     const int fdForeign = bindBeside(config.fdSocket, local);
@@ -985,7 +477,6 @@ std::unique_ptr<GvspReceiver> GvspReceiver::start(const Config& config, FrameHan
         return nullptr;
     }
     try {
-        pReceiver->m_pReceive->allocate();
         pReceiver->m_thread = std::thread([pSelf = pReceiver.get()] { pSelf->m_pReceive->run(); });
     } catch (const std::exception& error) {
         qCWarning(lcGrabber, "the stream's receiver cannot start: %s", error.what());

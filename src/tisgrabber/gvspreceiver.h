@@ -1,6 +1,7 @@
 // GvspReceiver: a stream's receive thread, which reads GVSP packets with recvmmsg straight into frame buffers.
 #pragma once
 
+#include "gvspassembler.h"
 #include "gvspframe.h"
 
 #include <netinet/in.h>
@@ -12,8 +13,8 @@
 #include <thread>
 
 // One thread per stream reads the camera's packets in batches, each payload into the frame
-// buffer at the place of the packet it expects next; a packet that came in another order is
-// moved once its header is read. Only datagrams from the camera's address and source port
+// buffer at the place of the packet expected next, which a GvspAssembler plans and whose frames
+// it puts together; a packet that came in another order is moved once its header is read. Only datagrams from the camera's address and source port
 // reach a frame: the socket is connected to the camera (to its address until its first
 // packet tells its port, then to both), and a second socket of ours bound beside it takes
 // and counts what anyone else sends there. A few frames are kept in progress, so packets
@@ -69,12 +70,14 @@ public:
     // Counters, readable from any thread while the receiver runs.
     uint64_t framesHandedOn() const { return m_nFramesHandedOn.load(std::memory_order_relaxed); }
     uint64_t foreignPackets() const { return m_nForeignPackets.load(std::memory_order_relaxed); }
+    // Datagrams the kernel dropped because the socket's buffer was full.
+    uint64_t kernelDropped() const { return m_nKernelDropped.load(std::memory_order_relaxed); }
     uint64_t resendRequests() const { return m_nResendRequests.load(std::memory_order_relaxed); }
-    uint64_t resentPackets() const { return m_nResentPackets.load(std::memory_order_relaxed); }
+    uint64_t resentPackets() const { return m_assembled.nResent.load(std::memory_order_relaxed); }
     // Late, duplicate, of the other header kind, unknown content, cut below a header.
-    uint64_t ignoredPackets() const { return m_nIgnoredPackets.load(std::memory_order_relaxed); }
+    uint64_t ignoredPackets() const { return m_assembled.nIgnored.load(std::memory_order_relaxed); }
     // Error status (bit 15), such as a camera's "packet unavailable" for a resend.
-    uint64_t errorPackets() const { return m_nErrorPackets.load(std::memory_order_relaxed); }
+    uint64_t errorPackets() const { return m_assembled.nErrors.load(std::memory_order_relaxed); }
     // The camera's source port once its first packet came, else 0.
     uint16_t cameraPort() const { return m_nCameraPort.load(std::memory_order_relaxed); }
 
@@ -92,12 +95,12 @@ private:
     std::atomic<bool> m_bStop {false};
     std::atomic<bool> m_bPaused {false};
     std::atomic<uint32_t> m_nResumes {0}; // the thread forgets its frames when this moves
+    int m_nAskedSocketBuffer = 0;
     int m_nGrantedSocketBuffer = 0;
     std::atomic<uint64_t> m_nFramesHandedOn {0};
     std::atomic<uint64_t> m_nForeignPackets {0};
+    std::atomic<uint64_t> m_nKernelDropped {0};
     std::atomic<uint64_t> m_nResendRequests {0};
-    std::atomic<uint64_t> m_nResentPackets {0};
-    std::atomic<uint64_t> m_nIgnoredPackets {0};
-    std::atomic<uint64_t> m_nErrorPackets {0};
+    GvspAssembler::Counts m_assembled;
     std::atomic<uint16_t> m_nCameraPort {0};
 };

@@ -156,10 +156,10 @@ void GvspStream::stopReceiving()
     m_pReceiver->stop();
     countForeign();
     qCDebug(lcGrabber, "own receiver stopped: %llu frames handed on, %llu resend requests, %llu packets resent, %llu packets"
-                       " ignored, %llu with an error status",
+                       " ignored, %llu with an error status, %llu dropped by the kernel",
             static_cast<unsigned long long>(m_pReceiver->framesHandedOn()), static_cast<unsigned long long>(m_pReceiver->resendRequests()),
             static_cast<unsigned long long>(m_pReceiver->resentPackets()), static_cast<unsigned long long>(m_pReceiver->ignoredPackets()),
-            static_cast<unsigned long long>(m_pReceiver->errorPackets()));
+            static_cast<unsigned long long>(m_pReceiver->errorPackets()), static_cast<unsigned long long>(m_pReceiver->kernelDropped()));
 }
 
 uint64_t GvspStream::discardedPackets() const
@@ -193,4 +193,5 @@ void GvspStream::countForeign()
     const uint64_t nCounted = m_nForeignCounted.exchange(nForeign, std::memory_order_relaxed);
     if (nForeign > nCounted)
         m_path.sink().pCounters->nForeignPackets.fetch_add(nForeign - nCounted, std::memory_order_relaxed);
+    m_packets.addTo(tallyOf(*pReceiver), *m_path.sink().pCounters);
 }

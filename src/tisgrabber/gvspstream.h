@@ -2,6 +2,7 @@
 #pragma once
 
 #include "livestream.h"
+#include "packettally.h"
 
 #include <arv.h>
 
@@ -51,4 +52,5 @@ private:
     bool m_bStopped = false;
     // What of the receiver's foreign packets the counters hold already.
     std::atomic<uint64_t> m_nForeignCounted {0};
+    PacketTallyGrowth m_packets;
 };

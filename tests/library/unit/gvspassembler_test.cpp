@@ -1,0 +1,389 @@
+// Tests of GvspAssembler on datagrams in memory: orders, batch sizes, wraps, spoilt packets, loss and resend, without a socket.
+#include "assemblyfeed.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <ostream>
+#include <random>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace {
+
+using Datagram = GvspSender::Datagram;
+using Frames = std::vector<std::vector<Datagram>>;
+
+std::vector<Datagram> flat(const Frames& frames)
+{
+    std::vector<Datagram> all;
+    for (const std::vector<Datagram>& packets : frames)
+        all.insert(all.end(), packets.begin(), packets.end());
+    return all;
+}
+
+Frames framesFrom(const GvspSender::Stream& stream, uint64_t nFirstBlockId, size_t nFrames)
+{
+    Frames frames;
+    uint64_t nBlockId = nFirstBlockId;
+    for (size_t n = 0; n < nFrames; ++n) {
+        frames.push_back(GvspSender::framePackets(stream, nBlockId));
+        nBlockId = !stream.bExtendedIds && nBlockId == 65535 ? 1 : nBlockId + 1;
+    }
+    return frames;
+}
+
+void expectWhole(const AssemblyFeed::Seen& seen, const GvspSender::Stream& stream)
+{
+    EXPECT_TRUE(seen.frame.bComplete) << "block " << seen.frame.nBlockId << ", " << seen.frame.nMissingPackets << " missing";
+    EXPECT_TRUE(seen.bDataRight) << "block " << seen.frame.nBlockId;
+    EXPECT_EQ(seen.frame.nBytes, stream.nPayloadBytes) << "block " << seen.frame.nBlockId;
+    EXPECT_TRUE(seen.frame.bLeader && seen.frame.bTrailer) << "block " << seen.frame.nBlockId;
+}
+
+// How a case sends its frames' packets: all frames' datagrams in an order of its own.
+using Arrange = std::function<std::vector<Datagram>(const Frames&)>;
+
+struct OrderCase {
+    const char* szName;
+    bool bExtendedIds;
+    uint64_t nFirstBlockId;
+    Arrange arrange;
+};
+
+std::vector<Datagram> pairsSwapped(const Frames& frames)
+{
+    std::vector<Datagram> all = flat(frames);
+    for (size_t n = 0; n + 1 < all.size(); n += 2)
+        std::swap(all[n], all[n + 1]);
+    return all;
+}
+
+std::vector<Datagram> payloadReversed(const Frames& frames)
+{
+    std::vector<Datagram> all;
+    for (std::vector<Datagram> packets : frames) {
+        std::reverse(packets.begin() + 1, packets.end() - 1);
+        all.insert(all.end(), packets.begin(), packets.end());
+    }
+    return all;
+}
+
+std::vector<Datagram> everyPacketTwice(const Frames& frames)
+{
+    std::vector<Datagram> all;
+    for (const Datagram& datagram : flat(frames)) {
+        all.push_back(datagram);
+        all.push_back(datagram);
+    }
+    return all;
+}
+
+// Each frame's last payload packet and trailer after the next frame's first ten packets.
+std::vector<Datagram> tailAfterNextFrame(const Frames& frames)
+{
+    std::vector<Datagram> all;
+    std::vector<Datagram> tail;
+    for (const std::vector<Datagram>& packets : frames) {
+        all.insert(all.end(), packets.begin(), packets.begin() + 10);
+        all.insert(all.end(), tail.begin(), tail.end());
+        tail.assign(packets.end() - 2, packets.end());
+        all.insert(all.end(), packets.begin() + 10, packets.end() - 2);
+    }
+    all.insert(all.end(), tail.begin(), tail.end());
+    return all;
+}
+
+// Packets of one frame come in runs of three, each run reversed: every read meets a packet
+// that lands in another one's planned place.
+std::vector<Datagram> runsReversed(const Frames& frames)
+{
+    std::vector<Datagram> all = flat(frames);
+    for (size_t n = 0; n + 3 <= all.size(); n += 3)
+        std::reverse(all.begin() + static_cast<std::ptrdiff_t>(n), all.begin() + static_cast<std::ptrdiff_t>(n + 3));
+    return all;
+}
+
+// The leader of the next frame before the trailer of this one.
+std::vector<Datagram> leaderBeforeTrailer(const Frames& frames)
+{
+    std::vector<Datagram> all = flat(frames);
+    size_t nIndex = 0;
+    for (size_t f = 0; f + 1 < frames.size(); ++f) {
+        nIndex += frames[f].size();
+        std::swap(all[nIndex - 1], all[nIndex]);
+    }
+    return all;
+}
+
+// Failures name the case, not its bytes.
+void PrintTo(const OrderCase& testCase, std::ostream* pStream)
+{
+    *pStream << testCase.szName;
+}
+
+constexpr uint64_t kNearTop = 0xFFFFFFFFFFFFFFFDu;
+
+const OrderCase kOrderCases[] = {
+    {"InOrder", false, 1, flat},
+    {"PairsSwapped", false, 1, pairsSwapped},
+    {"PayloadReversed", false, 1, payloadReversed},
+    {"Duplicated", false, 1, everyPacketTwice},
+    {"TailAfterNextFrame", false, 1, tailAfterNextFrame},
+    {"RunsReversed", false, 1, runsReversed},
+    {"LeaderBeforeTrailer", false, 1, leaderBeforeTrailer},
+    {"StandardWrap", false, 65533, flat},
+    {"StandardWrapReordered", false, 65533, tailAfterNextFrame},
+    {"Extended", true, 0x123456789ull, pairsSwapped},
+    {"ExtendedWrap", true, kNearTop, tailAfterNextFrame},
+};
+
+// Datagrams a read takes: one at a time, a small batch, a full one.
+const size_t kPerRead[] = {1, 7, 64};
+
+class GvspAssemblerOrder : public ::testing::TestWithParam<std::tuple<OrderCase, size_t>> {};
+
+// Catches a packet moved to the wrong place or over another one of its read (a planned landing
+// taken by a copy before its own datagram was taken), a duplicate counted twice, block ids that
+// stop at a wrap, and frames handed on out of order, at every read size.
+TEST_P(GvspAssemblerOrder, EveryFrameArrivesWholeInBlockOrder)
+{
+    const OrderCase& orderCase = std::get<0>(GetParam());
+    GvspSender::Stream stream;
+    stream.bExtendedIds = orderCase.bExtendedIds;
+    AssemblyFeed feed(stream);
+    const Frames frames = framesFrom(stream, orderCase.nFirstBlockId, 6);
+    feed.feed(orderCase.arrange(frames), std::get<1>(GetParam()));
+    feed.wait(200);
+    ASSERT_EQ(feed.seen().size(), frames.size());
+    uint64_t nBlockId = orderCase.nFirstBlockId;
+    for (const AssemblyFeed::Seen& seen : feed.seen()) {
+        EXPECT_EQ(seen.frame.nBlockId, nBlockId);
+        expectWhole(seen, stream);
+        nBlockId = !stream.bExtendedIds && nBlockId == 65535 ? 1 : nBlockId + 1;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, GvspAssemblerOrder, ::testing::Combine(::testing::ValuesIn(kOrderCases), ::testing::ValuesIn(kPerRead)),
+                         [](const ::testing::TestParamInfo<std::tuple<OrderCase, size_t>>& testInfo) {
+                             return std::string(std::get<0>(testInfo.param).szName) + "_" + std::to_string(std::get<1>(testInfo.param))
+                                 + "PerRead";
+                         });
+
+// How a case spoils the middle frame's packets (leader 0, payload 1..N, trailer N + 1).
+using Spoil = std::function<void(std::vector<Datagram>&, const GvspSender::Stream&)>;
+
+struct SpoiltCase {
+    const char* szName;
+    Spoil spoil;
+    bool bExtendedIds;
+    bool bAllBytes; // every payload packet's data came whole, so only the flag tells the frame is broken
+};
+
+void PrintTo(const SpoiltCase& testCase, std::ostream* pStream)
+{
+    *pStream << testCase.szName;
+}
+
+size_t headerOf(const GvspSender::Stream& stream)
+{
+    return stream.bExtendedIds ? 20 : 8;
+}
+
+Datagram dataOf(const Datagram& datagram, const GvspSender::Stream& stream)
+{
+    return Datagram(datagram.begin() + static_cast<std::ptrdiff_t>(headerOf(stream)), datagram.end());
+}
+
+const SpoiltCase kSpoiltCases[] = {
+    {"LongerThanSlot", [](auto& packets, auto&) { packets[5].resize(packets[5].size() + 100, 0xEE); }, false, false},
+    {"LongerThanSlotExtended", [](auto& packets, auto&) { packets[5].resize(packets[5].size() + 100, 0xEE); }, true, false},
+    {"LastRunsPastPayload", [](auto& packets, auto&) { packets[packets.size() - 2].resize(packets[packets.size() - 2].size() + 64, 0xEE); },
+     false, false},
+    {"CutShort", [](auto& packets, auto&) { packets[7].resize(packets[7].size() / 2); }, false, false},
+    {"HeaderOnly", [](auto& packets, const auto& stream) { packets[3].resize(headerOf(stream)); }, true, false},
+    {"CutInHeader", [](auto& packets, auto&) { packets[3].resize(6); }, false, false},
+    {"ErrorStatus", [](auto& packets, auto&) { packets[9][0] = 0x80; packets[9][1] = 0x0C; }, false, false},
+    {"OtherHeaderKind",
+     [](auto& packets, const auto& stream) { packets[2] = GvspSender::packet(!stream.bExtendedIds, 0, 2, 3, 2, dataOf(packets[2], stream)); },
+     false, false},
+    // All its bytes came, whatever else went wrong.
+    {"TrailerLost", [](auto& packets, auto&) { packets.pop_back(); }, false, true},
+    {"OtherContentType",
+     [](auto& packets, auto&) {
+         packets.insert(packets.begin() + 4, packets[4]);
+         packets[4][4] = 0x04; // content type 4, all-in, in the info word's top byte
+     },
+     false, true},
+    {"IdBeyondBuffer",
+     [](auto& packets, const auto& stream) {
+         packets.insert(packets.begin() + 2,
+                        GvspSender::packet(stream.bExtendedIds, 0, 2, 3, static_cast<uint32_t>(packets.size() + 5), dataOf(packets[1], stream)));
+     },
+     false, true},
+    {"TrailerBeyondBuffer",
+     [](auto& packets, const auto& stream) {
+         packets.back() = GvspSender::packet(stream.bExtendedIds, 0, 2, 2, static_cast<uint32_t>(packets.size() + 3), {0, 0, 0, 1, 0, 0, 1, 0xE0});
+     },
+     false, true},
+};
+
+class GvspAssemblerSpoilt : public ::testing::TestWithParam<std::tuple<SpoiltCase, size_t>> {};
+
+// Catches a packet longer than its room or past the payload written anyway (AddressSanitizer
+// sees a write outside a buffer), a spoilt frame called complete (above all one whose bytes all
+// came, so that only the flag can tell), and its neighbours harmed.
+TEST_P(GvspAssemblerSpoilt, OnlyTheSpoiltFrameIsIncomplete)
+{
+    const SpoiltCase& spoiltCase = std::get<0>(GetParam());
+    GvspSender::Stream stream;
+    stream.bExtendedIds = spoiltCase.bExtendedIds;
+    AssemblyFeed feed(stream);
+    Frames frames = framesFrom(stream, 1, 3);
+    spoiltCase.spoil(frames[1], stream);
+    feed.feed(flat(frames), std::get<1>(GetParam()));
+    feed.wait(200);
+    ASSERT_EQ(feed.seen().size(), 3u);
+    expectWhole(feed.seen()[0], stream);
+    const AssemblyFeed::Seen& spoilt = feed.seen()[1];
+    EXPECT_EQ(spoilt.frame.nBlockId, 2u);
+    EXPECT_FALSE(spoilt.frame.bComplete);
+    EXPECT_TRUE(spoilt.bDataRight);
+    if (spoiltCase.bAllBytes) {
+        EXPECT_EQ(spoilt.frame.nBytes, stream.nPayloadBytes);
+    } else {
+        EXPECT_LT(spoilt.frame.nBytes, stream.nPayloadBytes);
+    }
+    expectWhole(feed.seen()[2], stream);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, GvspAssemblerSpoilt,
+                         ::testing::Combine(::testing::ValuesIn(kSpoiltCases), ::testing::Values(size_t {1}, size_t {64})),
+                         [](const ::testing::TestParamInfo<std::tuple<SpoiltCase, size_t>>& testInfo) {
+                             return std::string(std::get<0>(testInfo.param).szName) + "_" + std::to_string(std::get<1>(testInfo.param))
+                                 + "PerRead";
+                         });
+
+class GvspAssemblerTest : public ::testing::Test {
+protected:
+    GvspSender::Stream m_stream;
+};
+
+// Catches a frame whose packets never all come held forever, or handed on before its timeout
+// while nothing newer came.
+TEST_F(GvspAssemblerTest, AnUnfinishedFrameGoesOnAfterItsTimeout)
+{
+    AssemblyFeed feed(m_stream);
+    std::vector<Datagram> packets = GvspSender::framePackets(m_stream, 1);
+    packets.erase(packets.begin() + 5);
+    feed.feed(packets, 64);
+    feed.wait(90);
+    EXPECT_TRUE(feed.seen().empty());
+    feed.wait(20);
+    ASSERT_EQ(feed.seen().size(), 1u);
+    EXPECT_FALSE(feed.seen()[0].frame.bComplete);
+    EXPECT_EQ(feed.seen()[0].frame.nMissingPackets, 1u);
+    EXPECT_EQ(feed.seen()[0].frame.nBytes, 4u * feed.dataBytes());
+}
+
+// Catches late packets of a frame already handed on reopening it, and counted nowhere.
+TEST_F(GvspAssemblerTest, PacketsOfAFrameHandedOnAreIgnored)
+{
+    AssemblyFeed feed(m_stream);
+    const Frames frames = framesFrom(m_stream, 1, 2);
+    feed.feed(flat(frames), 64);
+    ASSERT_EQ(feed.seen().size(), 2u);
+    feed.feed(frames[0], 64);
+    feed.wait(200);
+    EXPECT_EQ(feed.seen().size(), 2u);
+    EXPECT_EQ(feed.counts().nIgnored.load(), frames[0].size());
+}
+
+// Catches a camera that starts its ids again (a restart) taken for late packets.
+TEST_F(GvspAssemblerTest, ACameraStartingAgainFarBehindIsTaken)
+{
+    AssemblyFeed feed(m_stream);
+    feed.feed(flat(framesFrom(m_stream, 5000, 2)), 64);
+    feed.feed(flat(framesFrom(m_stream, 1, 2)), 64);
+    feed.wait(200);
+    ASSERT_EQ(feed.seen().size(), 4u);
+    EXPECT_EQ(feed.seen()[2].frame.nBlockId, 1u);
+    expectWhole(feed.seen()[3], m_stream);
+}
+
+// Catches requests for packets that came, asked twice, or beyond a quarter of the frame; and
+// resent packets not filling their places.
+TEST_F(GvspAssemblerTest, ResendAsksForEachLostPacketOnceAndTakesItsAnswer)
+{
+    AssemblyFeed feed(m_stream, true);
+    std::vector<Datagram> packets = GvspSender::framePackets(m_stream, 1);
+    const std::vector<Datagram> whole = packets;
+    packets.erase(packets.begin() + 20, packets.begin() + 30); // payload packets 20 to 29
+    feed.feed(packets, 64);
+    feed.feed(GvspSender::framePackets(m_stream, 2), 64);
+    feed.wait(25);
+    ASSERT_EQ(feed.requests().size(), 1u);
+    EXPECT_EQ(feed.requests()[0].nBlockId, 1u);
+    EXPECT_EQ(feed.requests()[0].nFirst, 20u);
+    EXPECT_EQ(feed.requests()[0].nLast, 29u);
+    std::vector<Datagram> answer(whole.begin() + 20, whole.begin() + 30);
+    for (Datagram& datagram : answer)
+        datagram[1] = 0x00, datagram[0] = 0x01; // status "resent"
+    feed.feed(answer, 64);
+    feed.wait(200);
+    EXPECT_EQ(feed.requests().size(), 1u);
+    ASSERT_EQ(feed.seen().size(), 2u);
+    expectWhole(feed.seen()[0], m_stream);
+    expectWhole(feed.seen()[1], m_stream);
+    EXPECT_EQ(feed.counts().nResent.load(), 10u);
+}
+
+struct LossCase {
+    const char* szName;
+    double dLoss;
+    size_t nPerRead;
+};
+
+void PrintTo(const LossCase& testCase, std::ostream* pStream)
+{
+    *pStream << testCase.szName;
+}
+
+class GvspAssemblerLoss : public ::testing::TestWithParam<LossCase> {};
+
+// Catches data put at the wrong place after a gap, a frame called complete with a packet
+// missing, and a frame left incomplete though all its packets came.
+TEST_P(GvspAssemblerLoss, CompleteFramesAreExactlyThoseThatLostNothing)
+{
+    GvspSender::Stream stream;
+    AssemblyFeed feed(stream);
+    std::mt19937 random(11);
+    std::bernoulli_distribution lose(GetParam().dLoss);
+    std::vector<bool> lossless;
+    std::vector<Datagram> sent;
+    for (const std::vector<Datagram>& packets : framesFrom(stream, 1, 30)) {
+        bool bLossless = true;
+        for (const Datagram& datagram : packets) {
+            if (lose(random))
+                bLossless = false;
+            else
+                sent.push_back(datagram);
+        }
+        lossless.push_back(bLossless);
+    }
+    feed.feed(sent, GetParam().nPerRead);
+    feed.wait(200);
+    for (const AssemblyFeed::Seen& seen : feed.seen()) {
+        EXPECT_TRUE(seen.bDataRight) << "block " << seen.frame.nBlockId;
+        EXPECT_EQ(seen.frame.bComplete, lossless[seen.frame.nBlockId - 1]) << "block " << seen.frame.nBlockId;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, GvspAssemblerLoss,
+                         ::testing::Values(LossCase {"OnePercentOneAtATime", 0.01, 1}, LossCase {"OnePercentFullReads", 0.01, 64},
+                                           LossCase {"TenPercentSmallReads", 0.10, 5}),
+                         [](const ::testing::TestParamInfo<LossCase>& testInfo) { return std::string(testInfo.param.szName); });
+
+}
