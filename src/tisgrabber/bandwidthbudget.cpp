@@ -3,11 +3,12 @@
 
 #include "linkshare.h"
 #include "logging.h"
+#include "mutex.h"
+#include "threadsafety.h"
 
 #include <chrono>
 #include <cstdio>
 #include <map>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -31,6 +32,11 @@ constexpr std::chrono::milliseconds kOthersWait {100};
 constexpr std::chrono::milliseconds kStopOnTheWay {50};
 constexpr std::chrono::milliseconds kLongestDrain {1000};
 
+// Guards the members' budget fields, g_members and g_links. Held for the table's edits and the
+// division of a link only: never over a register write, a join or a wait. Under a grabber's
+// operation lock or a member's write mutex; takes nothing but LinkCapacity's under it.
+Mutex g_mutex;
+
 // One open device, from its first start on a budgeted link to its close.
 struct Member {
     ~Member() { g_object_unref(pCamera); }
@@ -40,18 +46,17 @@ struct Member {
     std::shared_ptr<StreamCounters> pCounters;
     std::shared_ptr<const LossReport> pLoss;
     std::string strInterface;
-    LinkShare::Camera shape;
+    LinkShare::Camera shape TS_GUARDED_BY(g_mutex);
     uint32_t nFoundDelay = 0;
-    // Guarded by g_mutex.
-    bool bStreaming = false;
-    bool bForgotten = false;
-    uint32_t nWanted = 0;
-    uint32_t nWritten = 0;
-    LinkShare::Share share;
+    bool bStreaming TS_GUARDED_BY(g_mutex) = false;
+    bool bForgotten TS_GUARDED_BY(g_mutex) = false;
+    uint32_t nWanted TS_GUARDED_BY(g_mutex) = 0;
+    uint32_t nWritten TS_GUARDED_BY(g_mutex) = 0;
+    LinkShare::Share share TS_GUARDED_BY(g_mutex);
     // Held over each write of this camera's packet delay, so that writes from several threads
     // reach it in the order their values were read: the last one written is the latest. Taken
     // before g_mutex, never under it.
-    std::mutex writeMutex;
+    Mutex writeMutex TS_ACQUIRED_BEFORE(g_mutex);
 };
 
 struct Link {
@@ -63,12 +68,8 @@ struct Link {
     bool bWarned = false;
 };
 
-// Guards the members' budget fields (above), g_members and g_links. Held for the table's
-// edits and the division of a link only: never over a register write, a join or a wait.
-// Under a grabber's operation lock or a member's write mutex; takes nothing under it.
-std::mutex g_mutex;
-std::map<std::string, std::shared_ptr<Member>> g_members;
-std::map<std::string, Link> g_links;
+std::map<std::string, std::shared_ptr<Member>> g_members TS_GUARDED_BY(g_mutex);
+std::map<std::string, Link> g_links TS_GUARDED_BY(g_mutex);
 
 // What a division leaves to do outside the lock.
 struct Outcome {
@@ -100,8 +101,8 @@ std::string oversubscription(const std::string& strInterface, const Link& link)
     return szText;
 }
 
-// With g_mutex held: shares the interface's link among its streaming members.
-Outcome divideLocked(const std::string& strInterface, const LinkCapacity::Capacity& capacity)
+// Shares the interface's link among its streaming members.
+Outcome divideLocked(const std::string& strInterface, const LinkCapacity::Capacity& capacity) TS_REQUIRES(g_mutex)
 {
     std::vector<std::shared_ptr<Member>> streaming;
     std::vector<LinkShare::Camera> cameras;
@@ -141,12 +142,12 @@ Outcome divideLocked(const std::string& strInterface, const LinkCapacity::Capaci
 // Writes the member's wanted delay, or with bRestore the one its first start found, unless it
 // is written already, forgotten (not for bRestore) or lost.
 // Threads: any, outside g_mutex.
-void write(Member& member, bool bRestore)
+void write(Member& member, bool bRestore) TS_EXCLUDES(g_mutex)
 {
-    std::lock_guard<std::mutex> writing(member.writeMutex);
+    MutexLock writing(member.writeMutex);
     uint32_t nValue = 0;
     {
-        std::lock_guard<std::mutex> lock(g_mutex);
+        MutexLock lock(g_mutex);
         nValue = bRestore ? member.nFoundDelay : member.nWanted;
         if ((member.bForgotten && !bRestore) || nValue == member.nWritten || member.pLoss->bLost.load())
             return;
@@ -156,7 +157,7 @@ void write(Member& member, bool bRestore)
     if (failed(error, "writing the packet delay"))
         return;
     {
-        std::lock_guard<std::mutex> lock(g_mutex);
+        MutexLock lock(g_mutex);
         member.nWritten = nValue;
     }
     member.pCounters->nPacketDelayTicks.store(nValue, std::memory_order_relaxed);
@@ -180,9 +181,9 @@ std::vector<std::shared_ptr<Releaser::Ending>> writeBehind(const std::vector<std
     return writes;
 }
 
-// With g_mutex held: how long the leaving camera may still send at its share, its
-// AcquisitionStop on the way and its current frame going out; the others speed up only after.
-std::chrono::milliseconds drainOf(const Member& member)
+// How long the leaving camera may still send at its share, its AcquisitionStop on the way and
+// its current frame going out; the others speed up only after.
+std::chrono::milliseconds drainOf(const Member& member) TS_REQUIRES(g_mutex)
 {
     if (member.share.nShareBitsPerSecond == 0)
         return std::chrono::milliseconds(0);
@@ -241,7 +242,7 @@ void join(const std::string& strName, ArvCamera* pCamera, const StreamSettings& 
     }
     std::shared_ptr<Member> pMember;
     {
-        std::lock_guard<std::mutex> lock(g_mutex);
+        MutexLock lock(g_mutex);
         const auto it = g_members.find(strName);
         if (it != g_members.end())
             pMember = it->second;
@@ -266,7 +267,7 @@ void join(const std::string& strName, ArvCamera* pCamera, const StreamSettings& 
     Outcome outcome;
     LinkShare::Share share;
     {
-        std::lock_guard<std::mutex> lock(g_mutex);
+        MutexLock lock(g_mutex);
         g_members[strName] = pMember;
         pMember->shape = shape;
         pMember->bStreaming = true;
@@ -290,7 +291,7 @@ void leave(const std::string& strName)
     Outcome outcome;
     std::chrono::milliseconds drain {0};
     {
-        std::lock_guard<std::mutex> lock(g_mutex);
+        MutexLock lock(g_mutex);
         const auto it = g_members.find(strName);
         if (it == g_members.end() || !it->second->bStreaming)
             return;
@@ -308,7 +309,7 @@ std::shared_ptr<Releaser::Ending> forget(const std::string& strName, std::shared
     leave(strName);
     std::shared_ptr<Member> pMember;
     {
-        std::lock_guard<std::mutex> lock(g_mutex);
+        MutexLock lock(g_mutex);
         const auto it = g_members.find(strName);
         if (it == g_members.end())
             return pAfter;
@@ -325,7 +326,7 @@ std::shared_ptr<Releaser::Ending> forget(const std::string& strName, std::shared
 
 bool view(const std::string& strName, LinkView& link)
 {
-    std::lock_guard<std::mutex> lock(g_mutex);
+    MutexLock lock(g_mutex);
     const auto it = g_members.find(strName);
     if (it == g_members.end())
         return false;

@@ -3,6 +3,8 @@
 
 #include "deviceaddress.h"
 #include "logging.h"
+#include "mutex.h"
+#include "threadsafety.h"
 
 #include <ifaddrs.h>
 #include <net/if.h>
@@ -12,7 +14,6 @@
 #include <cstring>
 #include <fstream>
 #include <map>
-#include <mutex>
 
 namespace LinkCapacity {
 
@@ -23,12 +24,12 @@ constexpr uint64_t kBitsPerMegabit = 1000000;
 constexpr size_t kMaxEnvironmentLength = 1024;
 
 // Guards g_settings; a leaf, held for a lookup or an edit. Key "" is every interface's.
-std::mutex g_mutex;
-std::map<std::string, uint64_t> g_settings;
+Mutex g_mutex;
+std::map<std::string, uint64_t> g_settings TS_GUARDED_BY(g_mutex);
 
 uint64_t settingFor(const std::string& strInterface)
 {
-    std::lock_guard<std::mutex> lock(g_mutex);
+    MutexLock lock(g_mutex);
     auto it = g_settings.find(strInterface);
     if (it == g_settings.end())
         it = g_settings.find(std::string());
@@ -105,7 +106,7 @@ std::string interfaceOf(ArvCamera* pCamera)
 
 void set(const std::string& strInterface, uint64_t nMegabitsPerSecond)
 {
-    std::lock_guard<std::mutex> lock(g_mutex);
+    MutexLock lock(g_mutex);
     if (nMegabitsPerSecond == 0)
         g_settings.erase(strInterface);
     else
