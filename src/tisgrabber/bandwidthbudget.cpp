@@ -46,8 +46,10 @@ struct Member {
     std::shared_ptr<StreamCounters> pCounters;
     std::shared_ptr<const LossReport> pLoss;
     std::string strInterface;
-    LinkShare::Camera shape TS_GUARDED_BY(g_mutex);
+    // Read at the member's making, fixed after.
+    uint64_t nTickHz = 0;
     uint32_t nFoundDelay = 0;
+    LinkShare::Camera shape TS_GUARDED_BY(g_mutex);
     bool bStreaming TS_GUARDED_BY(g_mutex) = false;
     bool bForgotten TS_GUARDED_BY(g_mutex) = false;
     uint32_t nWanted TS_GUARDED_BY(g_mutex) = 0;
@@ -247,7 +249,8 @@ void join(const std::string& strName, ArvCamera* pCamera, const StreamSettings& 
         if (it != g_members.end())
             pMember = it->second;
     }
-    if (pMember == nullptr) {
+    const bool bNew = pMember == nullptr;
+    if (bNew) {
         // Read once an open; the device's own register keeps what the first start found.
         pMember = std::make_shared<Member>();
         pMember->strName = strName;
@@ -255,19 +258,20 @@ void join(const std::string& strName, ArvCamera* pCamera, const StreamSettings& 
         pMember->pCounters = std::move(pCounters);
         pMember->pLoss = std::move(pLoss);
         pMember->strInterface = settings.strInterface;
-        pMember->shape.nTickHz = tickFrequency(arv_camera_get_device(pCamera));
+        pMember->nTickHz = tickFrequency(arv_camera_get_device(pCamera));
         guint32 nFound = 0;
         GError* error = nullptr;
         arv_device_read_register(arv_camera_get_device(pCamera), kPacketDelayRegister, &nFound, &error);
         failed(error, "reading the packet delay");
         pMember->nFoundDelay = nFound;
-        pMember->nWritten = nFound;
     }
-    const LinkShare::Camera shape = shapeOf(pCamera, settings.nPacketBytes, pMember->shape.nTickHz);
+    const LinkShare::Camera shape = shapeOf(pCamera, settings.nPacketBytes, pMember->nTickHz);
     Outcome outcome;
     LinkShare::Share share;
     {
         MutexLock lock(g_mutex);
+        if (bNew)
+            pMember->nWritten = pMember->nFoundDelay;
         g_members[strName] = pMember;
         pMember->shape = shape;
         pMember->bStreaming = true;
