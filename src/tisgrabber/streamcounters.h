@@ -29,4 +29,8 @@ struct StreamCounters {
     std::atomic<uint32_t> nPacketsCounted {0};
     // Set by the first stream of an open that got less buffer than asked, so it warns once.
     std::atomic<bool> bSmallBufferReported {false};
+    // The incomplete frames by why they broke (FrameBreak); they add up to nIncomplete.
+    std::atomic<uint64_t> nFramesMissingPackets {0}; // packets never came
+    std::atomic<uint64_t> nFramesSpoiltPackets {0};  // a packet came that does not fit the frame
+    std::atomic<uint64_t> nFramesUnlikeLeader {0};   // the data does not hold the image the leader claims
 };
