@@ -59,7 +59,7 @@ QJsonObject findingJson(const Finding& finding)
 
 QString CDoctorCommand::summary() const
 {
-    return QStringLiteral("Check the host's network settings against the cameras it reaches; changes nothing.");
+    return QStringLiteral("Check the host's network for the cameras; exit 1 on a finding.");
 }
 
 void CDoctorCommand::declareOptions(QCommandLineParser& parser) const
