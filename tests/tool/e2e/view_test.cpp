@@ -435,3 +435,52 @@ INSTANTIATE_TEST_SUITE_P(Inputs, ViewBadInputTest,
     [](const ::testing::TestParamInfo<BadViewInput>& testInfo) { return std::string(testInfo.param.name); });
 
 } // namespace
+
+namespace {
+
+struct ViewSetCase {
+    const char* name;
+    QStringList options; // after view --device NAME --frames 3 --screenshot FILE --click-save
+    uint32_t nWidthAfter; // 0: the camera's own
+};
+
+void PrintTo(const ViewSetCase& viewCase, std::ostream* pStream)
+{
+    *pStream << viewCase.name;
+}
+
+class ViewSetTest : public ViewTest, public ::testing::WithParamInterface<ViewSetCase> {};
+
+// Catches --set refused or not written before the frames come, not put back once the window
+// closes, or put back despite --keep.
+TEST_P(ViewSetTest, FramesHaveTheSetValueAndTheCameraIsLeftAsAsked)
+{
+    const auto pRun = view(QStringList{QStringLiteral("--frames"), QStringLiteral("3"), QStringLiteral("--screenshot"),
+                                       outputPath(QStringLiteral("window.png")), QStringLiteral("--click-save"),
+                                       QStringLiteral("--save-dir"), m_dir.path()}
+                           + GetParam().options);
+    ASSERT_TRUE(pRun->waitForExit()) << pRun->transcript();
+    EXPECT_EQ(pRun->exitCode(), 0) << pRun->transcript();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("saved frame \\d+ to \\S+ \\(256x%1,").arg(Height)).match(pRun->out()).hasMatch())
+        << pRun->transcript();
+    EXPECT_EQ(m_pCamera->width(), GetParam().nWidthAfter == 0 ? Width : GetParam().nWidthAfter) << pRun->transcript();
+}
+
+INSTANTIATE_TEST_SUITE_P(View, ViewSetTest, ::testing::Values(
+    ViewSetCase{"PutBackAsFound", {QStringLiteral("--set"), QStringLiteral("Width=256")}, 0},
+    ViewSetCase{"KeptWithKeep", {QStringLiteral("--set"), QStringLiteral("Width=256"), QStringLiteral("--keep")}, 256}),
+    [](const ::testing::TestParamInfo<ViewSetCase>& testInfo) { return std::string(testInfo.param.name); });
+
+// Catches a view that opens its window although a --set was refused, or exits with a code
+// that does not say the value was wrong.
+TEST_F(ViewTest, RefusedSetEndsTheViewBeforeItShows)
+{
+    const auto pRun = view({QStringLiteral("--set"), QStringLiteral("Height=0")});
+    ASSERT_TRUE(pRun->waitForExit()) << pRun->transcript();
+    EXPECT_EQ(pRun->exitCode(), 2) << pRun->transcript();
+    EXPECT_TRUE(pRun->err().contains(QStringLiteral("Height=0 is refused: the camera allows 1..2048"))) << pRun->transcript();
+    EXPECT_FALSE(pRun->out().contains(QStringLiteral("showing "))) << pRun->transcript();
+    EXPECT_EQ(m_pCamera->height(), Height) << pRun->transcript();
+}
+
+}
