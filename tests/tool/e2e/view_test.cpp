@@ -484,3 +484,65 @@ TEST_F(ViewTest, RefusedSetEndsTheViewBeforeItShows)
 }
 
 }
+
+namespace {
+
+// The line the script prints beside the screenshot: what the boxes show.
+QString settingsShown(const QString& out)
+{
+    const QRegularExpressionMatch match =
+        QRegularExpression(QStringLiteral("^settings shown: (.*)$"), QRegularExpression::MultilineOption).match(out);
+    return match.hasMatch() ? match.captured(1) : QString();
+}
+
+// Catches boxes that show a value of their own (10000 us, gain 1) under automatic control
+// rather than the camera's, read back.
+TEST_F(ViewTest, BoxesShowTheCamerasValuesUnderAutomaticControl)
+{
+    CVxcamRun set({QStringLiteral("set"), QStringLiteral("--device"), deviceName(), QStringLiteral("ExposureTimeAbs=7321"),
+                   QStringLiteral("GainRaw=3")});
+    ASSERT_TRUE(set.waitForExit()) << set.transcript();
+    ASSERT_EQ(set.exitCode(), 0) << set.transcript();
+    const auto pRun = view({QStringLiteral("--frames"), QStringLiteral("3"), QStringLiteral("--screenshot"),
+                            outputPath(QStringLiteral("w.png"))});
+    ASSERT_TRUE(pRun->waitForExit()) << pRun->transcript();
+    EXPECT_EQ(pRun->exitCode(), 0) << pRun->transcript();
+    EXPECT_EQ(settingsShown(pRun->out()).toStdString(), "exposure 7321 \u00b5s (auto), gain 3 (auto)") << pRun->transcript();
+}
+
+struct RefusalCase {
+    const char* name;
+    const char* typeOption;
+    const char* typed;
+    const char* warning;
+};
+
+void PrintTo(const RefusalCase& refusalCase, std::ostream* pStream)
+{
+    *pStream << refusalCase.name;
+}
+
+class ViewRefusalTest : public ViewTest, public ::testing::WithParamInterface<RefusalCase> {};
+
+// Catches a value outside the camera's range sent silently as another one (the box clamping
+// it), or dropped without the warning grab gives for it.
+TEST_P(ViewRefusalTest, AValueOutsideTheRangeIsRefusedWithGrabsWarningAndNotSent)
+{
+    const auto pRun = view({QStringLiteral("--exposure"), QStringLiteral("1000"), QStringLiteral("--gain"), QStringLiteral("2"),
+                            QLatin1String(GetParam().typeOption), QLatin1String(GetParam().typed), QStringLiteral("--frames"),
+                            QStringLiteral("3"), QStringLiteral("--screenshot"), outputPath(QStringLiteral("w.png"))});
+    ASSERT_TRUE(pRun->waitForExit()) << pRun->transcript();
+    EXPECT_EQ(pRun->exitCode(), 0) << pRun->transcript();
+    EXPECT_TRUE(pRun->err().contains(QLatin1String(GetParam().warning))) << pRun->transcript();
+    EXPECT_FALSE(pRun->out().contains(QStringLiteral("set to %1").arg(QLatin1String(GetParam().typed)))) << pRun->transcript();
+    EXPECT_EQ(m_pCamera->exposureUs(), 1000u) << pRun->transcript();
+    EXPECT_EQ(m_pCamera->gain(), 2u) << pRun->transcript();
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, ViewRefusalTest, ::testing::Values(
+    RefusalCase{"ExposureAboveTheRange", "--type-exposure", "20000000",
+                "vxcam: warning: exposure 20000000 us is outside the camera's range"},
+    RefusalCase{"GainAboveTheRange", "--type-gain", "11", "vxcam: warning: gain 11 is outside the camera's range"}),
+    [](const ::testing::TestParamInfo<RefusalCase>& testInfo) { return std::string(testInfo.param.name); });
+
+}
