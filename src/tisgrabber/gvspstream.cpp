@@ -69,6 +69,7 @@ ReceivedFrame receivedFrame(const GvspFrame& frame)
     ReceivedFrame received;
     received.nFrameId = frame.nBlockId;
     received.bWhole = frame.bComplete;
+    received.packetBreak = breakOf(frame);
     received.nPayloadType = claimed(frame.nPayloadType);
     received.bCarriesImage = frame.bLeader && (frame.nPayloadType == kImagePayload || frame.nPayloadType == kImageWithChunks);
     received.nWidth = claimed(frame.nWidth);

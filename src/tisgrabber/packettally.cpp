@@ -7,8 +7,11 @@
 PacketTally tallyOf(const GvspReceiver& receiver)
 {
     PacketTally tally;
-    tally.nCounted = TIS_PACKETS_RESEND_REQUESTS | TIS_PACKETS_RESENT | TIS_PACKETS_LATE | TIS_PACKETS_ERROR | TIS_PACKETS_FOREIGN
-        | TIS_PACKETS_KERNEL_DROPPED;
+    tally.nCounted = TIS_PACKETS_RECEIVED | TIS_PACKETS_MISSING | TIS_PACKETS_RESEND_REQUESTS | TIS_PACKETS_RESENT
+        | TIS_PACKETS_RECOVERED | TIS_PACKETS_LATE | TIS_PACKETS_ERROR | TIS_PACKETS_FOREIGN | TIS_PACKETS_KERNEL_DROPPED;
+    tally.nReceived = receiver.receivedPackets();
+    tally.nMissing = receiver.missingPackets();
+    tally.nRecovered = receiver.recoveredPackets();
     tally.nResendRequests = receiver.resendRequests();
     tally.nResent = receiver.resentPackets();
     tally.nLate = receiver.ignoredPackets();
