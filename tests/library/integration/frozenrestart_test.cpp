@@ -1,8 +1,8 @@
 // A stop or close on a frozen camera while the packet socket's watch restarts its stream.
 #include "fakecameraprocess.h"
+#include "grabberfixture.h"
 #include "hangwatch.h"
 #include "logcapture.h"
-#include "loopbackaddress.h"
 #include "receiverchoice.h"
 #include "streamsocket.h"
 #include "streamwait.h"
@@ -32,11 +32,7 @@ class FrozenRestartTest : public ::testing::TestWithParam<Ending> {
 protected:
     void SetUp() override
     {
-        std::string strWhy;
-        ASSERT_TRUE(ensureLoopbackAddress(kAddress, strWhy)) << strWhy;
-        ASSERT_EQ(IC_InitLibrary(nullptr), IC_SUCCESS);
-        m_pCamera = std::make_unique<FakeCameraProcess>(kAddress, kSerial);
-        ASSERT_TRUE(m_pCamera->isReady()) << m_pCamera->why();
+        ASSERT_NO_FATAL_FAILURE(startCameraProcess(kAddress, kSerial, m_pCamera));
         m_hGrabber = IC_CreateGrabber();
     }
 

@@ -1,8 +1,8 @@
 // A stop or close inside the device-lost callback while a frame callback is in progress on the stream thread.
 #include "fakecameraprocess.h"
+#include "grabberfixture.h"
 #include "hangwatch.h"
 #include "latch.h"
-#include "loopbackaddress.h"
 #include "tisgrabber.h"
 
 #include <gtest/gtest.h>
@@ -76,11 +76,7 @@ class LostCallbackTest : public ::testing::TestWithParam<Ending> {
 protected:
     void SetUp() override
     {
-        std::string strWhy;
-        ASSERT_TRUE(ensureLoopbackAddress(kAddress, strWhy)) << strWhy;
-        ASSERT_EQ(IC_InitLibrary(nullptr), IC_SUCCESS);
-        m_pCamera = std::make_unique<FakeCameraProcess>(kAddress, kSerial);
-        ASSERT_TRUE(m_pCamera->isReady()) << m_pCamera->why();
+        ASSERT_NO_FATAL_FAILURE(startCameraProcess(kAddress, kSerial, m_pCamera));
         m_hGrabber = IC_CreateGrabber();
         ASSERT_EQ(IC_OpenDevByUniqueName(m_hGrabber, m_pCamera->name().c_str()), IC_SUCCESS);
         ASSERT_EQ(IC_SetCallbacks(m_hGrabber, &LostCallbackTest::onFrame, this, &LostCallbackTest::onLost, this), IC_SUCCESS);

@@ -1,8 +1,8 @@
 // Calls on one grabber while another grabber's operation lock is held for seconds by the library's own thread.
 #include "fakecameraprocess.h"
+#include "grabberfixture.h"
 #include "latch.h"
 #include "logcapture.h"
-#include "loopbackaddress.h"
 #include "receiverchoice.h"
 #include "streamsocket.h"
 #include "tisgrabber.h"
@@ -43,11 +43,7 @@ class RegistryStallTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string strWhy;
-        ASSERT_TRUE(ensureLoopbackAddress(kAddress, strWhy)) << strWhy;
-        ASSERT_EQ(IC_InitLibrary(nullptr), IC_SUCCESS);
-        m_pCamera = std::make_unique<FakeCameraProcess>(kAddress, kSerial);
-        ASSERT_TRUE(m_pCamera->isReady()) << m_pCamera->why();
+        ASSERT_NO_FATAL_FAILURE(startCameraProcess(kAddress, kSerial, m_pCamera));
     }
 
     void TearDown() override
