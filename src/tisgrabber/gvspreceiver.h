@@ -78,6 +78,9 @@ public:
     uint64_t ignoredPackets() const { return m_assembled.nIgnored.load(std::memory_order_relaxed); }
     // Error status (bit 15), such as a camera's "packet unavailable" for a resend.
     uint64_t errorPackets() const { return m_assembled.nErrors.load(std::memory_order_relaxed); }
+    // Reads that found datagrams, and the datagrams they held (a GRO train counts its segments).
+    uint64_t reads() const { return m_nReads.load(std::memory_order_relaxed); }
+    uint64_t segments() const { return m_nSegments.load(std::memory_order_relaxed); }
     // The camera's source port once its first packet came, else 0.
     uint16_t cameraPort() const { return m_nCameraPort.load(std::memory_order_relaxed); }
 
@@ -100,6 +103,8 @@ private:
     std::atomic<uint64_t> m_nFramesHandedOn {0};
     std::atomic<uint64_t> m_nForeignPackets {0};
     std::atomic<uint64_t> m_nKernelDropped {0};
+    std::atomic<uint64_t> m_nReads {0};
+    std::atomic<uint64_t> m_nSegments {0};
     std::atomic<uint64_t> m_nResendRequests {0};
     GvspAssembler::Counts m_assembled;
     std::atomic<uint16_t> m_nCameraPort {0};
