@@ -21,29 +21,60 @@ GvspReadLayout::GvspReadLayout(GvspAssembler& assembler)
     }
 }
 
-// Only what the kernel writes back is set again, besides the iovecs (the flags and the
-// message's length it only writes).
+// Only what the kernel writes back is set again, besides the payload iovecs (the flags and
+// the message's length it only writes); while no train comes the rest stays as it was laid.
 void GvspReadLayout::prepare(unsigned nCount, bool bScratchOnly)
 {
     nCount = std::min(nCount, kMessages);
     const bool bTrains = m_nPairs > 1;
     m_assembler.planLandings(bTrains ? m_nPairs : nCount, bScratchOnly);
+    if (bTrains) {
+        layTrains(nCount);
+        m_bSingly = false;
+    } else if (!m_bSingly) {
+        laySingly();
+        m_bSingly = true;
+    }
+    for (unsigned n = 0; n < nCount; ++n) {
+        msghdr& message = m_messages[n].msg_hdr;
+        if (!bTrains)
+            message.msg_iov[1].iov_base = m_assembler.landing(n);
+        message.msg_namelen = sizeof m_from[n];
+        message.msg_controllen = sizeof m_control[n].aBytes;
+    }
+}
+
+// One pair a message, at the landing of its index, and then the message's room.
+void GvspReadLayout::laySingly()
+{
+    for (unsigned n = 0; n < kMessages; ++n) {
+        iovec* pIov = m_iov.data() + 3 * n;
+        pIov[0] = {m_headers[n].data(), m_nHeaderBytes};
+        pIov[1] = {nullptr, m_nDataBytes};
+        pIov[2] = {m_placement[n].pTrain, kTrainBytes};
+        m_messages[n].msg_hdr.msg_iov = pIov;
+        m_messages[n].msg_hdr.msg_iovlen = 3;
+        m_placement[n].nFirstLanding = n;
+        m_placement[n].nPairs = 1;
+    }
+}
+
+// The first message's pairs at the landings planned, each message's room after them.
+void GvspReadLayout::layTrains(unsigned nCount)
+{
     iovec* pIov = m_iov.data();
-    unsigned nLanding = 0;
     for (unsigned n = 0; n < nCount; ++n) {
         Placement& placement = m_placement[n];
-        placement.nFirstLanding = nLanding;
-        placement.nPairs = bTrains ? (n == 0 ? m_nPairs : 0) : 1;
+        placement.nFirstLanding = n == 0 ? 0 : m_nPairs;
+        placement.nPairs = n == 0 ? m_nPairs : 0;
         msghdr& message = m_messages[n].msg_hdr;
         message.msg_iov = pIov;
-        for (unsigned p = 0; p < placement.nPairs; ++p, ++nLanding) {
-            *pIov++ = {m_headers[nLanding].data(), m_nHeaderBytes};
-            *pIov++ = {m_assembler.landing(nLanding), m_nDataBytes};
+        for (unsigned p = 0; p < placement.nPairs; ++p) {
+            *pIov++ = {m_headers[p].data(), m_nHeaderBytes};
+            *pIov++ = {m_assembler.landing(p), m_nDataBytes};
         }
         *pIov++ = {placement.pTrain, kTrainBytes};
         message.msg_iovlen = static_cast<size_t>(pIov - message.msg_iov);
-        message.msg_namelen = sizeof m_from[n];
-        message.msg_controllen = sizeof m_control[n].aBytes;
     }
 }
 
@@ -54,29 +85,47 @@ void GvspReadLayout::take(unsigned nIndex, GvspAssembler::Clock::time_point now)
 {
     const msghdr& message = m_messages[nIndex].msg_hdr;
     const size_t nLength = m_messages[nIndex].msg_len;
+    const size_t nSegment = message.msg_controllen == 0 ? nLength : segmentSize(message, nLength);
+    const bool bTruncated = (message.msg_flags & MSG_TRUNC) != 0;
+    const Placement& placement = m_placement[nIndex];
+    if (nSegment >= nLength) {
+        ++m_nSegments;
+        m_nLargest = std::max(m_nLargest, 1u);
+        if (placement.nPairs > 0) {
+            const unsigned nLanding = placement.nFirstLanding;
+            takeSegment(m_headers[nLanding].data(), m_assembler.landing(nLanding), nLength, bTruncated, static_cast<int>(nLanding),
+                        nLanding + 1, now);
+        } else {
+            takeSegment(placement.pTrain, placement.pTrain + m_nHeaderBytes, nLength, bTruncated, -1, placement.nFirstLanding, now);
+        }
+        return;
+    }
+    takeTrain(nIndex, nLength, nSegment, bTruncated, now);
+}
+
+void GvspReadLayout::takeTrain(unsigned nIndex, size_t nLength, size_t nSegment, bool bTruncated, GvspAssembler::Clock::time_point now)
+{
     const Placement& placement = m_placement[nIndex];
     const unsigned nUnread = placement.nFirstLanding + placement.nPairs; // the next message's first landing
-    const size_t nSegment = segmentSize(message, nLength);
-    const size_t nSegments = nLength == 0 ? 1 : (nLength + nSegment - 1) / nSegment;
-    const bool bTruncated = (message.msg_flags & MSG_TRUNC) != 0;
+    const size_t nSegments = (nLength + nSegment - 1) / nSegment;
     m_nSegments += nSegments;
     m_nLargest = std::max(m_nLargest, static_cast<unsigned>(nSegments));
-    const bool bInPairs = nSegments == 1 || nSegment == m_nHeaderBytes + m_nDataBytes;
+    const bool bInPairs = nSegment == m_nHeaderBytes + m_nDataBytes;
     const uint8_t* pLinear = bInPairs || placement.nPairs == 0 ? nullptr : linear(nIndex, nLength);
     for (size_t k = 0; k < nSegments; ++k) {
         const size_t nOffset = k * nSegment;
         const size_t nSegmentLength = std::min(nSegment, nLength - nOffset);
-        const bool bLast = k + 1 == nSegments;
+        const bool bCut = k + 1 == nSegments && bTruncated;
         if (pLinear != nullptr) {
             uint8_t* pStart = const_cast<uint8_t*>(pLinear) + nOffset;
-            takeSegment(pStart, pStart + m_nHeaderBytes, nSegmentLength, bLast && bTruncated, -1, nUnread, now);
+            takeSegment(pStart, pStart + m_nHeaderBytes, nSegmentLength, bCut, -1, nUnread, now);
         } else if (k < placement.nPairs) {
             const unsigned nLanding = placement.nFirstLanding + static_cast<unsigned>(k);
-            takeSegment(m_headers[nLanding].data(), m_assembler.landing(nLanding), nSegmentLength, bLast && bTruncated,
-                        static_cast<int>(nLanding), nLanding + 1, now);
+            takeSegment(m_headers[nLanding].data(), m_assembler.landing(nLanding), nSegmentLength, bCut, static_cast<int>(nLanding),
+                        nLanding + 1, now);
         } else {
             uint8_t* pStart = placement.pTrain + (k - placement.nPairs) * nSegment;
-            takeSegment(pStart, pStart + m_nHeaderBytes, nSegmentLength, bLast && bTruncated, -1, nUnread, now);
+            takeSegment(pStart, pStart + m_nHeaderBytes, nSegmentLength, bCut, -1, nUnread, now);
         }
     }
 }
@@ -96,8 +145,6 @@ void GvspReadLayout::finishRead(unsigned nRead)
 // The segment size a GRO train's control message tells; the datagram's length otherwise.
 size_t GvspReadLayout::segmentSize(const msghdr& message, size_t nLength)
 {
-    if (message.msg_controllen == 0 || nLength == 0)
-        return std::max<size_t>(nLength, 1);
     for (const cmsghdr* pHeader = CMSG_FIRSTHDR(&message); pHeader != nullptr;
          pHeader = CMSG_NXTHDR(const_cast<msghdr*>(&message), const_cast<cmsghdr*>(pHeader))) {
         if (pHeader->cmsg_level != SOL_UDP || pHeader->cmsg_type != UDP_GRO || pHeader->cmsg_len < CMSG_LEN(sizeof(int)))

@@ -59,6 +59,9 @@ private:
         uint8_t* pTrain = nullptr; // the message's room for a whole train
     };
 
+    void laySingly();
+    void layTrains(unsigned nCount);
+    void takeTrain(unsigned nIndex, size_t nLength, size_t nSegment, bool bTruncated, GvspAssembler::Clock::time_point now);
     static size_t segmentSize(const msghdr& message, size_t nLength);
     void takeSegment(const uint8_t* pHeader, uint8_t* pData, size_t nLength, bool bTruncated, int nLanding, unsigned nUnread,
                      GvspAssembler::Clock::time_point now);
@@ -81,6 +84,7 @@ private:
 
     unsigned m_nPairs = 1;     // the first message's pairs in the next read; 1 in every message while no train comes
     unsigned m_nLargest = 0;   // segments of the largest train of this read
+    bool m_bSingly = false;    // the iovecs are laid out one pair a message
     uint64_t m_nReads = 0;
     uint64_t m_nSegments = 0;
 };
