@@ -1,7 +1,7 @@
 // bench_streaming: the receiving side of GigE Vision streams, our module against its peers, on
 // simulated cameras in other processes, over loopback and over a veth link.
 //
-//   bench_streaming [--quick] [--instructions] [--rounds R] [--seconds S] [--links lo,veth1500,veth9000]
+//   bench_streaming [--quick] [--instructions] [--rounds R] [--seconds S] [--links lo,veth1500,veth9000,veth1500gro,veth9000gro]
 //                   [--cameras 1,4,8] [--sizes 640x480,1920x1080-RGB8,...] [--peers module,aravis-packet,...]
 //                   [--sender own|aravis]
 //
@@ -51,7 +51,7 @@ int main(int argc, char** argv)
     Options options;
     if (!readOptions(argc, argv, options)) {
         std::fprintf(stderr,
-                     "usage: %s [--quick] [--instructions] [--rounds R] [--seconds S] [--links lo,veth1500,veth9000] [--cameras 1,4,8]"
+                     "usage: %s [--quick] [--instructions] [--rounds R] [--seconds S] [--links lo,veth1500,veth9000,veth1500gro,veth9000gro] [--cameras 1,4,8]"
                      " [--sizes 640x480-Mono8,...] [--peers module,...] [--sender own|aravis]\n",
                      argv[0]);
         return 2;
@@ -100,12 +100,14 @@ bool runLink(const char* szSelf, const Options& options, const std::string& strL
     const int nMtu = mtuOfLink(strLink);
     if (nMtu > 0) {
         pLink = std::make_unique<VethLink>(nMtu);
-        if (!pLink->isUp()) {
+        if (!pLink->isUp() || (receivesLikeANic(strLink) && !pLink->receiveLikeANic())) {
             std::fprintf(stderr, "bench_streaming: %s\n", pLink->why().c_str());
             return false;
         }
     }
-    const std::string strLinkName = pLink != nullptr ? "veth MTU " + std::to_string(nMtu) : "loopback";
+    std::string strLinkName = pLink != nullptr ? "veth MTU " + std::to_string(nMtu) : "loopback";
+    if (receivesLikeANic(strLink))
+        strLinkName += " received as on a NIC (GRO, gro_flush_timeout 200 us, napi_defer_hard_irqs 2, sender's TSO off)";
     if (!options.bInstructions && !runIdle(szSelf, options, strLinkName, pLink.get()))
         return false;
     size_t nCameras = 0;
@@ -174,7 +176,10 @@ bool runCase(const char* szSelf, const Options& options, const std::string& strL
                 peers[szPeer].rounds.push_back(spawnPeer(szSelf, szPeer, request));
         }
     }
-    printCase(strLinkName, image, cameras.names().size(), request.dRate, peers, strLoad, options.peers);
+    // With GRO the own receiver is built to take at most 0.75 of the plain packet-socket loop's
+    // whole work a frame at MTU 1500; 0.9 elsewhere.
+    const bool bGro1500 = strLinkName.find("MTU 1500 received as on a NIC") != std::string::npos;
+    printCase(strLinkName, image, cameras.names().size(), request.dRate, peers, strLoad, options.peers, bGro1500 ? 0.75 : 0.9);
     return true;
 }
 

@@ -38,11 +38,16 @@ int mtuOfLink(const std::string& strLink)
 {
     if (strLink == "lo")
         return 0;
-    if (strLink == "veth" || strLink == "veth1500")
+    if (strLink == "veth" || strLink == "veth1500" || strLink == "veth1500gro")
         return 1500;
-    if (strLink == "veth9000")
+    if (strLink == "veth9000" || strLink == "veth9000gro")
         return 9000;
     return -1;
+}
+
+bool receivesLikeANic(const std::string& strLink)
+{
+    return strLink == "veth1500gro" || strLink == "veth9000gro";
 }
 
 std::string sizeKey(const ImageCase& image)

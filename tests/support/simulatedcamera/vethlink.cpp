@@ -82,6 +82,16 @@ VethLink::~VethLink()
     }
 }
 
+// sysfs shows the network namespace it was mounted in, so the NAPI settings are written through
+// a mount of its own in a mount namespace of its own, which goes with the shell.
+bool VethLink::receiveLikeANic()
+{
+    const std::string strNapi = std::string("mount -t sysfs sysfs /sys && echo 200000 > /sys/class/net/") + kHostInterface
+        + "/gro_flush_timeout && echo 2 > /sys/class/net/" + kHostInterface + "/napi_defer_hard_irqs";
+    return run({"ethtool", "-K", kHostInterface, "gro", "on"}) && runInCamera({"ethtool", "-K", kCameraInterface, "tso", "off"})
+        && run({"unshare", "--mount", "sh", "-c", strNapi});
+}
+
 std::string VethLink::addCameraAddress(int nIndex)
 {
     const std::string strAddress = "169.254.7." + std::to_string(2 + nIndex);
