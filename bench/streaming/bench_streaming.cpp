@@ -1,7 +1,7 @@
 // bench_streaming: the receiving side of GigE Vision streams, our module against its peers, on
 // simulated cameras in other processes, over loopback and over a veth link.
 //
-//   bench_streaming [--quick] [--instructions] [--rounds R] [--seconds S] [--links lo,veth1500,veth9000,veth1500gro,veth9000gro]
+//   bench_streaming [--quick] [--instructions] [--fastest] [--rounds R] [--seconds S] [--links lo,veth1500,veth9000,veth1500gro,veth9000gro]
 //                   [--cameras 1,4,8] [--sizes 640x480,1920x1080-RGB8,...] [--peers module,aravis-packet,...]
 //                   [--sender own|aravis]
 //
@@ -16,6 +16,7 @@
 #include "benchpeers.h"
 #include "cameraset.h"
 #include "caseprinter.h"
+#include "fastestcase.h"
 #include "instrumentedcase.h"
 #include "peerprocess.h"
 #include "privatenetwork.h"
@@ -39,6 +40,7 @@ namespace {
 int runBench(const Options& options);
 bool runLink(const char* szSelf, const Options& options, const std::string& strLink, const std::string& strDumpDir);
 bool runIdle(const char* szSelf, const Options& options, const std::string& strLinkName, VethLink* pLink);
+bool runFastest(const char* szSelf, const Options& options, const std::string& strLink, const std::string& strLinkName, VethLink* pLink);
 bool runCase(const char* szSelf, const Options& options, const std::string& strLinkName, const ImageCase& image, CameraSet& cameras);
 std::string selfPath();
 
@@ -51,7 +53,7 @@ int main(int argc, char** argv)
     Options options;
     if (!readOptions(argc, argv, options)) {
         std::fprintf(stderr,
-                     "usage: %s [--quick] [--instructions] [--rounds R] [--seconds S] [--links lo,veth1500,veth9000,veth1500gro,veth9000gro] [--cameras 1,4,8]"
+                     "usage: %s [--quick] [--instructions] [--fastest] [--rounds R] [--seconds S] [--links lo,veth1500,veth9000,veth1500gro,veth9000gro] [--cameras 1,4,8]"
                      " [--sizes 640x480-Mono8,...] [--peers module,...] [--sender own|aravis]\n",
                      argv[0]);
         return 2;
@@ -108,8 +110,10 @@ bool runLink(const char* szSelf, const Options& options, const std::string& strL
     std::string strLinkName = pLink != nullptr ? "veth MTU " + std::to_string(nMtu) : "loopback";
     if (receivesLikeANic(strLink))
         strLinkName += " received as on a NIC (GRO, gro_flush_timeout 200 us, napi_defer_hard_irqs 2, sender's TSO off)";
-    if (!options.bInstructions && !runIdle(szSelf, options, strLinkName, pLink.get()))
+    if (!options.bInstructions && !options.bFastest && !runIdle(szSelf, options, strLinkName, pLink.get()))
         return false;
+    if (options.bFastest)
+        return runFastest(szSelf, options, strLink, strLinkName, pLink.get());
     size_t nCameras = 0;
     std::unique_ptr<CameraSet> pCameras;
     for (const auto& [image, nCount] : casesOf(options, pLink != nullptr)) {
@@ -126,6 +130,21 @@ bool runLink(const char* szSelf, const Options& options, const std::string& strL
         const bool bRan = options.bInstructions ? runInstrumentedCase(szSelf, options, strLinkName, image, *pCameras, strDumpDir)
                                                 : runCase(szSelf, options, strLinkName, image, *pCameras);
         if (!bRan)
+            return false;
+    }
+    return true;
+}
+
+// Cameras paced by nothing but their CPU, for each fastest case.
+bool runFastest(const char* szSelf, const Options& options, const std::string& strLink, const std::string& strLinkName, VethLink* pLink)
+{
+    for (const auto& [image, nCount] : fastestCasesOf(options)) {
+        CameraSet cameras(pLink, static_cast<int>(nCount), FakeCameraProcess::Stream::Own, FakeCameraProcess::Pace::Realtime);
+        if (!cameras.why().empty()) {
+            std::fprintf(stderr, "bench_streaming: %s\n", cameras.why().c_str());
+            return false;
+        }
+        if (!runFastestCase(szSelf, options, strLink, strLinkName, image, cameras))
             return false;
     }
     return true;

@@ -10,6 +10,7 @@
 struct Options {
     bool bQuick = false;
     bool bInstructions = false;
+    bool bFastest = false;           // the cameras' sender on one CPU, flat out: whole frames per second
     int nRounds = 3;
     double dSeconds = 1.0;
     double dWarmUpSeconds = 0.4;
@@ -33,3 +34,6 @@ std::string sizeKey(const ImageCase& image);
 // Each image with each number of cameras, in the order they run; an image runs when its size
 // key begins with one of --sizes (case-insensitive). Over veth also full HD at the top rate.
 std::vector<std::pair<ImageCase, size_t>> casesOf(const Options& options, bool bVeth);
+// The fastest runs: the Mono8 images --sizes chooses (640x480 and 1920x1080 when none), one
+// camera unless --cameras says more.
+std::vector<std::pair<ImageCase, size_t>> fastestCasesOf(const Options& options);

@@ -131,7 +131,7 @@ void takeReceiverLine(QtMsgType eType, const QMessageLogContext&, const QString&
         g_nReads += nReads;
         g_nDatagrams += nDatagrams;
         ++g_nStreamsTold;
-    } else if (eType != QtDebugMsg || std::getenv("VXBENCH_DEBUG") != nullptr) {
+    } else if (eType != QtDebugMsg) {
         std::fprintf(stderr, "%s\n", text.constData());
     }
 }
