@@ -35,20 +35,25 @@ public:
     static constexpr size_t kControlBytes = KernelDrops::kControlBytes + CMSG_SPACE(sizeof(int));
 
     // May throw std::bad_alloc (the trains' room, left unset until a train lands there).
+    // Threads: any, before the receive thread takes it over.
     explicit GvspReadLayout(GvspAssembler& assembler);
 
     // Lays out nCount messages (at most kMessages); bScratchOnly: nothing lands in a frame.
+    // Threads: the receive thread.
     void prepare(unsigned nCount, bool bScratchOnly);
     mmsghdr* messages() { return m_messages.data(); }
     const sockaddr_in& from(unsigned nIndex) const { return m_from[nIndex]; }
     const msghdr& message(unsigned nIndex) const { return m_messages[nIndex].msg_hdr; }
 
     // Hands message nIndex of the read to the assembler, segment by segment.
+    // Threads: the receive thread.
     void take(unsigned nIndex, GvspAssembler::Clock::time_point now);
     // After the segments of a read's nRead messages were taken: lays out the next read.
+    // Threads: the receive thread.
     void finishRead(unsigned nRead);
 
     // Reads that found a datagram, and the datagrams they held (a train counts its segments).
+    // Threads: the receive thread.
     uint64_t reads() const { return m_nReads; }
     uint64_t segments() const { return m_nSegments; }
 

@@ -15,9 +15,10 @@ public:
     // Room a message's control data needs for the count.
     static constexpr size_t kControlBytes = CMSG_SPACE(sizeof(uint32_t));
 
-    // Turns the count on; false, with a debug line, where the kernel refuses.
+    // Turns the count on; false, with a debug line, where the kernel refuses. Threads: any.
     static bool ask(int fd);
     // The drops the message tells of that no earlier message told; 0 without a count.
+    // Threads: the socket's reader.
     uint32_t newDrops(const msghdr& message);
 
 private:
@@ -25,5 +26,5 @@ private:
 };
 
 // One warning: the drops, the cause, and the fix (a larger buffer than the system let the
-// socket have, or a frame path that keeps up).
+// socket have, or a frame path that keeps up). Threads: any.
 void warnKernelDrops(uint64_t nDropped, int nAskedBytes, int nGrantedBytes);
