@@ -101,7 +101,10 @@ bool runLink(const char* szSelf, const Options& options, const std::string& strL
     std::unique_ptr<VethLink> pLink;
     const int nMtu = mtuOfLink(strLink);
     if (nMtu > 0) {
-        pLink = std::make_unique<VethLink>(nMtu);
+        // Received as on a NIC: a queue, with its NAPI, for each of up to 8 cameras, as a NIC
+        // spreads flows over its queues; one NAPI with its polls deferred carried no more than
+        // about one camera's 1 Gb/s (4 and 8 cameras lost most of their frames on every peer).
+        pLink = std::make_unique<VethLink>(nMtu, VethLink::Return::SameLink, receivesLikeANic(strLink) ? 8 : 1);
         if (!pLink->isUp() || (receivesLikeANic(strLink) && !pLink->receiveLikeANic())) {
             std::fprintf(stderr, "bench_streaming: %s\n", pLink->why().c_str());
             return false;

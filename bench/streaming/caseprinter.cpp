@@ -13,10 +13,12 @@
 
 namespace {
 
-double cpuOf(const RunFigures& r) { return r.cpuMicrosecondsPerFrame(); }
-double machineCpuOf(const RunFigures& r) { return r.machineCpuMicrosecondsPerFrame(); }
-double benchCpuOf(const RunFigures& r) { return r.benchCpuMicrosecondsPerFrame(); }
-double benchLessSendersOf(const RunFigures& r) { return r.benchCpuMicrosecondsPerFrame() - r.senderCpuMicrosecondsPerFrame(); }
+// A round that delivered no frame has no CPU per frame: its 0 would pass for a target met.
+double perFrame(const RunFigures& r, double dValue) { return r.nFrames > 0 ? dValue : std::nan(""); }
+double cpuOf(const RunFigures& r) { return perFrame(r, r.cpuMicrosecondsPerFrame()); }
+double machineCpuOf(const RunFigures& r) { return perFrame(r, r.machineCpuMicrosecondsPerFrame()); }
+double benchCpuOf(const RunFigures& r) { return perFrame(r, r.benchCpuMicrosecondsPerFrame()); }
+double benchLessSendersOf(const RunFigures& r) { return perFrame(r, r.benchCpuMicrosecondsPerFrame() - r.senderCpuMicrosecondsPerFrame()); }
 double fpsOf(const RunFigures& r) { return r.framesPerSecond(); }
 double shareOf(const RunFigures& r) { return r.deliveredShare(); }
 double openOf(const RunFigures& r) { return r.dOpenToFrameMs >= 0.0 ? r.dOpenToFrameMs : std::nan(""); }

@@ -107,7 +107,7 @@ private:
     int watchedSet() const;
     Clock::duration napBeforeRead() const;
     bool napUnlessStopped(Clock::duration nap) const;
-    void notePace(Clock::time_point now, unsigned nRead);
+    void notePace(Clock::time_point now, unsigned nDatagrams);
     void followPause();
     bool readBatch();
     void process(unsigned nIndex, Clock::time_point now);
@@ -266,9 +266,11 @@ bool GvspReceiver::Receive::readBatch()
         return true; // EAGAIN, or an error queued (ICMP on the connected socket) that this read cleared
     const auto nRead = static_cast<unsigned>(nCount);
     const Clock::time_point now = Clock::now();
-    notePace(now, nRead);
+    const uint64_t nSegmentsBefore = m_layout.segments();
     for (unsigned n = 0; n < nRead; ++n)
         process(n, now);
+    // The pace is the datagrams', a GRO train counting each of its segments.
+    notePace(now, static_cast<unsigned>(std::max<uint64_t>(m_layout.segments() - nSegmentsBefore, 1)));
     m_layout.finishRead(nRead);
     m_owner.m_nReads.store(m_layout.reads(), std::memory_order_relaxed);
     m_owner.m_nSegments.store(m_layout.segments(), std::memory_order_relaxed);
@@ -280,8 +282,8 @@ bool GvspReceiver::Receive::readBatch()
     return nRead < nAsked;
 }
 
-// Receive thread: the time a packet takes to come, from reads close enough to be of one frame.
-void GvspReceiver::Receive::notePace(Clock::time_point now, unsigned nRead)
+// Receive thread: the time a datagram takes to come, from reads close enough to be of one frame.
+void GvspReceiver::Receive::notePace(Clock::time_point now, unsigned nDatagrams)
 {
     const Clock::duration since = now - m_lastRead;
     m_lastRead = now;
@@ -289,7 +291,7 @@ void GvspReceiver::Receive::notePace(Clock::time_point now, unsigned nRead)
         m_perPacket = Clock::duration::zero();
         return;
     }
-    const Clock::duration sample = since / nRead;
+    const Clock::duration sample = since / nDatagrams;
     m_perPacket = m_perPacket == Clock::duration::zero() ? sample : (m_perPacket * 3 + sample) / 4;
 }
 

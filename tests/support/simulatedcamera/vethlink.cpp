@@ -33,13 +33,15 @@ bool writeFile(const std::string& strPath, const char* szText)
 
 }
 
-VethLink::VethLink(int nMtu, Return path)
+VethLink::VethLink(int nMtu, Return path, int nQueues)
     : m_nMtu(nMtu)
 {
     const std::string strMtu = std::to_string(nMtu);
+    const std::string strQueues = std::to_string(nQueues);
     m_bUp = holdNamespace()
-        && run({"ip", "link", "add", kHostInterface, "mtu", strMtu, "type", "veth", "peer", "name", kCameraInterface,
-                "mtu", strMtu, "netns", std::to_string(m_holder)})
+        && run({"ip", "link", "add", kHostInterface, "mtu", strMtu, "numtxqueues", strQueues, "numrxqueues", strQueues, "type", "veth",
+                "peer", "name", kCameraInterface, "mtu", strMtu, "numtxqueues", strQueues, "numrxqueues", strQueues, "netns",
+                std::to_string(m_holder)})
         && run({"ip", "addr", "add", std::string(kHostAddress) + kPrefix, "dev", kHostInterface})
         && run({"ip", "link", "set", kHostInterface, "up"})
         && runInCamera({"ip", "addr", "add", std::string(kCameraAddress) + kPrefix, "dev", kCameraInterface})

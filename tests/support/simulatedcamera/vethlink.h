@@ -22,7 +22,9 @@ public:
     // the interface that carries the address sees none of them.
     enum class Return { SameLink, SecondLink };
 
-    explicit VethLink(int nMtu, Return path = Return::SameLink);
+    // nQueues: receive and transmit queues of each end, each receive queue with a NAPI of its
+    // own, as a NIC's; the camera's flows spread over them by their hash.
+    explicit VethLink(int nMtu, Return path = Return::SameLink, int nQueues = 1);
     ~VethLink();
     VethLink(const VethLink&) = delete;
     VethLink& operator=(const VethLink&) = delete;
