@@ -111,13 +111,13 @@ void GvspReadLayout::takeTrain(unsigned nIndex, size_t nLength, size_t nSegment,
     m_nSegments += nSegments;
     m_nLargest = std::max(m_nLargest, static_cast<unsigned>(nSegments));
     const bool bInPairs = nSegment == m_nHeaderBytes + m_nDataBytes;
-    const uint8_t* pLinear = bInPairs || placement.nPairs == 0 ? nullptr : linear(nIndex, nLength);
+    uint8_t* pLinear = bInPairs || placement.nPairs == 0 ? nullptr : linear(nIndex, nLength);
     for (size_t k = 0; k < nSegments; ++k) {
         const size_t nOffset = k * nSegment;
         const size_t nSegmentLength = std::min(nSegment, nLength - nOffset);
         const bool bCut = k + 1 == nSegments && bTruncated;
         if (pLinear != nullptr) {
-            uint8_t* pStart = const_cast<uint8_t*>(pLinear) + nOffset;
+            uint8_t* pStart = pLinear + nOffset;
             takeSegment(pStart, pStart + m_nHeaderBytes, nSegmentLength, bCut, -1, nUnread, now);
         } else if (k < placement.nPairs) {
             const unsigned nLanding = placement.nFirstLanding + static_cast<unsigned>(k);
@@ -168,7 +168,7 @@ void GvspReadLayout::takeSegment(const uint8_t* pHeader, uint8_t* pData, size_t 
 }
 
 // The message's bytes in the order they came, from its pairs and its room.
-const uint8_t* GvspReadLayout::linear(unsigned nIndex, size_t nLength)
+uint8_t* GvspReadLayout::linear(unsigned nIndex, size_t nLength)
 {
     const msghdr& message = m_messages[nIndex].msg_hdr;
     const Placement& placement = m_placement[nIndex];

@@ -75,7 +75,7 @@ private:
     static size_t segmentSize(const msghdr& message, size_t nLength);
     void takeSegment(const uint8_t* pHeader, uint8_t* pData, size_t nLength, bool bTruncated, int nLanding, unsigned nUnread,
                      GvspAssembler::Clock::time_point now);
-    const uint8_t* linear(unsigned nIndex, size_t nLength);
+    uint8_t* linear(unsigned nIndex, size_t nLength);
 
     GvspAssembler& m_assembler;
     const size_t m_nHeaderBytes;
