@@ -17,9 +17,8 @@
 // So a read's messages are laid out as the last reads needed: while trains come, the first
 // message has as many header/payload iovec pairs as the largest train of late, each header into
 // a small array and each payload straight into its frame at the place of the packet expected
-// there (the assembler's landings), and the reader takes one message a read, so that each
-// train is laid out where the last one ended; while none come, every message has one such
-// pair, as without GRO. Every message ends in room of its own for a whole train, so nothing is cut
+// there (the assembler's landings); while none come, every message has one such pair, as
+// without GRO. Every message ends in room of its own for a whole train, so nothing is cut
 // short: what lands there (a train longer than its pairs, a train in a later message) is copied
 // to its place, each segment once. A train whose segments are not of the size a pair holds is
 // read back in order from its iovecs and placed by its segments' own headers; so is a train
@@ -45,10 +44,6 @@ public:
     mmsghdr* messages() { return m_messages.data(); }
     const sockaddr_in& from(unsigned nIndex) const { return m_from[nIndex]; }
     const msghdr& message(unsigned nIndex) const { return m_messages[nIndex].msg_hdr; }
-
-    // Whether trains come: then a read takes one message, laid out where the last train ended.
-    // Threads: the receive thread.
-    bool readsTrains() const { return m_nPairs > 1; }
 
     // Hands message nIndex of the read to the assembler, segment by segment.
     // Threads: the receive thread.

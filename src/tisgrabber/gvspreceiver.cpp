@@ -48,8 +48,6 @@ constexpr std::chrono::microseconds kLongestNap {1000};
 // Reads further apart than this say nothing of the rate within a frame.
 constexpr std::chrono::microseconds kRateGap {2000};
 constexpr int kTickMs = 5; // how often frames in progress are looked at while packets are few
-// Reads of one train each, at most, before frames are looked at again.
-constexpr unsigned kTrainReads = 64;
 constexpr uint16_t kGvcpPacketResend = 0x0040;
 constexpr uint8_t kGvcpKey = 0x42;
 constexpr uint8_t kGvcpExtendedIdsFlag = 0x10;
@@ -112,7 +110,6 @@ private:
     void notePace(Clock::time_point now, unsigned nDatagrams);
     void followPause();
     bool readBatch();
-    bool readOnce(unsigned nAsked);
     void process(unsigned nIndex, Clock::time_point now);
     void countDrops(const msghdr& message);
     bool fromCamera(const sockaddr_in& from);
@@ -254,50 +251,34 @@ int GvspReceiver::Receive::watchedSet() const
     return fdPoll;
 }
 
-// Receive thread: what the socket holds, each payload at the place the assembler planned for
-// it; true when the reads emptied the socket. While trains come, a read takes one, so the next
-// is laid out where it ended (trains are as long as the interface's polls let them grow, and a
-// train laid out where another one's segments were planned is copied whole), up to kTrainReads
-// of them a wake; otherwise one read of a batch.
+// Receive thread: one recvmmsg, each payload at the place the assembler planned for it; true
+// when the read emptied the socket.
 bool GvspReceiver::Receive::readBatch()
 {
-    const uint64_t nSegmentsBefore = m_layout.segments();
-    bool bEmptied = false;
-    for (unsigned nReads = 0; nReads < kTrainReads && !bEmptied; ++nReads) {
-        const bool bTrains = m_layout.readsTrains();
-        bEmptied = readOnce(bTrains ? 1 : m_nBatch);
-        if (!bTrains)
-            break;
-    }
-    // The pace is the datagrams', a GRO train counting each of its segments.
-    if (m_layout.segments() > nSegmentsBefore)
-        notePace(Clock::now(), static_cast<unsigned>(m_layout.segments() - nSegmentsBefore));
-    m_owner.m_nReads.store(m_layout.reads(), std::memory_order_relaxed);
-    m_owner.m_nSegments.store(m_layout.segments(), std::memory_order_relaxed);
-    m_bLastReadEmptied = bEmptied;
-    return bEmptied;
-}
-
-// Receive thread: one recvmmsg of up to nAsked messages; true when it emptied the socket.
-bool GvspReceiver::Receive::readOnce(unsigned nAsked)
-{
+    const unsigned nAsked = m_nBatch;
     // While paused, and until the socket takes the camera's datagrams alone, everything lands
     // in scratch room: no other sender's bytes touch a frame.
     m_layout.prepare(nAsked, m_bPausedBatch || !m_bTrusted);
     const bool bConnected = m_bConnected;
     const int nCount = recvmmsg(m_fdStream, m_layout.messages(), nAsked, MSG_DONTWAIT, nullptr);
+    m_bLastReadEmptied = true;
     if (nCount <= 0)
         return true; // EAGAIN, or an error queued (ICMP on the connected socket) that this read cleared
     const auto nRead = static_cast<unsigned>(nCount);
     const Clock::time_point now = Clock::now();
+    const uint64_t nSegmentsBefore = m_layout.segments();
     for (unsigned n = 0; n < nRead; ++n)
         process(n, now);
+    // The pace is the datagrams', a GRO train counting each of its segments.
+    notePace(now, static_cast<unsigned>(std::max<uint64_t>(m_layout.segments() - nSegmentsBefore, 1)));
     m_layout.finishRead(nRead);
-    if (nAsked > 1)
-        m_nBatch = std::clamp(2 * nRead, kMinBatch, kBatch);
+    m_owner.m_nReads.store(m_layout.reads(), std::memory_order_relaxed);
+    m_owner.m_nSegments.store(m_layout.segments(), std::memory_order_relaxed);
+    m_nBatch = std::clamp(2 * nRead, kMinBatch, kBatch);
     // A read short of the batch emptied the queue: whatever came before the connect is gone.
     if (bConnected && nRead < nAsked)
         m_bTrusted = true;
+    m_bLastReadEmptied = nRead < nAsked;
     return nRead < nAsked;
 }
 
