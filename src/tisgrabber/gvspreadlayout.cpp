@@ -109,6 +109,7 @@ void GvspReadLayout::takeTrain(unsigned nIndex, size_t nLength, size_t nSegment,
     const unsigned nUnread = placement.nFirstLanding + placement.nPairs; // the next message's first landing
     const size_t nSegments = (nLength + nSegment - 1) / nSegment;
     m_nSegments += nSegments;
+    ++m_nTrains;
     m_nLargest = std::max(m_nLargest, static_cast<unsigned>(nSegments));
     const bool bInPairs = nSegment == m_nHeaderBytes + m_nDataBytes;
     uint8_t* pLinear = bInPairs || placement.nPairs == 0 ? nullptr : linear(nIndex, nLength);

@@ -56,6 +56,8 @@ public:
     // Threads: the receive thread.
     uint64_t reads() const { return m_nReads; }
     uint64_t segments() const { return m_nSegments; }
+    // Messages that held a train of more than one datagram. Threads: the receive thread.
+    uint64_t trains() const { return m_nTrains; }
 
 private:
     struct Placement {
@@ -92,4 +94,5 @@ private:
     bool m_bSingly = false;    // the iovecs are laid out one pair a message
     uint64_t m_nReads = 0;
     uint64_t m_nSegments = 0;
+    uint64_t m_nTrains = 0;
 };

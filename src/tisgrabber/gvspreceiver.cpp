@@ -67,6 +67,13 @@ int grantSocketBuffer(int fd, int nBytes)
     return nReported / 2;
 }
 
+// Trains pay where a frame's datagrams are many. On veth received as on a NIC (bench_streaming,
+// 3 rounds) they took the whole work a frame from 1.0-1.09 of the plain packet-socket loop's
+// to 0.76-0.94 at MTU 1500 (640 x 480, 2448 x 2048), but raised it from 0.87-1.10 to 1.14-1.50
+// at MTU 9000: a jumbo frame's few datagrams save the kernel little, and a read's trains after
+// its first are copied. So jumbo packets come one a datagram.
+constexpr uint32_t kLargestTrainPacketBytes = 4096;
+
 // Coalesced trains of datagrams, where the interface's GRO makes them; a refusal leaves datagrams.
 void askForTrains(int fd)
 {
@@ -274,6 +281,7 @@ bool GvspReceiver::Receive::readBatch()
     m_layout.finishRead(nRead);
     m_owner.m_nReads.store(m_layout.reads(), std::memory_order_relaxed);
     m_owner.m_nSegments.store(m_layout.segments(), std::memory_order_relaxed);
+    m_owner.m_nTrains.store(m_layout.trains(), std::memory_order_relaxed);
     m_nBatch = std::clamp(2 * nRead, kMinBatch, kBatch);
     // A read short of the batch emptied the queue: whatever came before the connect is gone.
     if (bConnected && nRead < nAsked)
@@ -439,7 +447,8 @@ std::unique_ptr<GvspReceiver> GvspReceiver::start(const Config& config, FrameHan
     pReceiver->m_nAskedSocketBuffer = config.nSocketBufferBytes;
     pReceiver->m_nGrantedSocketBuffer = grantSocketBuffer(config.fdSocket, config.nSocketBufferBytes);
     KernelDrops::ask(config.fdSocket);
-    askForTrains(config.fdSocket);
+    if (config.nPacketBytes <= kLargestTrainPacketBytes)
+        askForTrains(config.fdSocket);
     pReceiver->m_nCameraPort.store(ntohs(config.camera.sin_port));
     pReceiver->m_handler = std::move(handler);
     const int fdForeign = bindBeside(config.fdSocket, local);

@@ -81,6 +81,8 @@ public:
     // Reads that found datagrams, and the datagrams they held (a GRO train counts its segments). Threads: any.
     uint64_t reads() const { return m_nReads.load(std::memory_order_relaxed); }
     uint64_t segments() const { return m_nSegments.load(std::memory_order_relaxed); }
+    // Of the messages read, those that held a GRO train of more than one datagram. Threads: any.
+    uint64_t trains() const { return m_nTrains.load(std::memory_order_relaxed); }
     // The camera's source port once its first packet came, else 0. Threads: any.
     uint16_t cameraPort() const { return m_nCameraPort.load(std::memory_order_relaxed); }
 
@@ -105,6 +107,7 @@ private:
     std::atomic<uint64_t> m_nKernelDropped {0};
     std::atomic<uint64_t> m_nReads {0};
     std::atomic<uint64_t> m_nSegments {0};
+    std::atomic<uint64_t> m_nTrains {0};
     std::atomic<uint64_t> m_nResendRequests {0};
     GvspAssembler::Counts m_assembled;
     std::atomic<uint16_t> m_nCameraPort {0};
