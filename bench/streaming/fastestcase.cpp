@@ -3,6 +3,7 @@
 
 #include "benchpeers.h"
 #include "caseprinter.h"
+#include "fakecamerastream.h"
 #include "peerprocess.h"
 #include "procstat.h"
 #include "roundstats.h"
@@ -59,10 +60,12 @@ bool runFastestCase(const char* szSelf, const Options& options, const std::strin
     PeerRequest request = requestFor(image, cameras);
     if (request.dRate <= 0.0 || !cameras.sendAsFastAsTheyCan())
         return false;
+    // The sending threads alone: a camera's control channel on the same CPU, under a sender at
+    // real-time priority that never sleeps, went unanswered.
     const int nSenderCpu = cpus.back();
-    for (pid_t pid : cameras.senders())
-        pinTo(pid, {nSenderCpu});
     request.cpus.assign(cpus.begin(), cpus.end() - 1);
+    for (pid_t pid : cameras.senders())
+        pinThreads(pid, FakeCameraStream::kThreadName, {nSenderCpu}, request.cpus);
     request.dWarmUpSeconds = options.dWarmUpSeconds;
     request.dSeconds = options.dSeconds;
     std::map<std::string, PeerRounds> peers;

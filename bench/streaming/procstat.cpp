@@ -173,13 +173,33 @@ std::vector<int> usableCpus()
     return cpus;
 }
 
-void pinTo(pid_t pid, const std::vector<int>& cpus)
+namespace {
+
+cpu_set_t setOf(const std::vector<int>& cpus)
 {
     cpu_set_t set;
     CPU_ZERO(&set);
     for (int n : cpus)
         CPU_SET(n, &set);
+    return set;
+}
+
+}
+
+void pinTo(pid_t pid, const std::vector<int>& cpus)
+{
+    const cpu_set_t set = setOf(cpus);
     forEachThread(pid, [&set](pid_t tid) { sched_setaffinity(tid, sizeof set, &set); });
+}
+
+void pinThreads(pid_t pid, const char* szThread, const std::vector<int>& cpus, const std::vector<int>& otherCpus)
+{
+    const cpu_set_t named = setOf(cpus);
+    const cpu_set_t others = setOf(otherCpus);
+    forEachThread(pid, [&](pid_t tid) {
+        const std::string strName = firstLineOf("/proc/" + std::to_string(pid) + "/task/" + std::to_string(tid) + "/comm");
+        sched_setaffinity(tid, sizeof named, strName == szThread ? &named : &others);
+    });
 }
 
 std::vector<pid_t> childrenNamed(const char* szCommand)

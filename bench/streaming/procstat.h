@@ -40,5 +40,7 @@ long long runNanosecondsOfSchedstat(const std::string& strLine);
 std::vector<int> usableCpus();
 // Puts every thread of the process on the CPUs; threads it makes later inherit them.
 void pinTo(pid_t pid, const std::vector<int>& cpus);
+// Puts the process's threads named szThread on cpus, the others on otherCpus.
+void pinThreads(pid_t pid, const char* szThread, const std::vector<int>& cpus, const std::vector<int>& otherCpus);
 // The children of this process whose command is szCommand, such as the vxfakecam cameras.
 std::vector<pid_t> childrenNamed(const char* szCommand);
