@@ -9,7 +9,8 @@ add_custom_command(OUTPUT ${VXCAM_MANUAL_DIR}/vxcam.1 ${VXCAM_MANUAL_DIR}/vxcam.
     COMMAND sh ${PROJECT_SOURCE_DIR}/cmake/vxcam-manual.sh $<TARGET_FILE:vxcam> ${installed_module}
         ${CMAKE_INSTALL_FULL_DOCDIR} ${VXCAM_MANUAL_DIR}/vxcam.1
     COMMAND gzip -9 -n -k -f ${VXCAM_MANUAL_DIR}/vxcam.1
-    DEPENDS vxcam ${PROJECT_SOURCE_DIR}/cmake/vxcam-manual.sh ${PROJECT_SOURCE_DIR}/cmake/vxcamhelp.sh
+    DEPENDS vxcam ${PROJECT_SOURCE_DIR}/cmake/vxcam-manual.sh ${PROJECT_SOURCE_DIR}/cmake/vxcam-manual.h2m
+        ${PROJECT_SOURCE_DIR}/cmake/vxcamhelp.sh
     COMMENT "Generating the manual page vxcam(1) from vxcam --help"
     VERBATIM)
 add_custom_command(OUTPUT ${VXCAM_MANUAL_DIR}/vxcam.bash

@@ -1,6 +1,8 @@
 #!/bin/sh
 # Writes the manual page vxcam(1) from the tool's own help: help2man for the command line
-# and the common options, and a section per command from `vxcam COMMAND --help`.
+# and the common options, and a section per command from `vxcam COMMAND --help` (its usage
+# line, its summary, its options), so none of them can drift from the tool; the exit status,
+# environment, files and examples come from vxcam-manual.h2m beside this script.
 #   vxcam-manual.sh VXCAM MODULE DOCDIR OUT
 # MODULE: the installed module's path, shown in place of the build tree's default; DOCDIR:
 # the installed documentation's folder.
@@ -31,6 +33,8 @@ vxcam_help_options "$work/top" | cut -f1 >"$work/common"
     for command in $(vxcam_help_commands "$work/top"); do
         "$work/vxcam" "$command" --help >"$work/$command"
         echo ".SS \"vxcam $command\""
+        sed -n 1p "$work/$command" | sed 's/^Usage: //' | roff | sed 's/^/.B /'
+        echo ".br"
         sed -n 2p "$work/$command" | roff
         printf '.PP\nOptions of \\fB%s\\fR beside the common ones:\n' "$command"
         vxcam_help_entries "$work/$command" | while IFS="$(printf '\t')" read -r spec text; do
@@ -40,6 +44,7 @@ vxcam_help_options "$work/top" | cut -f1 >"$work/common"
             printf '%s\n' "$text" | roff
         done
     done
+    cat "$(dirname "$0")/vxcam-manual.h2m"
     echo "[SEE ALSO]"
     echo "The documentation in $docdir: README.md, and docs/vxcam.md on the tool."
 } >"$work/include"

@@ -7,12 +7,15 @@ vxcam_help_commands() {
          section == "Commands:" && /^  [a-z]/ { print $1 }' "$1"
 }
 
+# Qt sets each option at two spaces and its wrapped description deeper, so a description
+# line that begins with an option's name (" --seconds).") is no option of its own.
+
 # vxcam_help_options FILE: "NAME<tab>PLACEHOLDER" for each option name of the options
 # sections ("Options:", "Global options:"; PLACEHOLDER empty for a switch, e.g. "<path>" for
 # --module <path>).
 vxcam_help_options() {
     awk '/^[A-Z][A-Za-z ]*:$/ { section = $0; next }
-         section ~ /^([A-Z][a-z]* )?[Oo]ptions:$/ && /^  +-/ {
+         section ~ /^([A-Z][a-z]* )?[Oo]ptions:$/ && /^  -/ {
              spec = $0; sub(/^ +/, "", spec); sub(/  .*/, "", spec)
              value = ""
              if (match(spec, /<[^>]*>/)) value = substr(spec, RSTART, RLENGTH)
@@ -26,7 +29,7 @@ vxcam_help_options() {
 vxcam_help_entries() {
     awk '/^[A-Z][A-Za-z ]*:$/ { flush(); section = $0; next }
          section !~ /^([A-Z][a-z]* )?[Oo]ptions:$/ { next }
-         /^  +-/ {
+         /^  -/ {
              flush()
              line = $0; sub(/^ +/, "", line)
              spec = line; sub(/  .*/, "", spec)

@@ -47,6 +47,7 @@ ReceivedFrame receivedFrame(ArvBuffer* pBuffer)
     ReceivedFrame frame;
     frame.nFrameId = arv_buffer_get_frame_id(pBuffer);
     frame.bWhole = arv_buffer_get_status(pBuffer) == ARV_BUFFER_STATUS_SUCCESS;
+    frame.packetBreak = breakOf(arv_buffer_get_status(pBuffer));
     frame.bCarriesImage = carriesImage(pBuffer);
     frame.nPayloadType = static_cast<int32_t>(arv_buffer_get_payload_type(pBuffer));
     frame.pData = static_cast<uint8_t*>(const_cast<void*>(arv_buffer_get_data(pBuffer, &frame.nReceived)));
@@ -126,6 +127,7 @@ void AravisStream::stopReceiving()
     arv_stream_stop_thread(pStream, FALSE);
     // Before any restart, whose thread then leaves every buffer to the teardown.
     m_bReceiving.store(false, std::memory_order_relaxed);
+    m_packets.addTo(tallyOf(pStream), *m_path.sink().pCounters);
 }
 
 // Aravis's thread is C: nothing thrown may unwind into it.
@@ -155,6 +157,7 @@ void AravisStream::onBufferDone()
             account(pBuffer);
         recycle(pStream, pBuffer);
     }
+    m_packets.addTo(tallyOf(pStream), *m_path.sink().pCounters);
 }
 
 // A resumed stream's socket carries the camera's packets only: its runs need no held start.

@@ -3,6 +3,7 @@
 
 #include "cameraframefilter.h"
 #include "livestream.h"
+#include "packettally.h"
 #include "tisgrabber.h"
 
 #include <arv.h>
@@ -59,6 +60,7 @@ private:
     // Cleared once the stream thread was stopped for good; the thread that the teardown
     // restarts, and joins again, never reaches the frame path or the sink.
     std::atomic<bool> m_bReceiving {true};
+    PacketTallyGrowth m_packets;
     // Stream thread only.
     CameraFrameFilter m_filter;
     // Keeps the stream to the camera's packets; stopped before the stream is released.

@@ -8,8 +8,6 @@
 
 void ClosedDevice::release()
 {
-    if (pWatch != nullptr)
-        pWatch->stop();
     if (farewell)
         farewell();
     session.pLive.reset();

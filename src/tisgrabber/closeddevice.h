@@ -2,7 +2,6 @@
 #pragma once
 
 #include "devicesession.h"
-#include "packetsocketwatch.h"
 
 #include <functional>
 
@@ -10,8 +9,6 @@
 // Aravis's heartbeat thread: it waits for any callback still running on either, so it must
 // not run on one of them.
 struct ClosedDevice {
-    // A watch that a close from inside a callback could only ask to stop; joined first.
-    PacketSocketWatch* pWatch = nullptr;
     // The whole session the grabber had open.
     DeviceSession session;
     // Writes to the camera before its release; none after a loss.

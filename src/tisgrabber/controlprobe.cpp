@@ -89,7 +89,7 @@ std::string addressOf(const std::string& strId)
     in_addr address {};
     if (inet_pton(AF_INET, strId.c_str(), &address) == 1)
         return strId;
-    const auto aravisLock = Library::lockAravis();
+    MutexLock aravisLock(Library::g_mutex);
     const unsigned nDevices = arv_get_n_devices();
     for (unsigned i = 0; i < nDevices; ++i) {
         const char* szId = arv_get_device_id(i);

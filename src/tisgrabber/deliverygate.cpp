@@ -5,35 +5,47 @@
 
 void DeliveryGate::setCallback(FrameCallback callback)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    MutexLock lock(m_mutex);
     m_callback = callback;
 }
 
 void DeliveryGate::open()
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    MutexLock lock(m_mutex);
     m_bOpen = true;
+}
+
+void DeliveryGate::shut()
+{
+    MutexLock lock(m_mutex);
+    m_bOpen = false;
+}
+
+bool DeliveryGate::waitIdle()
+{
+    MutexLock lock(m_mutex);
+    if (m_bRunning && CallbackScope::insideFrame(m_pOwner))
+        return true;
+    while (m_bRunning)
+        m_idle.wait(lock);
+    return false;
 }
 
 bool DeliveryGate::close()
 {
-    std::unique_lock<std::mutex> lock(m_mutex);
-    m_bOpen = false;
-    if (m_bRunning && CallbackScope::insideFrame(m_pOwner))
-        return true;
-    m_idle.wait(lock, [this] { return !m_bRunning; });
-    return false;
+    shut();
+    return waitIdle();
 }
 
 bool DeliveryGate::isOpen() const
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    MutexLock lock(m_mutex);
     return m_bOpen;
 }
 
 bool DeliveryGate::enter(FrameCallback& callback)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    MutexLock lock(m_mutex);
     if (!m_bOpen || m_callback.pfn == nullptr)
         return false;
     callback = m_callback;
@@ -44,8 +56,8 @@ bool DeliveryGate::enter(FrameCallback& callback)
 void DeliveryGate::leave()
 {
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        MutexLock lock(m_mutex);
         m_bRunning = false;
     }
-    m_idle.notify_all();
+    m_idle.notifyAll();
 }

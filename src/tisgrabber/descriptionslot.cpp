@@ -3,20 +3,20 @@
 
 void DescriptionSlot::set(const ImageDescription& description)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    MutexLock lock(m_mutex);
     m_description = description;
     m_bValid = true;
 }
 
 void DescriptionSlot::clear()
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    MutexLock lock(m_mutex);
     m_bValid = false;
 }
 
 bool DescriptionSlot::get(ImageDescription& description) const
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    MutexLock lock(m_mutex);
     description = m_description;
     return m_bValid;
 }

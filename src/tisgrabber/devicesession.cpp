@@ -14,7 +14,6 @@ DeviceSession::DeviceSession(DeviceSession&& other) noexcept
     , foundTrigger(other.foundTrigger)
     , bTriggerChanged(std::exchange(other.bTriggerChanged, false))
     , pLive(std::move(other.pLive))
-    , bAcquiring(std::exchange(other.bAcquiring, false))
 {
 }
 
@@ -30,7 +29,6 @@ DeviceSession& DeviceSession::operator=(DeviceSession&& other) noexcept
         foundTrigger = other.foundTrigger;
         bTriggerChanged = std::exchange(other.bTriggerChanged, false);
         pLive = std::move(other.pLive);
-        bAcquiring = std::exchange(other.bAcquiring, false);
     }
     return *this;
 }

@@ -35,7 +35,6 @@ struct DeviceSession {
     // As the open found it; written back at close once IC_EnableTrigger has changed it.
     TriggerSettings foundTrigger;
     bool bTriggerChanged = false;
-    // Kept across the host's stops and starts; acquiring from a start to the next stop.
+    // Kept across the host's stops and starts.
     std::unique_ptr<LiveStream> pLive;
-    bool bAcquiring = false;
 };

@@ -20,11 +20,14 @@ ArvGcNode* implementedFeature(ArvDevice* pDevice, const char* szFeature)
 bool offersEntry(ArvDevice* pDevice, const char* szFeature, const char* szEntry)
 {
     ArvGcNode* pNode = implementedFeature(pDevice, szFeature);
-    if (pNode == nullptr || !ARV_IS_GC_ENUMERATION(pNode))
-        return false;
+    return pNode != nullptr && ARV_IS_GC_ENUMERATION(pNode) && offersEntry(ARV_GC_ENUMERATION(pNode), szEntry);
+}
+
+bool offersEntry(ArvGcEnumeration* pEnumeration, const char* szEntry)
+{
     GError* error = nullptr;
     guint nEntries = 0;
-    const char** aszEntries = arv_gc_enumeration_dup_available_string_values(ARV_GC_ENUMERATION(pNode), &nEntries, &error);
+    const char** aszEntries = arv_gc_enumeration_dup_available_string_values(pEnumeration, &nEntries, &error);
     if (failed(error, "listing an enumeration's entries"))
         return false;
     bool bOffered = false;

@@ -8,3 +8,4 @@ ArvGcNode* implementedFeature(ArvDevice* pDevice, const char* szFeature);
 
 // Whether an enumeration feature offers this entry right now.
 bool offersEntry(ArvDevice* pDevice, const char* szFeature, const char* szEntry);
+bool offersEntry(ArvGcEnumeration* pEnumeration, const char* szEntry);

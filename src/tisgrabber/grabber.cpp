@@ -1,16 +1,12 @@
 // Grabber: what one HGRABBER stands for: at most one open device, its stream and its callbacks.
 #include "grabber.h"
 
+#include "bandwidthbudget.h"
 #include "callbackscope.h"
 #include "controlprobe.h"
-#include "genicamnode.h"
-#include "library.h"
 #include "logging.h"
-#include "opendevices.h"
-#include "socketbuffer.h"
 #include "usabledescription.h"
 
-#include <chrono>
 #include <cstring>
 #include <optional>
 #include <utility>
@@ -21,9 +17,9 @@ namespace {
 // anything far longer cannot name a device and would only cost a discovery round.
 constexpr size_t kMaxNameLength = 512;
 
-// How long stop and close wait for the goodbye writes they leave behind: a camera that answers
-// takes them within milliseconds, so they are done when the call returns and the host may tear
-// the camera down; one that does not costs the caller no more than this.
+// How long close waits for the goodbye writes it leaves behind: a camera that answers takes them
+// within milliseconds, so they are done when the call returns and the host may tear the camera
+// down; one that does not costs the caller no more than this.
 constexpr std::chrono::milliseconds kGoodbyeWait {80};
 
 }
@@ -64,46 +60,68 @@ Grabber::Grabber(HGRABBER hGrabber, Reclaim pfnReclaim)
 Grabber::~Grabber()
 {
     close();
+    waitForReleaseInside();
 }
 
-Grabber::State Grabber::state() const
+void Grabber::setState(State next)
 {
-    if (!m_session.isOpen())
-        return m_pReleaseInside != nullptr && !m_pReleaseInside->isOver() ? State::Releasing : State::Closed;
-    if (isLost())
-        return State::Lost;
-    return isLive() ? State::Live : State::Open;
+    if (next != m_state && !isMove(m_state, next))
+        qCWarning(lcGrabber, "grabber: no move from %s to %s", stateName(m_state), stateName(next));
+    m_state = next;
+    m_bHoldsDevice.store(holdsDevice(next));
 }
 
-ArvCamera* Grabber::usableCamera(const char* szOperation) const
+Grabber::State Grabber::settledState()
 {
-    switch (state()) {
+    const bool bLost = m_session.pLoss != nullptr && m_session.pLoss->bLost.load();
+    if (bLost && (m_state == State::Open || m_state == State::Live))
+        setState(State::Lost);
+    else if (m_state == State::Releasing && (m_pReleaseInside == nullptr || m_pReleaseInside->isOver()))
+        setState(State::Closed);
+    return m_state;
+}
+
+bool Grabber::isAccessAllowed(const char* szOperation, std::initializer_list<State> allowed)
+{
+    const State current = settledState();
+    for (const State state : allowed) {
+        if (state == current)
+            return true;
+    }
+    switch (current) {
     case State::Closed:
     case State::Releasing:
         qCDebug(lcGrabber, "%s: no device open", szOperation);
-        return nullptr;
+        break;
     case State::Lost:
         qCDebug(lcGrabber, "%s: device %s is lost", szOperation, m_session.strName.c_str());
-        return nullptr;
+        break;
     case State::Open:
     case State::Live:
+        qCDebug(lcGrabber, "%s: this grabber has %s open", szOperation, m_session.strName.c_str());
         break;
     }
+    return false;
+}
+
+ArvCamera* Grabber::usableCamera(const char* szOperation)
+{
+    if (!isAccessAllowed(szOperation, {State::Open, State::Live}))
+        return nullptr;
     // Aravis's objects are not for two threads at once, and the camera takes a start only
     // after the stop's AcquisitionStop.
-    if (m_pBehind != nullptr)
+    if (m_pBehind != nullptr) {
         m_pBehind->wait();
+        m_pBehind.reset();
+    }
     return m_session.pCamera;
 }
 
-bool Grabber::isLost() const
+bool Grabber::onOpenCamera(const char* szOperation, const std::function<bool(ArvCamera*)>& action)
 {
-    return m_session.pLoss != nullptr && m_session.pLoss->bLost.load();
-}
-
-bool Grabber::isLive() const
-{
-    return m_session.pLive != nullptr && m_gate.isOpen();
+    MutexLock op(m_opMutex);
+    ArvCamera* pCamera = usableCamera(szOperation);
+    return pCamera != nullptr && action(pCamera);
 }
 
 bool Grabber::open(const char* szUniqueName)
@@ -121,15 +139,25 @@ bool Grabber::open(const char* szUniqueName)
     const std::string strName = Library::openTarget(std::string(szUniqueName, nLength));
     if (strName.empty())
         return false;
+    if (CallbackScope::inside(m_hGrabber)) {
+        MutexLock op(m_opMutex);
+        return isAccessAllowed(("open " + strName).c_str(), {State::Closed, State::Releasing}) && openDevice(strName);
+    }
     // A device closed from inside one of its callbacks is free once that callback has returned.
     if (!CallbackScope::insideAny())
         OpenDevices::waitWhileReleasing(strName);
+    MutexLock sequence(m_sequence);
+    return openFromHost(strName);
+}
 
-    std::lock_guard<std::mutex> lock(m_opMutex);
-    if (m_session.isOpen()) {
-        qCDebug(lcGrabber, "open %s: this grabber has %s open", strName.c_str(), m_session.strName.c_str());
-        return false;
-    }
+bool Grabber::openFromHost(const std::string& strName)
+{
+    MutexLock op(m_opMutex);
+    return isAccessAllowed(("open " + strName).c_str(), {State::Closed, State::Releasing}) && openDevice(strName);
+}
+
+bool Grabber::openDevice(const std::string& strName)
+{
     auto pCounters = std::make_shared<StreamCounters>();
     if (!OpenDevices::claim(strName, m_hGrabber, pCounters)) {
         qCDebug(lcGrabber, "open %s: open in another grabber", strName.c_str());
@@ -145,7 +173,7 @@ bool Grabber::open(const char* szUniqueName)
     GError* error = nullptr;
     ArvCamera* pCamera = nullptr;
     {
-        const auto aravisLock = Library::lockAravis();
+        MutexLock aravisLock(Library::g_mutex);
         pCamera = arv_camera_new(strName.c_str(), &error);
     }
     const bool bExplained = error != nullptr;
@@ -190,7 +218,7 @@ bool Grabber::open(const char* szUniqueName)
     session.nLostHandler = g_signal_connect_data(arv_camera_get_device(pCamera), "control-lost", G_CALLBACK(&Grabber::onControlLost),
                                                  pWatch, &LossWatch::free, GConnectFlags(0));
     m_session = std::move(session);
-    m_bHoldsDevice = true;
+    setState(State::Open);
     describeFromCamera();
     qCDebug(lcGrabber, "opened %s", strName.c_str());
     return true;
@@ -198,74 +226,96 @@ bool Grabber::open(const char* szUniqueName)
 
 // Returns without a word to the camera: the stream thread is joined, and what is left to write
 // (AcquisitionStop, the trigger as found, Aravis's goodbyes at release) goes on behind, after
-// whatever a stop left there, while the name stays held. From inside one of this grabber's
-// callbacks the close stops delivery and acquisition at once and leaves the release, which joins
-// the callback's thread, to a thread of its own.
+// whatever a stop left there, while the name stays held.
 bool Grabber::close()
 {
-    const auto deadline = std::chrono::steady_clock::now() + kGoodbyeWait;
-    const bool bInsideCallback = CallbackScope::inside(m_hGrabber);
-    if (!bInsideCallback)
-        waitForReleaseInside();
-    m_gate.close();
-    if (bInsideCallback)
-        m_watch.requestStop();
-    else
-        m_watch.stop();
+    if (CallbackScope::inside(m_hGrabber))
+        return closeInsideCallback();
+    MutexLock sequence(m_sequence);
+    return closeFromHost();
+}
 
-    ClosedDevice device;
+bool Grabber::closeFromHost()
+{
+    const Deadline deadline = std::chrono::steady_clock::now() + kGoodbyeWait;
+    waitForReleaseInside();
+    std::optional<ClosedDevice> device;
     std::shared_ptr<Releaser::Ending> pBehind;
     {
-        std::lock_guard<std::mutex> lock(m_opMutex);
-        const State current = state();
-        if (current == State::Closed || current == State::Releasing)
-            return false;
-        const bool bLost = current == State::Lost;
-        const bool bAcquiring = m_session.bAcquiring && !bLost;
-        if (bAcquiring && bInsideCallback) {
-            GError* error = nullptr;
-            arv_camera_stop_acquisition(m_session.pCamera, &error);
-            failed(error, "stopping acquisition");
+        MutexLock op(m_opMutex);
+        if (isAccessAllowed("close", {State::Open, State::Live, State::Lost})) {
+            device = takeSession(false);
+            pBehind = std::move(m_pBehind);
+            setState(State::Closed);
         }
-        if (!bLost)
-            device.farewell = farewell(bAcquiring && !bInsideCallback);
-        m_session.pLoss->bClosed = true;
-        pBehind = std::move(m_pBehind);
-        device.session = std::move(m_session);
-        m_bHoldsDevice = false;
-        m_description.clear();
     }
-    OpenDevices::markReleasing(device.session.strName);
-    if (bInsideCallback) {
-        qCDebug(lcGrabber, "close %s: inside a callback, released once it returns", device.session.strName.c_str());
-        releaseAfterCallback(std::move(device), std::move(pBehind));
-        forgetCallbacks();
-        return true;
-    }
-    if (device.session.pLive != nullptr)
-        device.session.pLive->stopReceiving();
-    auto pDevice = std::make_shared<ClosedDevice>(std::move(device));
+    // Whatever the state: a callback still running, or a watch, left by a close inside a
+    // callback end here too.
+    m_gate.waitIdle();
+    m_watch.stop();
+    if (!device)
+        return false;
+    if (device->session.pLive != nullptr)
+        device->session.pLive->stopReceiving();
+    auto pDevice = std::make_shared<ClosedDevice>(std::move(*device));
     const auto pReleased = Releaser::run(std::move(pBehind), [pDevice] { pDevice->release(); });
-    forgetCallbacks();
     if (pReleased != nullptr)
         pReleased->waitUntil(deadline);
     return true;
 }
 
-// On a callback's thread, from close: the release joins this thread, so it runs on one of the
-// Releaser's once the callback has returned, after what a stop left behind and after an
-// earlier release of this kind (an open and a close again inside the same callback).
+// From inside one of this grabber's callbacks the close stops delivery and acquisition at once
+// and leaves the release, which joins the callback's thread, to a thread of its own.
+bool Grabber::closeInsideCallback()
+{
+    {
+        MutexLock op(m_opMutex);
+        if (!isAccessAllowed("close", {State::Open, State::Live, State::Lost}))
+            return false;
+        if (isLive()) {
+            GError* error = nullptr;
+            arv_camera_stop_acquisition(m_session.pCamera, &error);
+            failed(error, "stopping acquisition");
+        }
+        ClosedDevice device = takeSession(true);
+        qCDebug(lcGrabber, "close %s: inside a callback, released once it returns", device.session.strName.c_str());
+        releaseAfterCallback(std::move(device), std::move(m_pBehind));
+        setState(State::Releasing);
+    }
+    // Inside the lost callback a frame callback may still run on the stream thread; once the
+    // close has returned, none does.
+    m_gate.waitIdle();
+    return true;
+}
+
+ClosedDevice Grabber::takeSession(bool bInsideCallback)
+{
+    const bool bLost = m_state == State::Lost;
+    m_gate.shut();
+    m_watch.requestStop();
+    ClosedDevice device;
+    if (!bLost)
+        device.farewell = farewell(isLive() && !bInsideCallback);
+    m_session.pLoss->bClosed = true;
+    m_pBehind = BandwidthBudget::forget(m_session.strName, std::move(m_pBehind));
+    device.session = std::move(m_session);
+    OpenDevices::markReleasing(device.session.strName);
+    m_description.clear();
+    forgetCallbacks();
+    return device;
+}
+
+// On a callback's thread: the release joins this thread, so it runs on one of the Releaser's
+// once the callback has returned, after what a stop left behind and after an earlier release of
+// this kind (an open and a close again inside the same callback).
 void Grabber::releaseAfterCallback(ClosedDevice device, std::shared_ptr<Releaser::Ending> pBehind)
 {
     const std::string strName = device.session.strName;
-    // The watch outlives the release: the grabber's destruction waits for the release.
-    device.pWatch = &m_watch;
     device.onReleased = [pfnReclaim = m_pfnReclaim, hGrabber = m_hGrabber] {
         if (pfnReclaim != nullptr)
             pfnReclaim(hGrabber);
     };
     auto pDevice = std::make_shared<ClosedDevice>(std::move(device));
-    std::lock_guard<std::mutex> lock(m_opMutex);
     auto job = [pPrevious = m_pReleaseInside, pDevice] {
         if (pPrevious != nullptr)
             pPrevious->wait();
@@ -274,15 +324,14 @@ void Grabber::releaseAfterCallback(ClosedDevice device, std::shared_ptr<Releaser
     std::string strNoThread;
     m_pReleaseInside = Releaser::run(std::move(pBehind), std::move(job), Releaser::WithoutThread::Leave, &strNoThread);
     if (m_pReleaseInside == nullptr)
-        qCWarning(lcGrabber, "close %s: no thread to release the device on (%s); it stays claimed", strName.c_str(),
-                  strNoThread.c_str());
+        qCWarning(lcGrabber, "close %s: no thread to release the device on (%s); it stays claimed", strName.c_str(), strNoThread.c_str());
 }
 
 void Grabber::waitForReleaseInside()
 {
     std::shared_ptr<Releaser::Ending> pRelease;
     {
-        std::lock_guard<std::mutex> lock(m_opMutex);
+        MutexLock op(m_opMutex);
         pRelease = m_pReleaseInside;
     }
     if (pRelease != nullptr)
@@ -310,32 +359,10 @@ std::function<void()> Grabber::farewell(bool bStopAcquisition) const
     };
 }
 
-void Grabber::leaveStreamBehind()
-{
-    std::shared_ptr<LiveStream> pLive(std::move(m_session.pLive));
-    // Joined under the operation lock: with the gate closed the stream thread runs no callback
-    // and takes no lock of ours.
-    pLive->stopReceiving();
-    // The job is the only holder of the stream and resets it itself, so that the release
-    // (which writes the stream channel's port) runs on the library's thread.
-    m_pBehind = Releaser::run(m_pBehind, [pLive = std::move(pLive)]() mutable { pLive.reset(); });
-}
-
-void Grabber::waitForWorkBehind()
-{
-    std::shared_ptr<Releaser::Ending> pBehind;
-    {
-        std::lock_guard<std::mutex> lock(m_opMutex);
-        pBehind = m_pBehind;
-    }
-    if (pBehind != nullptr)
-        pBehind->wait();
-}
-
 bool Grabber::setCallbacks(FRAME_READY_CALLBACK pfnFrame, void* pFrameData, DEVICE_LOST_CALLBACK pfnLost, void* pLostData)
 {
     m_gate.setCallback({pfnFrame, pFrameData});
-    std::lock_guard<std::mutex> lock(m_pLostCallback->mutex);
+    MutexLock lock(m_pLostCallback->mutex);
     m_pLostCallback->callback = {pfnLost, pLostData};
     m_pLostCallback->bSet = pfnFrame != nullptr || pFrameData != nullptr || pfnLost != nullptr || pLostData != nullptr;
     return true;
@@ -354,7 +381,7 @@ bool Grabber::isBlank() const
 {
     if (m_bHoldsDevice.load())
         return false;
-    std::lock_guard<std::mutex> lock(m_pLostCallback->mutex);
+    MutexLock lock(m_pLostCallback->mutex);
     return !m_pLostCallback->bSet;
 }
 
@@ -382,280 +409,14 @@ void Grabber::describeFromCamera()
     m_description.set(describe(nWidth, nHeight, pixelFormat));
 }
 
-bool Grabber::setFormat(int32_t nColourFormat)
-{
-    std::lock_guard<std::mutex> lock(m_opMutex);
-    ArvCamera* pCamera = usableCamera("set format");
-    if (pCamera == nullptr)
-        return false;
-    if (nColourFormat == IC_COLORFORMAT_NONE)
-        return true;
-    const std::vector<const char*> formats = pixelFormatsFor(nColourFormat);
-    if (formats.empty()) {
-        qCDebug(lcGrabber, "set format: colour format %d is unknown", nColourFormat);
-        return false;
-    }
-    GError* error = nullptr;
-    const char* szCurrent = arv_camera_get_pixel_format_as_string(pCamera, &error);
-    if (failed(error, "reading the pixel format"))
-        return false;
-    for (const char* szFormat : formats) {
-        if (szCurrent != nullptr && std::strcmp(szCurrent, szFormat) == 0)
-            return true;
-    }
-    // The payload size, and with it the stream's buffers, would change under a running stream.
-    if (isLive()) {
-        qCDebug(lcGrabber, "set format: refused while live");
-        return false;
-    }
-    if (!releaseKeptStream("set format"))
-        return false;
-    for (const char* szFormat : formats) {
-        if (!offersEntry(arv_camera_get_device(pCamera), "PixelFormat", szFormat))
-            continue;
-        arv_camera_set_pixel_format_from_string(pCamera, szFormat, &error);
-        if (failed(error, "setting the pixel format"))
-            return false;
-        describeFromCamera();
-        return true;
-    }
-    qCDebug(lcGrabber, "set format: the camera cannot give colour format %d", nColourFormat);
-    return false;
-}
-
 bool Grabber::imageDescription(ImageDescription& description) const
 {
     return m_description.get(description);
 }
 
-bool Grabber::writeTrigger(bool bOn)
-{
-    ArvDevice* pDevice = arv_camera_get_device(m_session.pCamera);
-    GError* error = nullptr;
-    // Cameras without a selector have the one frame trigger only.
-    if (offersEntry(pDevice, "TriggerSelector", "FrameStart")) {
-        arv_device_set_string_feature_value(pDevice, "TriggerSelector", "FrameStart", &error);
-        if (failed(error, "selecting the frame start trigger"))
-            return false;
-    }
-    if (bOn) {
-        arv_device_set_string_feature_value(pDevice, "TriggerSource", "Software", &error);
-        if (failed(error, "selecting the software trigger source"))
-            return false;
-    }
-    arv_device_set_string_feature_value(pDevice, "TriggerMode", bOn ? "On" : "Off", &error);
-    return !failed(error, "switching the trigger mode");
-}
-
-bool Grabber::enableTrigger(bool bOn)
-{
-    std::lock_guard<std::mutex> lock(m_opMutex);
-    if (usableCamera("enable trigger") == nullptr)
-        return false;
-    m_session.bTriggerChanged = true;
-    if (writeTrigger(bOn))
-        return true;
-    if (!m_session.bAcquiring)
-        return false;
-    // Many cameras lock their trigger features during acquisition.
-    qCDebug(lcGrabber, "enable trigger: retrying with acquisition stopped");
-    GError* error = nullptr;
-    arv_camera_stop_acquisition(m_session.pCamera, &error);
-    if (failed(error, "stopping acquisition"))
-        return false;
-    const bool bWritten = writeTrigger(bOn);
-    arv_camera_start_acquisition(m_session.pCamera, &error);
-    return !failed(error, "restarting acquisition") && bWritten;
-}
-
-bool Grabber::startLive()
-{
-    // A release still running may be joining this grabber's watch.
-    if (!CallbackScope::inside(m_hGrabber)) {
-        waitForReleaseInside();
-        m_watch.stop();
-        waitForWorkBehind();
-    }
-    std::lock_guard<std::mutex> lock(m_opMutex);
-    if (usableCamera("start live") == nullptr)
-        return false;
-    if (isLive())
-        return true;
-    if (!keepsStreamFor(m_session.pCamera) && !releaseKeptStream("start live"))
-        return false;
-    const bool bResumed = m_session.pLive != nullptr;
-    // Read before acquisition starts: a new stream's first complete frame can be another
-    // stream's, taken before the packet socket's filter, which is what the watch is for.
-    const bool bProven = bResumed && m_session.pLive->hasCompletedAFrame();
-    if (bResumed)
-        m_session.pLive->resume();
-    else
-        m_session.pLive = createStream();
-    if (m_session.pLive == nullptr)
-        return false;
-    GError* error = nullptr;
-    arv_camera_set_acquisition_mode(m_session.pCamera, ARV_ACQUISITION_MODE_CONTINUOUS, &error);
-    failed(error, "setting continuous acquisition");
-    m_gate.open();
-    arv_camera_start_acquisition(m_session.pCamera, &error);
-    if (failed(error, "starting acquisition")) {
-        m_gate.close();
-        m_session.pLive->pause();
-        return false;
-    }
-    m_session.bAcquiring = true;
-    // A kept stream that completed a frame in an earlier run is known to receive.
-    if (!bProven)
-        watchReceivePath();
-    qCDebug(lcGrabber, "live on %s%s", m_session.strName.c_str(), bResumed ? ", the stream kept from the last stop" : "");
-    return true;
-}
-
-// With the operation lock held. Where the library's own receiver cannot set up its stream
-// channel, Aravis's stream receives, for the rest of the open.
-std::unique_ptr<LiveStream> Grabber::createStream()
-{
-    const StreamSink sink {m_hGrabber, &m_gate, m_session.pCounters.get(), &m_description};
-    std::unique_ptr<LiveStream> pLive = LiveStream::create(m_session.pCamera, m_session.settings, sink);
-    if (pLive != nullptr || m_session.settings.receiver != StreamSettings::Receiver::Gvsp)
-        return pLive;
-    qCWarning(lcGrabber, "start live %s: the library's own receiver could not start; receiving through Aravis's stream",
-              m_session.strName.c_str());
-    m_session.settings.fallBackToAravis(m_session.pCamera);
-    return LiveStream::create(m_session.pCamera, m_session.settings, sink);
-}
-
-// With the operation lock held: whether the kept stream's buffers still fit the camera's frames.
-bool Grabber::keepsStreamFor(ArvCamera* pCamera) const
-{
-    if (m_session.pLive == nullptr)
-        return true;
-    GError* error = nullptr;
-    const guint nPayload = arv_camera_get_payload(pCamera, &error);
-    return !failed(error, "reading the payload size") && nPayload == m_session.pLive->payloadBytes();
-}
-
-// With the operation lock held and delivery closed. Inside the stream's own callback its thread
-// cannot be joined, so the stream stays and the operation is refused.
-bool Grabber::releaseKeptStream(const char* szOperation)
-{
-    if (m_session.pLive == nullptr)
-        return true;
-    if (CallbackScope::inside(m_hGrabber)) {
-        qCDebug(lcGrabber, "%s: refused inside a callback, as the stream kept from the last stop must be made anew", szOperation);
-        return false;
-    }
-    leaveStreamBehind();
-    return true;
-}
-
-// With the operation lock held, acquisition just started.
-void Grabber::watchReceivePath()
-{
-    if (!m_session.settings.bPacketSocket)
-        return;
-    PacketSocketWatch::Actions actions {[this] { return discardedPackets(); }, [this] { return restartStream(false); },
-                                        [this] { restartStream(true); }};
-    if (!m_watch.start(m_session.pLive->unreadSocket(), m_session.pCounters.get(), std::move(actions)))
-        qCDebug(lcGrabber, "start live: the packet socket of the previous run is still watched; this run is not");
-}
-
-// Watch thread.
-uint64_t Grabber::discardedPackets() const
-{
-    std::lock_guard<std::mutex> lock(m_opMutex);
-    return m_session.pLive != nullptr ? m_session.pLive->discardedPackets() : 0;
-}
-
-// Watch thread. Never holds the operation lock while it joins the old stream's thread, whose
-// frame callback may call into this grabber; gives up wherever a stop came in between.
-int Grabber::restartStream(bool bOnUdp)
-{
-    const char* szOperation = bOnUdp ? "receiving through the UDP socket" : "starting a fresh stream";
-    std::unique_ptr<LiveStream> pOld;
-    {
-        std::lock_guard<std::mutex> lock(m_opMutex);
-        if (m_watch.stopRequested() || !isLive() || usableCamera(szOperation) == nullptr)
-            return -1;
-        GError* error = nullptr;
-        arv_camera_stop_acquisition(m_session.pCamera, &error);
-        failed(error, "stopping acquisition");
-        pOld = std::move(m_session.pLive);
-    }
-    pOld.reset();
-
-    std::lock_guard<std::mutex> lock(m_opMutex);
-    if (m_watch.stopRequested() || m_session.pLive != nullptr || !m_gate.isOpen() || usableCamera(szOperation) == nullptr)
-        return -1;
-    if (bOnUdp) {
-        m_session.settings.fallBackToUdp(m_session.pCamera);
-        m_session.pCounters->nPacketSocketFallbacks.fetch_add(1, std::memory_order_relaxed);
-    } else {
-        m_session.pCounters->nFreshStreams.fetch_add(1, std::memory_order_relaxed);
-    }
-    m_session.pLive = createStream();
-    if (m_session.pLive == nullptr)
-        return -1;
-    GError* error = nullptr;
-    arv_camera_start_acquisition(m_session.pCamera, &error);
-    if (failed(error, "restarting acquisition"))
-        return -1;
-    return m_session.pLive->unreadSocket();
-}
-
-// The stream stays for the next start: the stop closes delivery, pauses the stream and leaves
-// AcquisitionStop behind; from inside the stream's own callback it writes it at once.
-bool Grabber::stopLive()
-{
-    const auto deadline = std::chrono::steady_clock::now() + kGoodbyeWait;
-    const bool bInsideCallback = m_gate.close();
-    if (bInsideCallback)
-        m_watch.requestStop();
-    else
-        m_watch.stop();
-    std::shared_ptr<Releaser::Ending> pStopped;
-    {
-        std::lock_guard<std::mutex> lock(m_opMutex);
-        const State current = state();
-        if (current == State::Closed || current == State::Releasing)
-            return false;
-        if (m_session.pLive == nullptr || !m_session.bAcquiring)
-            return true;
-        m_session.pLive->pause();
-        m_session.bAcquiring = false;
-        if (isLost())
-            return true;
-        if (bInsideCallback) {
-            GError* error = nullptr;
-            arv_camera_stop_acquisition(m_session.pCamera, &error);
-            failed(error, "stopping acquisition");
-            return true;
-        }
-        leaveAcquisitionStopBehind();
-        pStopped = m_pBehind;
-    }
-    if (pStopped != nullptr)
-        pStopped->waitUntil(deadline);
-    return true;
-}
-
-void Grabber::leaveAcquisitionStopBehind()
-{
-    auto* pCamera = static_cast<ArvCamera*>(g_object_ref(m_session.pCamera));
-    std::shared_ptr<const LossReport> pLoss = m_session.pLoss;
-    m_pBehind = Releaser::run(m_pBehind, [pCamera, pLoss] {
-        if (!pLoss->bLost.load()) {
-            GError* error = nullptr;
-            arv_camera_stop_acquisition(pCamera, &error);
-            failed(error, "stopping acquisition");
-        }
-        g_object_unref(pCamera);
-    });
-}
-
 bool Grabber::softwareTrigger()
 {
-    std::lock_guard<std::mutex> lock(m_opMutex);
+    MutexLock op(m_opMutex);
     ArvCamera* pCamera = usableCamera("software trigger");
     if (pCamera == nullptr)
         return false;
@@ -667,7 +428,7 @@ bool Grabber::softwareTrigger()
 template <typename Action>
 bool Grabber::onProperty(const char* szOperation, PropertyKind kind, int32_t nId, Action action)
 {
-    std::lock_guard<std::mutex> lock(m_opMutex);
+    MutexLock op(m_opMutex);
     ArvCamera* pCamera = usableCamera(szOperation);
     if (pCamera == nullptr)
         return false;

@@ -148,6 +148,7 @@ GvspAssembler::Expect GvspAssembler::after(const FrameSlot& frame, uint32_t nPac
 
 void GvspAssembler::take(const Datagram& datagram, int nLanding, unsigned nUnread, Clock::time_point now)
 {
+    m_counts.nReceived.fetch_add(1, std::memory_order_relaxed);
     std::optional<GvspHeader> header = datagram.nLength >= m_nHeaderBytes ? parseGvspHeader(datagram.pHeader, m_nHeaderBytes) : std::nullopt;
     if (!header || header->bExtended != m_bExtended || (!m_bExtended && header->nBlockId == 0)) {
         ignore();
@@ -162,6 +163,7 @@ void GvspAssembler::take(const Datagram& datagram, int nLanding, unsigned nUnrea
         : frameFor(header->nBlockId, header->nContentType == kGvspLeader);
     m_pLastFrame = pFrame;
     if (pFrame == nullptr) {
+        countResent(*header, false, false);
         ignore();
         return;
     }
@@ -241,6 +243,7 @@ void GvspAssembler::takePayload(FrameSlot& frame, const GvspHeader& header, cons
         return;
     }
     if (frame.received[nId] != 0) {
+        countResent(header, frame.requested[nId] != 0, false);
         ignore();
         return;
     }
@@ -257,8 +260,7 @@ void GvspAssembler::takePayload(FrameSlot& frame, const GvspHeader& header, cons
     frame.received[nId] = 1;
     frame.lengths[nId] = static_cast<uint32_t>(nData);
     ++frame.nPayloadReceived;
-    if (header.nStatus == kGvspStatusResent || frame.requested[nId] != 0)
-        m_counts.nResent.fetch_add(1, std::memory_order_relaxed);
+    countResent(header, frame.requested[nId] != 0, true);
     noteArrival(frame, nId, now);
 }
 
@@ -293,6 +295,24 @@ void GvspAssembler::noteArrival(FrameSlot& frame, uint32_t nPacketId, Clock::tim
 void GvspAssembler::ignore()
 {
     m_counts.nIgnored.fetch_add(1, std::memory_order_relaxed);
+}
+
+// A payload packet is resent when the camera marks it so or it was asked for; it recovers a
+// packet only where it fills its place.
+void GvspAssembler::countResent(const GvspHeader& header, bool bAskedFor, bool bFilled)
+{
+    if (header.nStatus != kGvspStatusResent && !bAskedFor)
+        return;
+    m_counts.nResent.fetch_add(1, std::memory_order_relaxed);
+    if (bFilled)
+        m_counts.nRecovered.fetch_add(1, std::memory_order_relaxed);
+}
+
+// The payload packets that never came, and the leader and trailer where they never came.
+void GvspAssembler::countMissing(const FrameSlot& frame, uint32_t nMissingPayload)
+{
+    const uint64_t nMissing = uint64_t {nMissingPayload} + (frame.received[0] == 0 ? 1 : 0) + (frame.nTrailerId == 0 ? 1 : 0);
+    m_counts.nMissing.fetch_add(nMissing, std::memory_order_relaxed);
 }
 
 const GvspAssembler::FrameSlot* GvspAssembler::findConst(uint64_t nBlockId) const
@@ -503,6 +523,8 @@ void GvspAssembler::handOn(FrameSlot& frame)
         bContiguous = bContiguous && bFull;
     }
     handed.bComplete = bWhole && frame.bLeader && frame.nTrailerId != 0 && !frame.bBroken;
+    handed.bSpoilt = frame.bBroken;
+    countMissing(frame, handed.nMissingPackets);
     if (!m_bHaveHanded || distance(m_nLastHanded, frame.nBlockId) > 0) {
         m_nLastHanded = frame.nBlockId;
         m_bHaveHanded = true;

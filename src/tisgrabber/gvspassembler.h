@@ -52,7 +52,10 @@ public:
     struct Counts {
         std::atomic<uint64_t> nIgnored {0}; // late, duplicate, of the other header kind, unknown content, cut below a header
         std::atomic<uint64_t> nErrors {0};  // error status (bit 15), such as a camera's "packet unavailable"
-        std::atomic<uint64_t> nResent {0};  // payload packets marked resent or asked for
+        std::atomic<uint64_t> nResent {0};  // payload packets marked resent or asked for, whether they fit or not
+        std::atomic<uint64_t> nReceived {0};  // datagrams taken, whatever became of them
+        std::atomic<uint64_t> nMissing {0};   // packets of the frames handed on that never came, after any resend
+        std::atomic<uint64_t> nRecovered {0}; // resent packets that filled a hole of their frame
     };
 
     // One datagram as the reader landed it: its header bytes and, nLanded bytes further on in
@@ -126,6 +129,8 @@ private:
     void spillLanding(const uint8_t* pPlace, unsigned nUnread);
     void noteArrival(FrameSlot& frame, uint32_t nPacketId, Clock::time_point now);
     void ignore();
+    void countResent(const GvspHeader& header, bool bAskedFor, bool bFilled);
+    void countMissing(const FrameSlot& frame, uint32_t nMissingPayload);
 
     const FrameSlot* findConst(uint64_t nBlockId) const;
     FrameSlot* find(uint64_t nBlockId);

@@ -74,6 +74,11 @@ public:
     uint64_t kernelDropped() const { return m_nKernelDropped.load(std::memory_order_relaxed); }
     uint64_t resendRequests() const { return m_nResendRequests.load(std::memory_order_relaxed); }
     uint64_t resentPackets() const { return m_assembled.nResent.load(std::memory_order_relaxed); }
+    // Datagrams of the camera's taken in; packets of the frames handed on that never came;
+    // resent packets that filled a hole. Threads: any.
+    uint64_t receivedPackets() const { return m_assembled.nReceived.load(std::memory_order_relaxed); }
+    uint64_t missingPackets() const { return m_assembled.nMissing.load(std::memory_order_relaxed); }
+    uint64_t recoveredPackets() const { return m_assembled.nRecovered.load(std::memory_order_relaxed); }
     // Late, duplicate, of the other header kind, unknown content, cut below a header. Threads: any.
     uint64_t ignoredPackets() const { return m_assembled.nIgnored.load(std::memory_order_relaxed); }
     // Error status (bit 15), such as a camera's "packet unavailable" for a resend. Threads: any.

@@ -69,6 +69,7 @@ ReceivedFrame receivedFrame(const GvspFrame& frame)
     ReceivedFrame received;
     received.nFrameId = frame.nBlockId;
     received.bWhole = frame.bComplete;
+    received.packetBreak = breakOf(frame);
     received.nPayloadType = claimed(frame.nPayloadType);
     received.bCarriesImage = frame.bLeader && (frame.nPayloadType == kImagePayload || frame.nPayloadType == kImageWithChunks);
     received.nWidth = claimed(frame.nWidth);
@@ -155,7 +156,6 @@ void GvspStream::stopReceiving()
     m_bStopped = true;
     m_pReceiver->stop();
     countForeign();
-    countKernelDropped();
     qCDebug(lcGrabber, "own receiver stopped: %llu frames handed on, %llu resend requests, %llu packets resent, %llu packets"
                        " ignored, %llu with an error status, %llu dropped by the kernel; %llu reads of %llu datagrams",
             static_cast<unsigned long long>(m_pReceiver->framesHandedOn()), static_cast<unsigned long long>(m_pReceiver->resendRequests()),
@@ -182,7 +182,6 @@ void GvspStream::onResume()
 void GvspStream::onFrame(const GvspFrame& frame)
 {
     countForeign();
-    countKernelDropped();
     if (takesFrames())
         account(receivedFrame(frame));
 }
@@ -196,15 +195,5 @@ void GvspStream::countForeign()
     const uint64_t nCounted = m_nForeignCounted.exchange(nForeign, std::memory_order_relaxed);
     if (nForeign > nCounted)
         m_path.sink().pCounters->nForeignPackets.fetch_add(nForeign - nCounted, std::memory_order_relaxed);
-}
-
-void GvspStream::countKernelDropped()
-{
-    const GvspReceiver* pReceiver = m_pStarted.load(std::memory_order_acquire);
-    if (pReceiver == nullptr)
-        return;
-    const uint64_t nDropped = pReceiver->kernelDropped();
-    const uint64_t nCounted = m_nKernelDroppedCounted.exchange(nDropped, std::memory_order_relaxed);
-    if (nDropped > nCounted)
-        m_path.sink().pCounters->nKernelDropped.fetch_add(nDropped - nCounted, std::memory_order_relaxed);
+    m_packets.addTo(tallyOf(*pReceiver), *m_path.sink().pCounters);
 }

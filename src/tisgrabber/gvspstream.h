@@ -2,6 +2,7 @@
 #pragma once
 
 #include "livestream.h"
+#include "packettally.h"
 
 #include <arv.h>
 
@@ -41,7 +42,6 @@ private:
     void onFrame(const GvspFrame& frame);
     // Receive thread, and whoever stops the receiver once it is joined.
     void countForeign();
-    void countKernelDropped();
 
     ArvCamera* m_pCamera;
     std::unique_ptr<GvspReceiver> m_pReceiver;
@@ -52,6 +52,5 @@ private:
     bool m_bStopped = false;
     // What of the receiver's foreign packets the counters hold already.
     std::atomic<uint64_t> m_nForeignCounted {0};
-    // The same of the datagrams the kernel dropped at the socket.
-    std::atomic<uint64_t> m_nKernelDroppedCounted {0};
+    PacketTallyGrowth m_packets;
 };

@@ -14,7 +14,6 @@
 
 #include <cstring>
 #include <map>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -29,11 +28,8 @@ struct ListedDevice {
     bool bAravisOpens = false; // Aravis lists the id at this device's address
 };
 
-// Guards the fields below and Aravis's device lists; IC_GetDeviceCount holds it for the
-// one-second discovery round.
-std::mutex g_mutex;
-bool g_bReady = false;
-std::vector<ListedDevice> g_devices;
+bool g_bReady TS_GUARDED_BY(Library::g_mutex) = false;
+std::vector<ListedDevice> g_devices TS_GUARDED_BY(Library::g_mutex);
 
 constexpr const char* kGigEVision = "GigEVision";
 
@@ -117,9 +113,9 @@ std::vector<ListedDevice> listedDevices(const std::vector<ListedDevice>& aravis,
     return devices;
 }
 
-// Under g_mutex. A listed name, then an id of the list, then a listed ASCII form, then the
+// A listed name, then an id of the list, then a listed ASCII form, then the
 // name as it is; an id that several devices carry resolves to nothing, their addresses told.
-std::string resolve(const std::string& strName, std::string* pAmbiguous)
+std::string resolve(const std::string& strName, std::string* pAmbiguous) TS_REQUIRES(Library::g_mutex)
 {
     for (const ListedDevice& device : g_devices) {
         if (device.strName == strName)
@@ -146,9 +142,11 @@ std::string resolve(const std::string& strName, std::string* pAmbiguous)
 
 namespace Library {
 
+Mutex g_mutex;
+
 bool init()
 {
-    std::lock_guard<std::mutex> lock(g_mutex);
+    MutexLock lock(g_mutex);
     if (g_bReady)
         return true;
     // Only GigE Vision devices are ours; the other interfaces would only slow discovery.
@@ -169,7 +167,7 @@ void close()
         return;
     }
     {
-        std::lock_guard<std::mutex> lock(g_mutex);
+        MutexLock lock(g_mutex);
         if (!g_bReady)
             return;
         g_bReady = false;
@@ -179,25 +177,20 @@ void close()
         pGrabber->close();
     // Aravis must not shut down under the release of a lost device.
     Releaser::waitForAll();
-    std::lock_guard<std::mutex> lock(g_mutex);
+    MutexLock lock(g_mutex);
     arv_shutdown();
     qCDebug(lcGrabber, "library closed");
 }
 
-std::unique_lock<std::mutex> lockAravis()
-{
-    return std::unique_lock<std::mutex>(g_mutex);
-}
-
 bool isReady()
 {
-    std::lock_guard<std::mutex> lock(g_mutex);
+    MutexLock lock(g_mutex);
     return g_bReady;
 }
 
 int32_t refreshDevices()
 {
-    std::lock_guard<std::mutex> lock(g_mutex);
+    MutexLock lock(g_mutex);
     if (!g_bReady) {
         qCDebug(lcGrabber, "device count: library not initialised");
         return -1;
@@ -211,7 +204,7 @@ int32_t refreshDevices()
 
 const char* deviceName(int32_t nIndex)
 {
-    std::lock_guard<std::mutex> lock(g_mutex);
+    MutexLock lock(g_mutex);
     if (nIndex < 0 || static_cast<size_t>(nIndex) >= g_devices.size())
         return nullptr;
     return g_devices[static_cast<size_t>(nIndex)].strName.c_str();
@@ -219,7 +212,7 @@ const char* deviceName(int32_t nIndex)
 
 bool deviceInfo(int32_t nIndex, DeviceInfo& info)
 {
-    std::lock_guard<std::mutex> lock(g_mutex);
+    MutexLock lock(g_mutex);
     if (nIndex < 0 || static_cast<size_t>(nIndex) >= g_devices.size())
         return false;
     info = g_devices[static_cast<size_t>(nIndex)].info;
@@ -228,7 +221,7 @@ bool deviceInfo(int32_t nIndex, DeviceInfo& info)
 
 std::string deviceId(const std::string& strName)
 {
-    std::lock_guard<std::mutex> lock(g_mutex);
+    MutexLock lock(g_mutex);
     return resolve(strName, nullptr);
 }
 
@@ -237,7 +230,7 @@ std::string openTarget(const std::string& strName)
     std::string strAddresses;
     std::string strTarget;
     {
-        std::lock_guard<std::mutex> lock(g_mutex);
+        MutexLock lock(g_mutex);
         strTarget = resolve(strName, &strAddresses);
     }
     if (!strAddresses.empty())

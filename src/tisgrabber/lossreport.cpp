@@ -23,7 +23,7 @@ void LossReport::report()
         return;
     LostCallbackSlot::Callback callback;
     {
-        std::lock_guard<std::mutex> lock(pCallback->mutex);
+        MutexLock lock(pCallback->mutex);
         callback = pCallback->callback;
     }
     if (callback.pfn != nullptr) {

@@ -1,11 +1,11 @@
 // LossReport: the loss of one open's device, shared by the grabber and the device's control-lost handler.
 #pragma once
 
+#include "mutex.h"
 #include "tisgrabber.h"
 
 #include <atomic>
 #include <memory>
-#include <mutex>
 #include <string>
 
 // The host's device-lost callback, shared by the grabber and the loss reports of its opens.
@@ -15,10 +15,10 @@ struct LostCallbackSlot {
         void* pUserData = nullptr;
     };
     // Guards both fields; taken by host threads and the heartbeat thread, for the copy only.
-    std::mutex mutex;
-    Callback callback;
+    Mutex mutex;
+    Callback callback TS_GUARDED_BY(mutex);
     // Whether the host's last IC_SetCallbacks left anything registered.
-    bool bSet = false;
+    bool bSet TS_GUARDED_BY(mutex) = false;
 };
 
 // Shared with the device's control-lost handler, so that Aravis's heartbeat thread never

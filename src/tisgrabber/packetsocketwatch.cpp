@@ -4,6 +4,7 @@
 #include "logging.h"
 #include "streamcounters.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -25,34 +26,50 @@ PacketSocketWatch::Frames PacketSocketWatch::framesOf(const StreamCounters* pCou
     return {nCompleted, nCompleted + pCounters->nIncomplete.load(std::memory_order_relaxed)};
 }
 
+PacketSocketWatch::PacketSocketWatch()
+    : m_fdStop(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
+{
+}
+
 PacketSocketWatch::~PacketSocketWatch()
 {
     stop();
+    if (m_fdStop >= 0)
+        ::close(m_fdStop);
 }
 
-bool PacketSocketWatch::start(int fdUdp, const StreamCounters* pCounters, Actions actions)
+bool PacketSocketWatch::start(int fdUdp, std::shared_ptr<const StreamCounters> pCounters, Actions actions)
 {
     if (m_thread.joinable())
         return false;
     if (fdUdp < 0)
         return true;
-    m_fdStop = eventfd(0, EFD_CLOEXEC);
-    if (m_fdStop.load() < 0) {
+    if (m_fdStop < 0) {
+        qCWarning(lcGrabber, "no watch on the packet socket: no event to stop it with");
+        return true;
+    }
+    // The copy of the socket is the watch's own: closed by it, whenever the stream goes.
+    const int fdWatched = fcntl(fdUdp, F_DUPFD_CLOEXEC, 0);
+    if (fdWatched < 0) {
         qCWarning(lcGrabber, "no watch on the packet socket: %s", std::strerror(errno));
         return true;
     }
+    uint64_t nPending = 0;
+    [[maybe_unused]] const ssize_t nRead = read(m_fdStop, &nPending, sizeof nPending);
     m_bStop = false;
-    const Frames atStart = framesOf(pCounters);
-    m_thread = std::thread([this, fdUdp, pCounters, atStart, actions = std::move(actions)] { watch(fdUdp, pCounters, atStart, actions); });
+    const Frames atStart = framesOf(pCounters.get());
+    m_thread = std::thread([this, fdWatched, pCounters = std::move(pCounters), atStart, actions = std::move(actions)] {
+        watch(fdWatched, pCounters, atStart, actions);
+    });
     return true;
 }
 
 void PacketSocketWatch::requestStop()
 {
     m_bStop = true;
-    if (const int fd = m_fdStop.load(); fd >= 0) {
+    if (m_fdStop >= 0) {
         const uint64_t nOne = 1;
-        [[maybe_unused]] const ssize_t nWritten = write(fd, &nOne, sizeof nOne);
+        [[maybe_unused]] const ssize_t nWritten = write(m_fdStop, &nOne, sizeof nOne);
     }
 }
 
@@ -62,14 +79,13 @@ void PacketSocketWatch::stop()
         return;
     requestStop();
     m_thread.join();
-    ::close(m_fdStop.exchange(-1));
 }
 
 // Watch thread. With the UDP socket given, waits until it is readable; answers whether a
 // stop came first, or within the timeout when it is -1.
 bool PacketSocketWatch::waitForStop(int fdUdp, int nTimeoutMs) const
 {
-    pollfd aPoll[2] = {{m_fdStop.load(), POLLIN, 0}, {fdUdp, POLLIN, 0}};
+    pollfd aPoll[2] = {{m_fdStop, POLLIN, 0}, {fdUdp, POLLIN, 0}};
     const nfds_t nCount = fdUdp >= 0 ? 2 : 1;
     int nReady = 0;
     do {
@@ -80,17 +96,20 @@ bool PacketSocketWatch::waitForStop(int fdUdp, int nTimeoutMs) const
 
 // Watch thread. Each fresh stream gets the whole timeout again; its frames count from before
 // it starts, as the first may come before the watch looks.
-void PacketSocketWatch::watch(int fdUdp, const StreamCounters* pCounters, Frames atStart, const Actions& actions)
+void PacketSocketWatch::watch(int fdUdp, const std::shared_ptr<const StreamCounters>& pCounters, Frames atStart, const Actions& actions)
 {
     for (int nFresh = 0;; ++nFresh) {
-        switch (watchStream(fdUdp, pCounters, atStart, actions, nFresh < kFreshStreams)) {
+        const Verdict verdict = watchStream(fdUdp, pCounters.get(), atStart, actions, nFresh < kFreshStreams);
+        ::close(fdUdp);
+        fdUdp = -1;
+        switch (verdict) {
         case Verdict::Done:
             return;
         case Verdict::Discarding:
             // The library mends this itself: a line for the record, not a warning.
             qCInfo(lcGrabber, "Aravis discarded the camera's packets before its first frame, as older than another"
                               " stream's taken before the packet socket's filter; starting a fresh stream");
-            atStart = framesOf(pCounters);
+            atStart = framesOf(pCounters.get());
             fdUdp = actions.restartFresh();
             if (fdUdp < 0)
                 return;

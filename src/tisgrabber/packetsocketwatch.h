@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <thread>
 
 struct StreamCounters;
@@ -34,27 +35,31 @@ public:
     struct Actions {
         // Packets the current stream's Aravis thread has discarded so far.
         std::function<uint64_t()> discardedPackets;
-        // Releases the stream and starts a new one on the packet socket; its UDP socket, or
-        // -1 when there is none to watch.
+        // Releases the stream and starts a new one on the packet socket; a copy of its UDP
+        // socket, the watch's to close, or -1 when there is none to watch.
         std::function<int()> restartFresh;
         // Releases the stream and starts a new one on the UDP socket.
         std::function<void()> fallBack;
     };
 
-    PacketSocketWatch() = default;
+    // Threads: any.
+    PacketSocketWatch();
+    // Threads: never the watch thread.
     ~PacketSocketWatch();
     PacketSocketWatch(const PacketSocketWatch&) = delete;
     PacketSocketWatch& operator=(const PacketSocketWatch&) = delete;
 
-    // Watches the stream's UDP socket fd and its counters; the actions run on the watch thread.
-    // False when a previous watch was asked to stop but not joined yet.
-    // Threads: host, under the grabber's operation lock (a start).
-    bool start(int fdUdp, const StreamCounters* pCounters, Actions actions);
-    // Any thread, the watch thread included; returns at once.
-    // Threads: any.
+    // Watches the stream's UDP socket and its counters, which it holds on to (a copy of the
+    // socket, a share of the counters) until it ends, so it may outlive the stream; the actions
+    // run on the watch thread. False when a previous watch was asked to stop but not joined yet.
+    // Threads: host, under the grabber's sequence and operation locks (a start).
+    bool start(int fdUdp, std::shared_ptr<const StreamCounters> pCounters, Actions actions);
+    // Returns at once.
+    // Threads: any, under the grabber's operation lock (a stop or close, the watch's own actions).
     void requestStop();
-    // Never from the watch thread: requests the stop and joins.
-    // Threads: never the watch thread, and never with the grabber's operation lock held (its actions take it).
+    // Requests the stop and joins.
+    // Threads: host, under the grabber's sequence lock only (the watch's actions take the
+    // operation lock); never the watch thread.
     void stop();
     // Threads: any.
     bool stopRequested() const { return m_bStop.load(); }
@@ -69,11 +74,13 @@ private:
     };
     static Frames framesOf(const StreamCounters* pCounters);
 
-    void watch(int fdUdp, const StreamCounters* pCounters, Frames atStart, const Actions& actions);
+    void watch(int fdUdp, const std::shared_ptr<const StreamCounters>& pCounters, Frames atStart, const Actions& actions);
     Verdict watchStream(int fdUdp, const StreamCounters* pCounters, Frames atStart, const Actions& actions, bool bMayRestart) const;
     bool waitForStop(int fdUdp, int nTimeoutMs) const;
 
     std::thread m_thread;
     std::atomic<bool> m_bStop {false};
-    std::atomic<int> m_fdStop {-1}; // an eventfd that wakes the watch thread
+    // An eventfd that wakes the watch thread, open for the watch's whole life, so that a stop
+    // requested while another thread joins never writes to a closed descriptor.
+    const int m_fdStop;
 };

@@ -5,22 +5,21 @@
 
 #include <cstdint>
 #include <map>
-#include <mutex>
 
 namespace {
 
 // Guards every field below; held for the map edit or lookup only, never while a grabber
 // works. A handle is known while g_nFirstHandle <= handle <= g_nLastHandle.
-std::mutex g_mutex;
-uintptr_t g_nFirstHandle = 1;
-uintptr_t g_nLastHandle = 0;
-std::map<HGRABBER, std::shared_ptr<Grabber>> g_grabbers;
-std::vector<HGRABBER> g_reclaimLater;
+Mutex g_mutex;
+uintptr_t g_nFirstHandle TS_GUARDED_BY(g_mutex) = 1;
+uintptr_t g_nLastHandle TS_GUARDED_BY(g_mutex) = 0;
+std::map<HGRABBER, std::shared_ptr<Grabber>> g_grabbers TS_GUARDED_BY(g_mutex);
+std::vector<HGRABBER> g_reclaimLater TS_GUARDED_BY(g_mutex);
 
 // With g_mutex held: the grabber if no call uses it and it holds nothing, taken out of the map.
 // Waits on no lock of the grabber's: the watch thread may hold its operation lock for seconds,
 // and every call on every grabber would wait behind g_mutex meanwhile.
-std::shared_ptr<Grabber> takeIfIdle(HGRABBER hGrabber)
+std::shared_ptr<Grabber> takeIfIdle(HGRABBER hGrabber) TS_REQUIRES(g_mutex)
 {
     auto it = g_grabbers.find(hGrabber);
     // Every other reference is a lease, and leases are only made under g_mutex: with none, no
@@ -38,7 +37,7 @@ void reclaimNoted()
 {
     std::vector<std::shared_ptr<Grabber>> idle;
     {
-        std::lock_guard<std::mutex> lock(g_mutex);
+        MutexLock lock(g_mutex);
         for (HGRABBER hGrabber : g_reclaimLater) {
             if (std::shared_ptr<Grabber> pGrabber = takeIfIdle(hGrabber))
                 idle.push_back(std::move(pGrabber));
@@ -68,7 +67,7 @@ Lease::~Lease()
         return;
     std::shared_ptr<Grabber> pIdle;
     {
-        std::lock_guard<std::mutex> lock(g_mutex);
+        MutexLock lock(g_mutex);
         pIdle = takeIfIdle(hGrabber);
     }
     reclaimNoted();
@@ -76,19 +75,19 @@ Lease::~Lease()
 
 void reclaimLater(HGRABBER hGrabber)
 {
-    std::lock_guard<std::mutex> lock(g_mutex);
+    MutexLock lock(g_mutex);
     g_reclaimLater.push_back(hGrabber);
 }
 
 HGRABBER create()
 {
-    std::lock_guard<std::mutex> lock(g_mutex);
+    MutexLock lock(g_mutex);
     return reinterpret_cast<HGRABBER>(++g_nLastHandle);
 }
 
 Lease find(HGRABBER hGrabber)
 {
-    std::lock_guard<std::mutex> lock(g_mutex);
+    MutexLock lock(g_mutex);
     const auto nHandle = reinterpret_cast<uintptr_t>(hGrabber);
     if (nHandle < g_nFirstHandle || nHandle > g_nLastHandle)
         return {};
@@ -100,14 +99,14 @@ Lease find(HGRABBER hGrabber)
 
 size_t heldCount()
 {
-    std::lock_guard<std::mutex> lock(g_mutex);
+    MutexLock lock(g_mutex);
     return g_grabbers.size();
 }
 
 std::vector<std::shared_ptr<Grabber>> takeAll()
 {
     std::vector<std::shared_ptr<Grabber>> grabbers;
-    std::lock_guard<std::mutex> lock(g_mutex);
+    MutexLock lock(g_mutex);
     for (auto& entry : g_grabbers)
         grabbers.push_back(std::move(entry.second));
     g_grabbers.clear();

@@ -24,7 +24,7 @@ struct Workers {
     {
         std::list<Worker> running;
         {
-            std::lock_guard<std::mutex> lock(mutex);
+            MutexLock lock(mutex);
             running.swap(list);
         }
         for (Worker& worker : running) {
@@ -33,9 +33,10 @@ struct Workers {
         }
     }
 
-    // Guards list; taken by the threads that stop, close or close the library, and at exit.
-    std::mutex mutex;
-    std::list<Worker> list;
+    // Guards list; taken by the threads that stop, close or close the library, and at exit, for
+    // the list's edit only: a leaf.
+    Mutex mutex;
+    std::list<Worker> list TS_GUARDED_BY(mutex);
 };
 
 Workers& workers()
@@ -50,7 +51,7 @@ void joinFinished()
     std::list<Worker> finished;
     {
         Workers& all = workers();
-        std::lock_guard<std::mutex> lock(all.mutex);
+        MutexLock lock(all.mutex);
         for (auto it = all.list.begin(); it != all.list.end();) {
             auto next = std::next(it);
             if (it->pDone->load(std::memory_order_acquire))
@@ -70,29 +71,34 @@ namespace Releaser {
 
 void Ending::wait() const
 {
-    std::unique_lock<std::mutex> lock(m_mutex);
-    m_over.wait(lock, [&] { return m_bOver; });
+    MutexLock lock(m_mutex);
+    while (!m_bOver)
+        m_over.wait(lock);
 }
 
 bool Ending::waitUntil(std::chrono::steady_clock::time_point deadline) const
 {
-    std::unique_lock<std::mutex> lock(m_mutex);
-    return m_over.wait_until(lock, deadline, [&] { return m_bOver; });
+    MutexLock lock(m_mutex);
+    while (!m_bOver) {
+        if (!m_over.waitUntil(lock, deadline))
+            return m_bOver;
+    }
+    return true;
 }
 
 bool Ending::isOver() const
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    MutexLock lock(m_mutex);
     return m_bOver;
 }
 
 void Ending::markOver()
 {
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        MutexLock lock(m_mutex);
         m_bOver = true;
     }
-    m_over.notify_all();
+    m_over.notifyAll();
 }
 
 std::shared_ptr<Ending> run(std::shared_ptr<Ending> pAfter, std::function<void()> job, WithoutThread without, std::string* pstrNoThread)
@@ -112,7 +118,7 @@ std::shared_ptr<Ending> run(std::shared_ptr<Ending> pAfter, std::function<void()
     try {
         auto pDone = std::make_shared<std::atomic<bool>>(false);
         Workers& all = workers();
-        std::lock_guard<std::mutex> lock(all.mutex);
+        MutexLock lock(all.mutex);
         Worker& worker = all.list.emplace_back();
         worker.pDone = pDone;
         try {

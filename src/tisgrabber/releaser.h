@@ -1,11 +1,11 @@
 // Releaser: the one place that ends what a stop, a close or a loss leaves of a device, on threads of the library.
 #pragma once
 
+#include "mutex.h"
+
 #include <chrono>
-#include <condition_variable>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 
 // A stop or close says goodbye to the camera: AcquisitionStop, and Aravis's writes when it
@@ -23,20 +23,21 @@ namespace Releaser {
 class Ending {
 public:
     // Threads: any but the job's own, and never one the job joins.
-    void wait() const;
+    void wait() const TS_EXCLUDES(m_mutex);
     // Whether the job was over by the deadline.
     // Threads: as wait().
-    bool waitUntil(std::chrono::steady_clock::time_point deadline) const;
+    bool waitUntil(std::chrono::steady_clock::time_point deadline) const TS_EXCLUDES(m_mutex);
     // Threads: any.
-    bool isOver() const;
+    bool isOver() const TS_EXCLUDES(m_mutex);
     // Threads: the job's.
-    void markOver();
+    void markOver() TS_EXCLUDES(m_mutex);
 
 private:
-    // Guards m_bOver; the job marks, other threads wait.
-    mutable std::mutex m_mutex;
-    mutable std::condition_variable m_over;
-    bool m_bOver = false;
+    // Guards m_bOver; the job marks, other threads wait, under a grabber's operation lock too:
+    // a leaf, nothing is taken under it.
+    mutable Mutex m_mutex;
+    mutable ConditionVariable m_over;
+    bool m_bOver TS_GUARDED_BY(m_mutex) = false;
 };
 
 // Where no thread can be made.

@@ -22,13 +22,23 @@ lacks() {
         grep -qx -- "$word" <<<"$3" || { echo "$1: $word not offered"; failed=1; }
     done
 }
+# extra WHAT WANTED OFFERED: a complaint for each word offered that the help does not name
+# (a wrapped help line read as an option).
+extra() {
+    local word
+    for word in $3; do
+        grep -qx -- "$word" <<<"$2" || { echo "$1: $word offered but not in the help"; failed=1; }
+    done
+}
 commands="$(help_commands "$vxcam")"
 [ -n "$commands" ] || { echo "vxcam --help lists no command"; exit 1; }
 lacks "vxcam" "$commands" "$(offered "")"
 lacks "vxcam -" "$(help_options "$vxcam")" "$(offered -)"
 for command in $commands; do
     lacks "vxcam $command -" "$(help_options "$vxcam" "$command")" "$(offered --quiet "$command" -)"
+    extra "vxcam $command -" "$(help_options "$vxcam" "$command")" "$(offered --quiet "$command" -)"
 done
+extra "vxcam -" "$(help_options "$vxcam")" "$(offered -)"
 value="$(offered grab --device "")"
 [ -z "$value" ] || { echo "vxcam grab --device: offers $value where a device name goes"; failed=1; }
 [ "$failed" -eq 0 ] && echo "the completion offers $(echo $commands | wc -w) commands and their options"

@@ -27,6 +27,15 @@ for command in $commands; do
     for name in $(help_options "$vxcam" "$command"); do
         grep -qe "$name\b" <<<"$text$common" || { echo "vxcam $command: the page lacks $name"; failed=1; }
     done
+    # Each option the section sets as a term is one of the command's help (no wrapped line read as one).
+    for name in $(sed -n '/^\.TP/{n;p}' <<<"$text" | grep -oE -- '^--?[a-zA-Z][a-z0-9-]*[^ ,]*' | sort -u); do
+        grep -qx -- "$name" <<<"$(help_options "$vxcam" "$command")" || { echo "vxcam $command: the page sets $name, not in the help"; failed=1; }
+    done
 done
+# The hand-written sections say what the help cannot.
+for heading in "EXIT STATUS" ENVIRONMENT FILES EXAMPLES; do
+    [ -n "$(section "$heading")" ] || { echo "no $heading section"; failed=1; }
+done
+grep -q TISGRABBER_RECEIVER <<<"$(section ENVIRONMENT)" || { echo "ENVIRONMENT lacks TISGRABBER_RECEIVER"; failed=1; }
 [ "$failed" -eq 0 ] && echo "the page names $(echo $commands | wc -w) commands and their options"
 exit "$failed"

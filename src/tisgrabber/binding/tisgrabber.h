@@ -19,24 +19,26 @@ extern "C" {
 struct HGRABBER_t;
 typedef HGRABBER_t* HGRABBER;
 
-// The frame callback runs on the stream's thread (Aravis's), once per complete frame while the
-// grabber is live; pData holds the frame as IC_GetImageDescription describes it and is valid
-// only until the callback returns (the buffer then goes back to the stream). No frame reaches
-// the stream while the callback runs, so a slow callback holds the camera's packets back in the
-// socket. No lock of the library is held around it. It may call IC_GetImageDescription,
-// IC_SetCallbacks, IC_SoftwareTrigger, the property and trigger calls (they talk to the camera
-// on this thread), IC_StopLive and IC_CloseVideoCaptureDevice of its own grabber (they stop
-// delivery and acquisition at once and leave the release of the stream to a later call or to a
-// thread of the library), and any call on another grabber. It must not wait for another
-// thread that is itself in a call on the same grabber. IC_StartLive of its own grabber after an
-// IC_StopLive there, and IC_CloseLibrary, answer failure or do nothing, as they would join the
-// thread the callback runs on. An exception thrown out of it loses that frame only.
+// The frame callback runs on the stream's receive thread (the library's own receiver's by default,
+// Aravis's on its receivers), once per complete frame while the grabber is live; pData holds the
+// frame as IC_GetImageDescription describes it and is valid only until the callback returns (the
+// buffer then goes back to the stream). No frame reaches the stream while the callback runs, so a
+// slow callback holds the camera's packets back in the socket. No lock of the library is held
+// around it. It may make any call: on its own grabber IC_StopLive and IC_CloseVideoCaptureDevice
+// stop delivery and acquisition at once and leave the release of the stream to a later call or to
+// a thread of the library; IC_StartLive resumes the stream kept from the stop, and it and
+// IC_SetFormat answer failure where the stream would have to be made anew (its thread is the one
+// the callback runs on); IC_CloseLibrary does nothing. Calls on another grabber behave as from the
+// host's threads: they may wait for that grabber's callback in progress, so two callbacks that
+// stop, close, start or re-format each other's grabbers can wait for each other for ever. An
+// exception thrown out of it loses that frame only.
 typedef void (*FRAME_READY_CALLBACK)(HGRABBER hGrabber, uint8_t* pData, uint32_t nFrameNumber, void* pUserData);
 // The device-lost callback runs on the device's heartbeat thread (Aravis's), at most once per
 // open, outside every lock of the library, possibly while a frame callback of the same grabber
 // runs on the stream's thread. It may make any call: IC_StopLive and IC_CloseVideoCaptureDevice
-// answer 1 without a word to the device, a close leaving the release to a thread of the
-// library; calls that would talk to the device answer failure; IC_CloseLibrary does nothing.
+// wait for a frame callback in progress on the stream's thread, so that none runs once they
+// return, and answer 1 without a word to the device, a close leaving the release to a thread of
+// the library; calls that would talk to the device answer failure; IC_CloseLibrary does nothing.
 typedef void (*DEVICE_LOST_CALLBACK)(HGRABBER hGrabber, void* pUserData);
 
 enum {

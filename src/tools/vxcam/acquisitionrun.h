@@ -38,6 +38,7 @@ public:
         End_Stalled,
         End_StartFailed,
         End_SaveFailed, // the listener ended the run: a frame could not be written
+        End_NotBack,    // --reconnect: the grab's time ran out while the lost device was away
     };
 
     struct Result {

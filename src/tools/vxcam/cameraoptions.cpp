@@ -13,12 +13,15 @@ const QString OptionLimit = QStringLiteral("limit");
 const QString OptionExposure = QStringLiteral("exposure");
 const QString OptionGain = QStringLiteral("gain");
 const QString OptionFormat = QStringLiteral("format");
+const QString OptionKeep = QStringLiteral("keep");
 
 constexpr qint64 Int32Max = std::numeric_limits<int32_t>::max();
 
 } // namespace
 
 namespace CameraOptions {
+
+const QString OptionSet = QStringLiteral("set");
 
 void declare(QCommandLineParser& parser, const QString& modeHelp)
 {
@@ -38,6 +41,11 @@ void declare(QCommandLineParser& parser, const QString& modeHelp)
                                       "as 24-bit RGB), GRAY16 (arrives as 8-bit gray), RGB48, BGR24 or BGR32 (these "
                                       "three leave the camera's own format)."),
          QStringLiteral("name")},
+        {OptionSet, QStringLiteral("Write the camera's feature after the open, by its GenICam name (repeatable, in "
+                                   "order; see `vxcam features`)."),
+         QStringLiteral("feature=value")},
+        {OptionKeep, QStringLiteral("Leave the features of --set as written; by default they are put back as found "
+                                    "at the close.")},
     });
 }
 
@@ -58,15 +66,27 @@ bool read(const QCommandLineParser& parser, CHostCamera::Settings* pCamera, Run*
     pRun->nFrameLimit = static_cast<uint32_t>(nLimit);
     pCamera->nExposure = static_cast<int32_t>(nExposure);
     pCamera->nGain = static_cast<int32_t>(nGain);
+    pRun->bKeepFeatures = parser.isSet(OptionKeep);
+    for (const QString& text : parser.values(OptionSet)) {
+        CFeatureSettings::Assignment assignment;
+        if (!CFeatureSettings::parse(text, &assignment, pError))
+            return false;
+        pRun->features << assignment;
+    }
+    if (bOk && pRun->bKeepFeatures && pRun->features.isEmpty()) {
+        *pError = QStringLiteral("--keep applies to --set only");
+        return false;
+    }
     return bOk;
 }
 
-QString checkLimit(const QCommandLineParser& parser, const Run& run)
+QString checkLimit(const QCommandLineParser& parser, int32_t nMode)
 {
-    if (run.nMode == TriggerMode_FreeRunLimited && !parser.isSet(OptionLimit))
+    if (nMode == TriggerMode_FreeRunLimited && !parser.isSet(OptionLimit))
         return QStringLiteral("--mode 3 needs --limit N");
-    if (run.nMode != TriggerMode_FreeRunLimited && parser.isSet(OptionLimit))
+    if (nMode != TriggerMode_FreeRunLimited && parser.isSet(OptionLimit))
         return QStringLiteral("--limit applies to --mode 3 only");
+
     return QString();
 }
 

@@ -2,10 +2,13 @@
 #include "commandline.h"
 
 #include "cameramodule.h"
+#include "cameraoptions.h"
 #include "commandhelp.h"
 #include "console.h"
 #include "democommand.h"
+#include "doctorcommand.h"
 #include "exitcode.h"
+#include "featurecommands.h"
 #include "grabcommand.h"
 #include "interruptflag.h"
 #include "listcommand.h"
@@ -61,6 +64,8 @@ QString repeatedOption(const QCommandLineParser& parser)
     for (QString name : parser.optionNames()) {
         if (name == QLatin1String("h"))
             name = OptionHelp;
+        if (name == CameraOptions::OptionSet)
+            continue;
         if (seen.contains(name))
             return QStringLiteral("--%1 is given more than once").arg(name);
         seen << name;
@@ -76,6 +81,10 @@ CCommandLine::CCommandLine()
     m_commands.push_back(std::make_unique<CGrabCommand>());
     m_commands.push_back(std::make_unique<CDemoCommand>());
     m_commands.push_back(std::make_unique<CViewCommand>());
+    m_commands.push_back(std::make_unique<CFeaturesCommand>());
+    m_commands.push_back(std::make_unique<CGetCommand>());
+    m_commands.push_back(std::make_unique<CSetCommand>());
+    m_commands.push_back(std::make_unique<CDoctorCommand>());
 }
 
 // Only the view shows windows; help needs none, and no other command needs a display. Qt
@@ -152,7 +161,7 @@ QString CCommandLine::toolHelp(QCommandLineParser& parser) const
         QStringLiteral("Drives GigE cameras through the camera module vxCam_120d, as a host does."));
     QString commands;
     for (const auto& command : m_commands)
-        commands += QStringLiteral("  %1  %2\n").arg(command->name(), -6).arg(command->summary());
+        commands += QStringLiteral("  %1  %2\n").arg(command->name(), -8).arg(command->summary());
     return CommandHelp::tool(parser, commands);
 }
 
@@ -172,7 +181,7 @@ int CCommandLine::runCommand(CSubCommand& command, const QStringList& arguments)
         return Exit_Success;
     }
     const QStringList positional = parser.positionalArguments();
-    if (positional.size() > 1)
+    if (positional.size() > 1 && !command.takesArguments())
         return usageError(QStringLiteral("unexpected argument '%1'").arg(positional.at(1)));
     if (parser.isSet(OptionQuiet) && parser.isSet(OptionVerbose))
         return usageError(QStringLiteral("--quiet and --verbose exclude each other"));

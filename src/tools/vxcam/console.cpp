@@ -14,6 +14,7 @@ namespace {
 // the grabber library's thread among them (through the log handler).
 QMutex s_mutex;
 QByteArray s_baProgress; // the progress text now on screen; empty when none
+QStringList s_lstWarnings; // every warning printed, without its prefix
 
 // Set once, before any thread prints.
 std::atomic<bool> s_bDocument{false};
@@ -66,7 +67,28 @@ void CConsole::error(const QString& text)
 
 void CConsole::warning(const QString& text)
 {
+    {
+        QMutexLocker locker(&s_mutex);
+        s_lstWarnings << text;
+    }
     writeAroundProgress(stderr, QStringLiteral("vxcam: warning: ") + text);
+}
+
+void CConsole::warningOnce(const QString& text)
+{
+    {
+        QMutexLocker locker(&s_mutex);
+        if (s_lstWarnings.contains(text))
+            return;
+        s_lstWarnings << text;
+    }
+    writeAroundProgress(stderr, QStringLiteral("vxcam: warning: ") + text);
+}
+
+QStringList CConsole::warnings()
+{
+    QMutexLocker locker(&s_mutex);
+    return s_lstWarnings;
 }
 
 void CConsole::log(const QString& text)

@@ -3,6 +3,7 @@
 
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 
 // Results go to stdout, errors, warnings and log lines to stderr. With --json stdout carries
 // the one JSON document alone, and the result lines go to stderr with the rest. On a
@@ -16,7 +17,11 @@ public:
 
     static void line(const QString& text);
     static void error(const QString& text);   // prefixed "vxcam: "
-    static void warning(const QString& text); // prefixed "vxcam: warning: "
+    static void warning(const QString& text); // prefixed "vxcam: warning: ", and kept for warnings()
+    // Once per run: a text printed as a warning before is left out.
+    static void warningOnce(const QString& text);
+    // The text of every warning line printed so far, in order, for the JSON document.
+    static QStringList warnings();
     static void log(const QString& text);
     static void document(const QByteArray& baDocument); // stdout, with --json
     static void progress(const QString& text); // terminal only; ignored otherwise

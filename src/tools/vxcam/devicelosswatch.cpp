@@ -13,14 +13,24 @@ namespace {
 QMutex s_mutex;
 QSet<QString> s_setLost;
 
+const QRegularExpression& lossLine()
+{
+    static const QRegularExpression reLost(QStringLiteral("^\\*+cam (.*) lost : ?$"));
+    return reLost;
+}
+
 } // namespace
+
+bool CDeviceLossWatch::isLossLine(const QString& message)
+{
+    return lossLine().match(message).hasMatch();
+}
 
 void CDeviceLossWatch::notice(QtMsgType type, const QString& message)
 {
     if (type != QtWarningMsg)
         return;
-    static const QRegularExpression reLost(QStringLiteral("^\\*+cam (.*) lost : ?$"));
-    const QRegularExpressionMatch match = reLost.match(message);
+    const QRegularExpressionMatch match = lossLine().match(message);
     if (!match.hasMatch())
         return;
     QMutexLocker locker(&s_mutex);

@@ -10,6 +10,7 @@
 class CDeviceLossWatch {
 public:
     static void notice(QtMsgType type, const QString& message); // any thread
+    static bool isLossLine(const QString& message);              // any thread
     static bool isLost(const QString& deviceName);
     // The host has closed the lost device and is about to open it again.
     static void forget(const QString& deviceName);

@@ -14,7 +14,10 @@ void CFrameObserver::OnCameraFrame(ICameraObject* pCamera)
     const uint32_t nNumber = pCamera->m_nFrameNumber.load(std::memory_order_relaxed);
     QMutexLocker locker(&m_mutex);
     m_stats.addFrame(nNumber, nNowNs);
-    m_stats.noteDepth(pCamera->m_nBitsPerPixel.load(std::memory_order_relaxed));
+    const int32_t nBitsPerPixel = pCamera->m_nBitsPerPixel.load(std::memory_order_relaxed);
+    m_stats.noteDepth(nBitsPerPixel);
+    m_stats.noteBytes(static_cast<qint64>(pCamera->m_nWidth.load(std::memory_order_relaxed))
+                      * pCamera->m_nHeight.load(std::memory_order_relaxed) * nBitsPerPixel / 8);
     if (m_nSnapNs != 0) {
         m_stats.addSnapLatency(nNowNs - m_nSnapNs);
         m_nSnapNs = 0;

@@ -44,6 +44,7 @@ void CFrameStats::append(const CFrameStats& later)
     m_nIntervals += later.m_nIntervals;
     m_nSpanNs += later.m_nSpanNs;
     m_nBitsPerPixel = later.m_nBitsPerPixel;
+    m_nFrameBytes = later.m_nFrameBytes;
     if (later.m_nLatencyCount == 0)
         return;
     m_nLatencyMinNs = m_nLatencyCount == 0 ? later.m_nLatencyMinNs : std::min(m_nLatencyMinNs, later.m_nLatencyMinNs);

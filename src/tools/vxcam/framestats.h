@@ -14,6 +14,8 @@ public:
     void addSnapLatency(qint64 nLatencyNs);
     // The depth of the latest frame, as the camera object describes it.
     void noteDepth(int32_t nBitsPerPixel) { m_nBitsPerPixel = nBitsPerPixel; }
+    // The size of the latest frame, for the data rate.
+    void noteBytes(qint64 nBytes) { m_nFrameBytes = nBytes; }
     // A later run of the same camera (after a reconnect) added to this one: counts and
     // latencies add up, and the rate leaves out the time between the two runs.
     void append(const CFrameStats& later);
@@ -26,6 +28,8 @@ public:
     int32_t bitsPerPixel() const { return m_nBitsPerPixel; } // 0 until a frame has come
     // Over the time between arrivals within a run; 0 until two frames have come.
     double framesPerSecond() const;
+    // That rate times the size of the latest frame, in MB (10^6 bytes) per second.
+    double megabytesPerSecond() const { return framesPerSecond() * static_cast<double>(m_nFrameBytes) / 1e6; }
 
     qint64 latencyCount() const { return m_nLatencyCount; }
     double latencyMinMs() const;
@@ -41,6 +45,7 @@ private:
     qint64 m_nIntervals = 0; // between consecutive arrivals of one run
     qint64 m_nSpanNs = 0;    // the sum of those intervals
     int32_t m_nBitsPerPixel = 0;
+    qint64 m_nFrameBytes = 0;
 
     qint64 m_nLatencyCount = 0;
     qint64 m_nLatencySumNs = 0;

@@ -38,11 +38,12 @@ int CGrabCommand::run(const QString& modulePath)
     return grab(module);
 }
 
-int CGrabCommand::fail(const QString& error)
+int CGrabCommand::fail(const QString& error, int nExitCode)
 {
     if (m_options.bJson)
         CJsonReport::printFailure(name(), error);
-    return ReportFailure(error);
+    CConsole::error(error);
+    return nExitCode;
 }
 
 int CGrabCommand::grab(CCameraModule& module)
@@ -56,11 +57,19 @@ int CGrabCommand::grab(CCameraModule& module)
     const CLibraryExtras extras(module.path());
     for (const QString& text : checkProperties(extras))
         warn(text);
+    m_pFeatures = std::make_unique<CFeatureSettings>(m_options.features);
+    int nExitCode = Exit_Success;
+    if (!m_pFeatures->isEmpty() && !m_pFeatures->apply(extras, camera.deviceName(), &error, &nExitCode)) {
+        m_pFeatures->restore(extras, camera.deviceName());
+        return fail(error, nExitCode);
+    }
     m_pCamera = &camera;
+    m_pExtras = &extras;
     camera.observer().setCopies(!m_options.strSavePath.isEmpty(), m_options.nSaveEvery);
     CGrabRuns runs(module, extras, camera, m_options.plan, m_options.bReconnect, this);
     CAcquisitionRun::Result result = runs.run();
     m_bCounters = runs.counters(&m_counters);
+    m_bPackets = runs.packetCounters(&m_packets);
     m_outages = runs.outages();
     checkDepth(result.stats);
     if (result.nEnd == CAcquisitionRun::End_StartFailed) {
@@ -70,8 +79,10 @@ int CGrabCommand::grab(CCameraModule& module)
         report(result);
     }
     const bool bRunOk = result.nEnd == CAcquisitionRun::End_Complete || result.nEnd == CAcquisitionRun::End_Interrupted;
+    restoreFeatures(result);
     camera.release();
     m_pCamera = nullptr;
+    m_pExtras = nullptr;
     if (m_options.bJson)
         printDocument(result);
     return bRunOk ? Exit_Success : Exit_Failure;
@@ -111,10 +122,32 @@ CAcquisitionRun::Result CGrabCommand::stream(const CAcquisitionRun::Plan& plan, 
     return result;
 }
 
+// After a return the camera may have lost what --set wrote (a power cycle), so it is written
+// again; what was found stays the first open's.
+bool CGrabCommand::onReopened(QString* pError)
+{
+    int nExitCode = Exit_Success;
+    return m_pFeatures->isEmpty() || m_pFeatures->reapply(*m_pExtras, m_pCamera->deviceName(), pError, &nExitCode);
+}
+
+// Stopped and still open: many features lock while the camera acquires. A device gone has
+// nothing to put back.
+void CGrabCommand::restoreFeatures(const CAcquisitionRun::Result& result)
+{
+    const bool bGone = result.nEnd == CAcquisitionRun::End_DeviceLost || result.nEnd == CAcquisitionRun::End_NotBack;
+    if (m_options.bKeepFeatures || bGone)
+        return;
+    for (const QString& text : m_pFeatures->restore(*m_pExtras, m_pCamera->deviceName()))
+        warn(text);
+}
+
 void CGrabCommand::report(const CAcquisitionRun::Result& result)
 {
     if (result.nEnd == CAcquisitionRun::End_DeviceLost)
         CConsole::error(QStringLiteral("device %1 lost in mid-stream; stopped and closed").arg(m_pCamera->deviceName()));
+    else if (result.nEnd == CAcquisitionRun::End_NotBack)
+        CConsole::error(QStringLiteral("device %1 lost in mid-stream and not back when the grab's time ran out")
+                            .arg(m_pCamera->deviceName()));
     else if (result.nEnd == CAcquisitionRun::End_Stalled)
         CConsole::error(QStringLiteral("device %1 sent no frame for %2 s; stopped and closed")
                             .arg(m_pCamera->deviceName())
@@ -122,12 +155,31 @@ void CGrabCommand::report(const CAcquisitionRun::Result& result)
     if (result.nPermittedPastLimit > 0)
         CConsole::error(QStringLiteral("%1 snaps were permitted past the frame limit").arg(result.nPermittedPastLimit));
     CConsole::line(QStringLiteral("summary: %1").arg(CRunReport::endText(result.nEnd)));
-    for (const QString& line : CRunReport::summaryLines(result, m_options.plan.nMode, m_bCounters ? &m_counters : nullptr,
-                                                        m_options.bReconnect ? &m_outages : nullptr))
+    QStringList lines = CRunReport::summaryLines(result, m_options.plan.nMode, m_bCounters ? &m_counters : nullptr,
+                                                 m_options.bReconnect ? &m_outages : nullptr);
+    // Before the last line, the elapsed time.
+    const QString elapsed = lines.takeLast();
+    lines << packetLines(result) << elapsed;
+    for (const QString& line : lines)
         CConsole::line(line);
     const QString files = m_pSaver->summaryLine();
     if (!files.isEmpty())
         CConsole::line(files);
+}
+
+QStringList CGrabCommand::packetLines(const CAcquisitionRun::Result& result) const
+{
+    if (!m_bPackets)
+        return {};
+    const uint64_t nBroken = m_bCounters ? m_counters.nIncomplete + m_counters.nLost : static_cast<uint64_t>(result.stats.lost());
+    QStringList lines{CPacketCounters::summaryLine(m_packets)};
+    const QString broken = CPacketCounters::brokenLine(m_packets);
+    if (!broken.isEmpty())
+        lines << broken;
+    const QString cause = CPacketCounters::causeLine(m_packets, nBroken, CPacketCounters::rmemMax());
+    if (!cause.isEmpty())
+        lines << cause;
+    return lines;
 }
 
 // The progress goes on from the runs before a reconnect, over the time of the whole grab.
@@ -161,7 +213,6 @@ void CGrabCommand::checkDepth(const CFrameStats& stats)
 void CGrabCommand::warn(const QString& text)
 {
     CConsole::warning(text);
-    m_lstWarnings << text;
 }
 
 // The numbered frame the run's last tick left, then the last frame. A write that failed
@@ -195,7 +246,10 @@ void CGrabCommand::printDocument(const CAcquisitionRun::Result& result)
                          : QJsonValue());
     camera.insert(QStringLiteral("elapsedSeconds"), static_cast<double>(result.nElapsedNs) / 1e9);
     camera.insert(QStringLiteral("filesWritten"), CJsonReport::strings(m_pSaver->written()));
-    camera.insert(QStringLiteral("warnings"), CJsonReport::strings(m_lstWarnings));
+    camera.insert(QStringLiteral("packetCounters"), m_bPackets ? QJsonValue(CPacketCounters::json(m_packets)) : QJsonValue());
+    camera.insert(QStringLiteral("framesBroken"), m_bPackets ? CPacketCounters::brokenJson(m_packets) : QJsonValue());
+    camera.insert(QStringLiteral("megabytesPerSecond"), stats.megabytesPerSecond());
+    camera.insert(QStringLiteral("warnings"), CJsonReport::strings(CConsole::warnings()));
     if (m_options.bReconnect)
         camera.insert(QStringLiteral("outages"),
                       QJsonObject{{QStringLiteral("count"), static_cast<double>(m_outages.nCount)},

@@ -2,6 +2,8 @@
 #pragma once
 
 #include "acquisitionrun.h"
+#include "exitcode.h"
+#include "featuresettings.h"
 #include "framesaver.h"
 #include "grabruns.h"
 #include "graboptions.h"
@@ -28,12 +30,15 @@ private:
     bool onTick(const CFrameStats& stats, qint64 nElapsedNs) override;
     void onFirstRefusal(uint32_t nFrameNumber) override;
 
-    int fail(const QString& error);
+    int fail(const QString& error, int nExitCode = Exit_Failure);
     int grab(CCameraModule& module);
     QStringList checkProperties(const CLibraryExtras& extras) const;
     CAcquisitionRun::Result stream(const CAcquisitionRun::Plan& plan, const QString& heading,
                                    const CFrameStats& statsBefore, qint64 nStartNs) override;
+    bool onReopened(QString* pError) override;
+    void restoreFeatures(const CAcquisitionRun::Result& result);
     void report(const CAcquisitionRun::Result& result);
+    QStringList packetLines(const CAcquisitionRun::Result& result) const;
     void checkDepth(const CFrameStats& stats);
     void warn(const QString& text);
     void save(CAcquisitionRun::Result* pResult);
@@ -41,6 +46,8 @@ private:
 
     CGrabOptions m_options;
     CHostCamera* m_pCamera = nullptr; // during grab()
+    const CLibraryExtras* m_pExtras = nullptr; // during grab()
+    std::unique_ptr<CFeatureSettings> m_pFeatures; // --set, from the open on
     CProgressLine* m_pProgress = nullptr; // during a run
     std::unique_ptr<CFrameSaver> m_pSaver; // from run()
     CFrameStats m_statsBefore;            // of the runs before the current one, for the progress line
@@ -48,6 +55,7 @@ private:
     bool m_bDepthChecked = false;
     bool m_bCounters = false;
     CStreamCounters::Counters m_counters{}; // summed over the runs
+    bool m_bPackets = false;
+    CPacketCounters::Counters m_packets{}; // summed over the runs
     CRunReport::Outages m_outages;        // with --reconnect
-    QStringList m_lstWarnings;
 };

@@ -55,6 +55,8 @@ bool CGrabOptions::read(const QCommandLineParser& parser, QString* pError)
         return false;
     plan.nMode = run.nMode;
     plan.nFrameLimit = run.nFrameLimit;
+    features = run.features;
+    bKeepFeatures = run.bKeepFeatures;
     return checkCombination(parser, pError);
 }
 
@@ -71,8 +73,8 @@ bool CGrabOptions::checkCombination(const QCommandLineParser& parser, QString* p
 {
     if (camera.strDeviceName.isEmpty())
         *pError = QStringLiteral("grab needs --device NAME");
-    else if (!CameraOptions::checkLimit(parser, {plan.nMode, plan.nFrameLimit}).isEmpty())
-        *pError = CameraOptions::checkLimit(parser, {plan.nMode, plan.nFrameLimit});
+    else if (!CameraOptions::checkLimit(parser, plan.nMode).isEmpty())
+        *pError = CameraOptions::checkLimit(parser, plan.nMode);
     else if (parser.isSet(OptionSnapInterval) && plan.nMode == TriggerMode_FreeRun)
         *pError = QStringLiteral("--snap-interval applies to --mode 1 and 3 only");
     else if (parser.isSet(OptionSaveEvery) && strSavePath.isEmpty())

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "acquisitionrun.h"
+#include "featuresettings.h"
 #include "hostcamera.h"
 
 #include <QtCore/QCommandLineParser>
@@ -16,6 +17,8 @@ struct CGrabOptions {
     qint64 nSaveEvery = 0;
     bool bReconnect = false; // a lost device is waited for and opened again
     bool bJson = false;
+    QList<CFeatureSettings::Assignment> features; // --set
+    bool bKeepFeatures = false;
 
     static void declare(QCommandLineParser& parser);
     // False with a usage error for a bad or missing value or a combination that makes no sense.

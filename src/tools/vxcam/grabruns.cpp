@@ -34,11 +34,20 @@ CAcquisitionRun::Result CGrabRuns::run()
         noteOutage(result, nRunStartNs);
         if (result.nEnd != CAcquisitionRun::End_DeviceLost || !m_bReconnect)
             break;
-        // The frame count may be full already; the time left is known after the wait.
-        const bool bGoesOn = remainingPlan(total, &plan) && awaitReturn(&total) && remainingPlan(total, &plan);
-        if (!bGoesOn) {
-            if (total.nEnd == CAcquisitionRun::End_DeviceLost)
-                total.nEnd = CAcquisitionRun::End_Complete;
+        // The frame count may be full already: then the grab is done. Otherwise it ends
+        // without its camera unless the camera comes back in the time left.
+        if (!remainingPlan(total, &plan)) {
+            total.nEnd = isCountDone(total) ? CAcquisitionRun::End_Complete : CAcquisitionRun::End_NotBack;
+            break;
+        }
+        if (!awaitReturn(&total))
+            break;
+        if (!m_pStreamer->onReopened(&total.strError)) {
+            total.nEnd = CAcquisitionRun::End_StartFailed;
+            break;
+        }
+        if (!remainingPlan(total, &plan)) {
+            total.nEnd = CAcquisitionRun::End_Complete;
             break;
         }
         heading = QStringLiteral("restarting %1 (%2)").arg(m_camera.deviceName(), modeText);
@@ -71,10 +80,26 @@ bool CGrabRuns::remainingPlan(const CAcquisitionRun::Result& total, CAcquisition
     return true;
 }
 
+bool CGrabRuns::isCountDone(const CAcquisitionRun::Result& total) const
+{
+    return m_whole.nFrames > 0 && total.stats.frames() >= m_whole.nFrames;
+}
+
+bool CGrabRuns::packetCounters(CPacketCounters::Counters* pCounters) const
+{
+    *pCounters = m_packets;
+    return m_bPacketCounters;
+}
+
 // The library's counters go with the open device, so they are read before each close; the
 // counts of every open add up, anything else is the latest open's.
 void CGrabRuns::addCounters()
 {
+    CPacketCounters::Counters packets{};
+    if (m_extras.packetCounters(m_camera.deviceName(), &packets)) {
+        m_packets = m_bPacketCounters ? CPacketCounters::added(m_packets, packets) : packets;
+        m_bPacketCounters = true;
+    }
     CStreamCounters::Counters counters{};
     if (!m_extras.streamCounters(m_camera.deviceName(), &counters))
         return;
@@ -121,7 +146,7 @@ bool CGrabRuns::awaitReturn(CAcquisitionRun::Result* pTotal)
         pTotal->nEnd = CAcquisitionRun::End_Interrupted;
         return false;
     case CDeviceReturn::Outcome_TimeUp:
-        pTotal->nEnd = CAcquisitionRun::End_Complete;
+        pTotal->nEnd = CAcquisitionRun::End_NotBack;
         return false;
     }
     return false;

@@ -5,6 +5,7 @@
 #include "cameramodule.h"
 #include "hostcamera.h"
 #include "libraryextras.h"
+#include "packetcounters.h"
 #include "runreport.h"
 #include "streamcounters.h"
 
@@ -25,6 +26,9 @@ public:
         // is the grab's start, so that its progress goes on across a reconnect.
         virtual CAcquisitionRun::Result stream(const CAcquisitionRun::Plan& plan, const QString& heading,
                                                const CFrameStats& statsBefore, qint64 nStartNs) = 0;
+        // The lost device is open again, before its restart; false (with the reason) ends the
+        // grab as a start that failed.
+        virtual bool onReopened(QString* pError) = 0;
     };
 
     CGrabRuns(CCameraModule& module, const CLibraryExtras& extras, CHostCamera& camera, const CAcquisitionRun::Plan& whole,
@@ -33,10 +37,13 @@ public:
 
     // False when the library offers no counters.
     bool counters(CStreamCounters::Counters* pCounters) const;
+    // False when the library offers no packet counters.
+    bool packetCounters(CPacketCounters::Counters* pCounters) const;
     const CRunReport::Outages& outages() const { return m_outages; }
 
 private:
     bool remainingPlan(const CAcquisitionRun::Result& total, CAcquisitionRun::Plan* pPlan) const;
+    bool isCountDone(const CAcquisitionRun::Result& total) const;
     void addCounters();
     void noteOutage(const CAcquisitionRun::Result& result, qint64 nRunStartNs);
     bool awaitReturn(CAcquisitionRun::Result* pTotal);
@@ -50,6 +57,8 @@ private:
     qint64 m_nStartNs = 0;
     bool m_bCounters = false;
     CStreamCounters::Counters m_counters{}; // summed over the opens
+    bool m_bPacketCounters = false;
+    CPacketCounters::Counters m_packets{}; // summed over the opens
     CRunReport::Outages m_outages;
     qint64 m_nOutageStartNs = 0; // the last frame before a loss not yet over; 0 when none
 };

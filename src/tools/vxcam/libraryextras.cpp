@@ -27,6 +27,11 @@ CLibraryExtras::CLibraryExtras(const QString& modulePath)
     m_pStreamCounters = resolved<decltype(m_pStreamCounters)>(m_library, "TIS_GetStreamCounters");
     m_pPropertyRange = resolved<decltype(m_pPropertyRange)>(m_library, "TIS_GetPropertyRange");
     m_pDeviceInfo = resolved<decltype(m_pDeviceInfo)>(m_library, "TIS_GetDeviceInfo");
+    m_pPacketCounters = resolved<decltype(m_pPacketCounters)>(m_library, "TIS_GetPacketCounters");
+    m_pFeatureCount = resolved<decltype(m_pFeatureCount)>(m_library, "TIS_GetFeatureCount");
+    m_pFeature = resolved<decltype(m_pFeature)>(m_library, "TIS_GetFeature");
+    m_pFindFeature = resolved<decltype(m_pFindFeature)>(m_library, "TIS_FindFeature");
+    m_pSetFeature = resolved<decltype(m_pSetFeature)>(m_library, "TIS_SetFeature");
 }
 
 bool CLibraryExtras::streamCounters(const QString& deviceName, CStreamCounters::Counters* pCounters) const
@@ -35,6 +40,15 @@ bool CLibraryExtras::streamCounters(const QString& deviceName, CStreamCounters::
         return false;
     *pCounters = CStreamCounters::Counters {};
     return m_pStreamCounters(deviceName.toLocal8Bit().constData(), pCounters) == 1;
+}
+
+bool CLibraryExtras::packetCounters(const QString& deviceName, TIS_PacketCounters* pCounters) const
+{
+    if (m_pPacketCounters == nullptr)
+        return false;
+    *pCounters = TIS_PacketCounters {};
+    pCounters->nSize = sizeof(TIS_PacketCounters);
+    return m_pPacketCounters(deviceName.toLocal8Bit().constData(), pCounters) == 1;
 }
 
 bool CLibraryExtras::propertyRanges(const QString& deviceName, CPropertyRanges::Ranges* pRanges, QString* pError) const
@@ -64,4 +78,31 @@ QList<CDeviceInfo::Device> CLibraryExtras::devices() const
     for (int32_t i = 0; m_pDeviceInfo(i, &info) == 1; ++i)
         devices.append(CDeviceInfo::fromLibrary(info));
     return devices;
+}
+
+int CLibraryExtras::featureCount(const QString& deviceName) const
+{
+    return offersFeatures() ? m_pFeatureCount(deviceName.toLocal8Bit().constData()) : -1;
+}
+
+bool CLibraryExtras::feature(const QString& deviceName, int nIndex, TIS_FeatureInfo* pInfo) const
+{
+    *pInfo = TIS_FeatureInfo {};
+    pInfo->nSize = sizeof(TIS_FeatureInfo);
+    return offersFeatures() && m_pFeature(deviceName.toLocal8Bit().constData(), nIndex, pInfo) == 1;
+}
+
+bool CLibraryExtras::findFeature(const QString& deviceName, const QString& feature, TIS_FeatureInfo* pInfo) const
+{
+    *pInfo = TIS_FeatureInfo {};
+    pInfo->nSize = sizeof(TIS_FeatureInfo);
+    return offersFeatures()
+        && m_pFindFeature(deviceName.toLocal8Bit().constData(), feature.toUtf8().constData(), pInfo) == 1;
+}
+
+int CLibraryExtras::setFeature(const QString& deviceName, const QString& feature, const QString& value) const
+{
+    if (!offersFeatures())
+        return TIS_FEATURE_NO_DEVICE;
+    return m_pSetFeature(deviceName.toLocal8Bit().constData(), feature.toUtf8().constData(), value.toUtf8().constData());
 }

@@ -5,6 +5,8 @@
 #include "propertyranges.h"
 #include "streamcounters.h"
 #include "tisgrabberdevices.h"
+#include "tisgrabberfeatures.h"
+#include "tisgrabberpackets.h"
 #include "tisgrabberranges.h"
 #include "tisgrabberstats.h"
 
@@ -12,7 +14,7 @@
 #include <QtCore/QList>
 #include <QtCore/QString>
 
-// TIS_GetStreamCounters, TIS_GetPropertyRange and TIS_GetDeviceInfo are extras of our Linux
+// TIS_GetStreamCounters, TIS_GetPropertyRange, TIS_GetDeviceInfo and the feature calls are extras of our Linux
 // grabber library, not part of the module's interface. The library is the one next to the
 // module (libtisgrabber_x64.so), loaded here once; a call it lacks only means that the tool
 // shows less, so each answers "not offered" instead. The tool opens nothing in the library:
@@ -32,9 +34,26 @@ public:
     // order; empty without the call.
     QList<CDeviceInfo::Device> devices() const;
 
+    // False when the library has no packet counters or the device is not open in it.
+    bool packetCounters(const QString& deviceName, TIS_PacketCounters* pCounters) const;
+
+    // The GenICam features of a device the library holds (tisgrabberfeatures.h).
+    bool offersFeatures() const { return m_pFeatureCount != nullptr && m_pFeature != nullptr && m_pFindFeature != nullptr && m_pSetFeature != nullptr; }
+    // -1 when the library holds no such device.
+    int featureCount(const QString& deviceName) const;
+    bool feature(const QString& deviceName, int nIndex, TIS_FeatureInfo* pInfo) const;
+    bool findFeature(const QString& deviceName, const QString& feature, TIS_FeatureInfo* pInfo) const;
+    // A TIS_FEATURE_SET or the reason it was not written.
+    int setFeature(const QString& deviceName, const QString& feature, const QString& value) const;
+
 private:
     QLibrary m_library;
     decltype(&TIS_GetStreamCounters) m_pStreamCounters = nullptr;
     decltype(&TIS_GetPropertyRange) m_pPropertyRange = nullptr;
     decltype(&TIS_GetDeviceInfo) m_pDeviceInfo = nullptr;
+    decltype(&TIS_GetPacketCounters) m_pPacketCounters = nullptr;
+    decltype(&TIS_GetFeatureCount) m_pFeatureCount = nullptr;
+    decltype(&TIS_GetFeature) m_pFeature = nullptr;
+    decltype(&TIS_FindFeature) m_pFindFeature = nullptr;
+    decltype(&TIS_SetFeature) m_pSetFeature = nullptr;
 };

@@ -1,14 +1,16 @@
 // CLogFilter: the message handler through which the module's log lines reach the terminal.
 #pragma once
 
-// Every line keeps its file, line and function through a default message pattern, which
-// QT_MESSAGE_PATTERN overrides. The module's and the grabber library's debug lines (the
-// per-frame line among them, which drowns everything else at camera rates) show only when
-// the user asks for them; warnings always show.
+// By default the lines are for the user: the module's and the grabber library's warnings
+// show as the tool's own (`vxcam: warning: ...`), each text once per run, without a source
+// place, and go into the JSON document's warnings; debug and info lines (the per-frame line
+// among them, which drowns everything else at camera rates) and Qt's own warnings stay out.
+// With --verbose, or with QT_MESSAGE_PATTERN set, every line shows as Qt formats it, by
+// default with its file, line and function.
 class CLogFilter {
 public:
     enum Level {
-        Level_Warnings, // no debug lines (Qt's logging rules): the default, and --quiet
+        Level_Warnings, // the user's lines: the default, and --quiet
         Level_Verbose,  // every line: --verbose
     };
 

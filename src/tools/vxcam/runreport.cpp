@@ -23,6 +23,7 @@ QString CRunReport::endText(CAcquisitionRun::End nEnd)
         return QStringLiteral("no frame for %1 s").arg(CAcquisitionRun::StallMs / 1000);
     case CAcquisitionRun::End_StartFailed: return QStringLiteral("did not start");
     case CAcquisitionRun::End_SaveFailed: return QStringLiteral("a frame could not be written");
+    case CAcquisitionRun::End_NotBack: return QStringLiteral("device lost, not back in time");
     }
     return QString();
 }
@@ -36,6 +37,7 @@ QString CRunReport::endKey(CAcquisitionRun::End nEnd)
     case CAcquisitionRun::End_Stalled: return QStringLiteral("stalled");
     case CAcquisitionRun::End_StartFailed: return QStringLiteral("startFailed");
     case CAcquisitionRun::End_SaveFailed: return QStringLiteral("saveFailed");
+    case CAcquisitionRun::End_NotBack: return QStringLiteral("deviceNotBack");
     }
     return QString();
 }
@@ -55,7 +57,9 @@ QStringList CRunReport::summaryLines(const CAcquisitionRun::Result& result, int3
     const CFrameStats& stats = result.stats;
     QStringList lines;
     lines << QStringLiteral("  frames delivered   %1").arg(stats.frames())
-          << QStringLiteral("  frames per second  %1").arg(stats.framesPerSecond(), 0, 'f', 1)
+          << QStringLiteral("  frames per second  %1 (%2 MB/s)")
+                 .arg(stats.framesPerSecond(), 0, 'f', 1)
+                 .arg(stats.megabytesPerSecond(), 0, 'f', 1)
           << QStringLiteral("  lost frames        %1 (gaps in frame numbers)").arg(stats.lost());
     if (stats.frames() > 0)
         lines << QStringLiteral("  bits per pixel     %1 (as received)").arg(stats.bitsPerPixel());

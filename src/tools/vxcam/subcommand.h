@@ -13,6 +13,8 @@ public:
     // The command's part of its usage line, with the options it cannot do without.
     virtual QString usage() const { return name() + QStringLiteral(" [options]"); }
     virtual void declareOptions(QCommandLineParser& parser) const = 0;
+    // Whether words after the command's name are its arguments rather than a usage error.
+    virtual bool takesArguments() const { return false; }
     // False with the reason when a value is bad; that is a usage error.
     virtual bool readOptions(const QCommandLineParser& parser, QString* pError) = 0;
     // An ExitCode. The module is loaded by the command itself, which may have to prepare the

@@ -9,7 +9,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -55,19 +57,19 @@ protected:
         const WatchCase& watchCase = GetParam();
         return {[this, watchCase] {
                     if (watchCase.bBrokenFrames)
-                        m_counters.nIncomplete.store(1);
+                        m_pCounters->nIncomplete.store(1);
                     return watchCase.bDiscarding ? m_nDiscarded.fetch_add(1) + 1 : uint64_t {0};
                 },
                 [this, watchCase] {
                     m_nFresh.fetch_add(1);
                     if (watchCase.bFreshStreamDelivers)
-                        m_counters.nCompleted.fetch_add(1);
-                    return m_packets.fd();
+                        m_pCounters->nCompleted.fetch_add(1);
+                    return dup(m_packets.fd());
                 },
                 [this] { m_nFallBacks.fetch_add(1); }};
     }
 
-    StreamCounters m_counters;
+    std::shared_ptr<StreamCounters> m_pCounters = std::make_shared<StreamCounters>();
     PacketsArrived m_packets;
     std::atomic<uint64_t> m_nDiscarded {0};
     std::atomic<int> m_nFresh {0};
@@ -79,7 +81,7 @@ protected:
 TEST_P(PacketSocketWatchTest, ChoosesTheStreamByWhatAravisDoesWithThePackets)
 {
     PacketSocketWatch watch;
-    ASSERT_TRUE(watch.start(m_packets.fd(), &m_counters, actions()));
+    ASSERT_TRUE(watch.start(m_packets.fd(), m_pCounters, actions()));
     // Past the last moment any verdict can come: every fresh stream's wait, then the timeout,
     // with time to spare for a loaded machine.
     std::this_thread::sleep_for(std::chrono::milliseconds(PacketSocketWatch::kFirstFrameTimeoutMs
@@ -95,13 +97,35 @@ INSTANTIATE_TEST_SUITE_P(Starts, PacketSocketWatchTest, ::testing::ValuesIn(kWat
 // Catches a stop that waits out the watch's timeout, which ends in the fall-back.
 TEST(PacketSocketWatchStop, EndsTheWatchBeforeItDecides)
 {
-    StreamCounters counters;
     PacketsArrived packets;
     PacketSocketWatch watch;
     std::atomic<int> nActions {0};
-    ASSERT_TRUE(watch.start(packets.fd(), &counters,
+    ASSERT_TRUE(watch.start(packets.fd(), std::make_shared<StreamCounters>(),
                             {[] { return uint64_t {0}; }, [&nActions] { nActions.fetch_add(1); return -1; },
                              [&nActions] { nActions.fetch_add(1); }}));
     watch.stop();
     EXPECT_EQ(nActions.load(), 0);
+}
+
+// Catches a watch that reads the stream's socket and counters after the stream went (a close
+// inside a callback releases the stream while the watch still runs), and a stop asked for from
+// several threads while one joins, which wrote to a closed event descriptor.
+TEST(PacketSocketWatchStop, OutlivesItsStreamAndTakesStopsFromEveryThread)
+{
+    PacketSocketWatch watch;
+    {
+        PacketsArrived released;
+        ASSERT_TRUE(watch.start(released.fd(), std::make_shared<StreamCounters>(),
+                                {[] { return uint64_t {0}; }, [] { return -1; }, [] {}}));
+    }
+    std::vector<std::thread> requesters;
+    for (int i = 0; i < 4; ++i)
+        requesters.emplace_back([&watch] {
+            for (int n = 0; n < 100; ++n)
+                watch.requestStop();
+        });
+    watch.stop();
+    for (std::thread& requester : requesters)
+        requester.join();
+    EXPECT_TRUE(watch.stopRequested());
 }

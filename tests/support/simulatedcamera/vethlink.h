@@ -1,6 +1,8 @@
 // VethLink: a second network namespace for simulated cameras, joined to the process's own by a veth pair.
 #pragma once
 
+#include "heldnamespace.h"
+
 #include <string>
 #include <vector>
 
@@ -51,7 +53,7 @@ private:
     bool runInCamera(const std::vector<std::string>& command);
 
     int m_nMtu;
-    pid_t m_holder = -1;
+    HeldNamespace m_camera;
     bool m_bUp = false;
     bool m_bReturnLink = false;
     int m_nCameraAddresses = 1;

@@ -50,7 +50,13 @@ INSTANTIATE_TEST_SUITE_P(Filters, LogLinesTest, ::testing::Values(
             {}},
     LogCase{"Quiet", {"--quiet"}, {}, {}, {"start camera success", "Gige image get: ", "debug: "}},
     LogCase{"PatternOverride", {"--verbose"}, {"QT_MESSAGE_PATTERN=<%{type}|%{message}>"},
-            {"<debug|start camera success>"}, {"cameragige.cpp:"}}),
+            {"<debug|start camera success>"}, {"cameragige.cpp:"}},
+    // Catches a library warning shown to the user with its source place, or not as the tool's own.
+    LogCase{"LibraryWarningForTheUser", {}, {"TISGRABBER_RECEIVER=bogus"},
+            {"vxcam: warning: TISGRABBER_RECEIVER is \"bogus\", none of gvsp, packet and udp"},
+            {"streamsettings.cpp", "  ["}},
+    LogCase{"LibraryWarningWithItsPlaceWhenVerbose", {"--verbose"}, {"TISGRABBER_RECEIVER=bogus"},
+            {"warning: TISGRABBER_RECEIVER is \"bogus\"", "streamsettings.cpp:"}, {"vxcam: warning: TISGRABBER"}}),
     [](const ::testing::TestParamInfo<LogCase>& testInfo) { return std::string(testInfo.param.name); });
 
 // The simulated camera streams 8-bit gray or 24-bit colour, takes exposures of 10 to

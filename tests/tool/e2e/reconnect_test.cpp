@@ -3,11 +3,13 @@
 #include "testnetwork.h"
 #include "vxcamrun.h"
 
+#include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
 #include <QtCore/QRegularExpression>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -28,12 +30,13 @@ protected:
     }
 
     // Starts grab --reconnect --json with these options and waits until frames come.
-    void grab(const QStringList& options)
+    void grab(const QStringList& options, const QStringList& environment = {})
     {
         m_pRun = std::make_unique<CVxcamRun>(QStringList{QStringLiteral("grab"), QStringLiteral("--device"),
                                                          m_pCamera->deviceId(), QStringLiteral("--reconnect"),
                                                          QStringLiteral("--json")}
-                                             + options);
+                                                 + options,
+                                             environment);
         ASSERT_GE(m_pRun->waitForStderr(Progress), 0) << m_pRun->transcript();
     }
 
@@ -88,7 +91,8 @@ protected:
 // again, or outages that go uncounted.
 TEST_F(ReconnectTest, GoesOnCountingAcrossTwoLossesAndReportsTheOutages)
 {
-    ASSERT_NO_FATAL_FAILURE(grab({QStringLiteral("--frames"), QStringLiteral("0")}));
+    // The library warns of the unknown receiver at each of the three opens.
+    ASSERT_NO_FATAL_FAILURE(grab({QStringLiteral("--frames"), QStringLiteral("0")}, {QStringLiteral("TISGRABBER_RECEIVER=bogus")}));
     const int nBack1 = bounce(0);
     ASSERT_GE(nBack1, 0) << m_pRun->transcript();
     const qint64 nBeforeFirstLoss = lastProgressBefore(nBack1);
@@ -119,6 +123,26 @@ TEST_F(ReconnectTest, GoesOnCountingAcrossTwoLossesAndReportsTheOutages)
     EXPECT_LE(nCompleted, nDelivered + 3) << m_pRun->transcript();
     EXPECT_EQ(m_pRun->err().count(QRegularExpression(QStringLiteral("restarting \\S+ \\(mode 2, free-running\\)"))), 2)
         << m_pRun->transcript();
+    // Catches a library warning repeated at every open of the run.
+    EXPECT_EQ(m_pRun->err().count(QStringLiteral("TISGRABBER_RECEIVER is \"bogus\"")), 1) << m_pRun->transcript();
+}
+
+// Catches a grab that ends without its camera and still exits 0 with "complete", and a
+// JSON document whose warnings leave out the reconnect's waiting line.
+TEST_F(ReconnectTest, AGrabWhoseCameraNeverReturnsFailsAndSaysSo)
+{
+    ASSERT_NO_FATAL_FAILURE(grab({QStringLiteral("--seconds"), QStringLiteral("20")}));
+    m_pCamera->kill();
+    ASSERT_GE(m_pRun->waitForStderr(Waiting), 0) << m_pRun->transcript();
+    ASSERT_TRUE(m_pRun->waitForExit()) << m_pRun->transcript();
+    EXPECT_EQ(m_pRun->exitCode(), 1) << m_pRun->transcript();
+    EXPECT_TRUE(m_pRun->err().contains(QStringLiteral("summary: device lost, not back in time"))) << m_pRun->transcript();
+    const QJsonObject camera = m_pRun->camera();
+    EXPECT_EQ(camera.value(QStringLiteral("end")).toString(), QStringLiteral("deviceNotBack")) << m_pRun->transcript();
+    const QJsonArray warnings = camera.value(QStringLiteral("warnings")).toArray();
+    EXPECT_TRUE(std::any_of(warnings.begin(), warnings.end(), [](const QJsonValue& warning) {
+        return warning.toString().contains(QStringLiteral("lost in mid-stream; closed, waiting for it to come back"));
+    })) << m_pRun->transcript();
 }
 
 // Catches a wait for the device that Ctrl-C cannot end, or that ends without the summary.

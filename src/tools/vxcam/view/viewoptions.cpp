@@ -65,6 +65,8 @@ bool CViewOptions::read(const QCommandLineParser& parser, QString* pError)
         return false;
     nMode = run.nMode;
     nFrameLimit = run.nFrameLimit;
+    features = run.features;
+    bKeepFeatures = run.bKeepFeatures;
     if (!readNumbers(parser, pError) || !readWindowSize(parser, pError))
         return false;
     return checkCombination(parser, pError);
@@ -104,8 +106,8 @@ bool CViewOptions::checkCombination(const QCommandLineParser& parser, QString* p
 {
     if (bDemo == CameraOptions::isDeviceSet(parser))
         *pError = QStringLiteral("view needs either --device NAME or --demo");
-    else if (!CameraOptions::checkLimit(parser, {nMode, nFrameLimit}).isEmpty())
-        *pError = CameraOptions::checkLimit(parser, {nMode, nFrameLimit});
+    else if (!CameraOptions::checkLimit(parser, nMode).isEmpty())
+        *pError = CameraOptions::checkLimit(parser, nMode);
     else if (nSnapClicks > 0 && nMode != TriggerMode_Software)
         *pError = QStringLiteral("--click-snap applies to --mode 1 only");
     else if (strScreenshotPath.isEmpty() && (parser.isSet(OptionFrames) || bClickSave))

@@ -1,0 +1,43 @@
+// PacketTally: a stream's packet counts as its receiver keeps them, added into the open's counters as they grow.
+#pragma once
+
+#include "streamcounters.h"
+
+#include <arv.h>
+
+#include <atomic>
+#include <cstdint>
+
+// A receiver keeps running totals of its own; the open's counters add up every stream of the
+// open, so each stream adds only what its totals grew by since it last did.
+struct PacketTally {
+    uint32_t nCounted = 0; // TIS_PACKETS_* kept by the receiver
+    uint64_t nReceived = 0;
+    uint64_t nMissing = 0;
+    uint64_t nResendRequests = 0;
+    uint64_t nResent = 0;
+    uint64_t nRecovered = 0;
+    uint64_t nLate = 0;
+    uint64_t nError = 0;
+    uint64_t nKernelDropped = 0;
+};
+
+class GvspReceiver;
+
+// The totals of the library's own receiver: received and missing packets, resend requests,
+// resent and recovered, late (and otherwise unplaceable) and error packets, and the datagrams
+// the kernel dropped at its socket. Threads: any, while the receiver exists.
+PacketTally tallyOf(const GvspReceiver& receiver);
+// The totals Aravis keeps of one of its streams. Threads: the stream's own thread, or any once
+// it is stopped.
+PacketTally tallyOf(ArvStream* pStream);
+
+// Threads: the stream's receive thread, and whoever stops it once it is joined; one at a time.
+class PacketTallyGrowth {
+public:
+    void addTo(const PacketTally& now, StreamCounters& counters);
+
+private:
+    static constexpr int kCounts = 8;
+    std::atomic<uint64_t> m_anAdded[kCounts] {};
+};
