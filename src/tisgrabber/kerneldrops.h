@@ -17,11 +17,14 @@ public:
 
     // Turns the count on; false, with a debug line, where the kernel refuses. Threads: any.
     static bool ask(int fd);
-    // The drops the message tells of that no earlier message told; 0 without a count.
+    // The drops the message tells of that no earlier message told; 0 without a count (no
+    // control data at all, as with every datagram before the socket's first drop).
     // Threads: the socket's reader.
-    uint32_t newDrops(const msghdr& message);
+    uint32_t newDrops(const msghdr& message) { return message.msg_controllen == 0 ? 0 : toldDrops(message); }
 
 private:
+    uint32_t toldDrops(const msghdr& message);
+
     uint32_t m_nTold = 0; // the socket's count as last told; it wraps at 32 bits
 };
 
