@@ -41,8 +41,10 @@ public:
     public:
         virtual ~Output() = default;
         // The frame's memory is the assembler's again once it returns.
+        // Threads: the assembler's.
         virtual void handOn(const GvspFrame& frame) = 0;
         // Packets nFirst to nLast of the block, lost: ask the camera for them again.
+        // Threads: the assembler's.
         virtual void askResend(uint64_t nBlockId, uint32_t nFirst, uint32_t nLast) = 0;
     };
 
@@ -66,42 +68,48 @@ public:
     };
 
     // Usable: a packet size that leaves room for data, a payload size, and (standard ids) no
-    // more packets than 24-bit ids count.
+    // more packets than 24-bit ids count. Threads: any.
     static bool isUsable(const Config& config);
     // The data bytes of every payload packet but the last, 0 where the config is unusable.
+    // Threads: any.
     static uint32_t slotBytes(const Config& config);
 
     // Allocates the frame buffers (left unset: a frame handed on whole has every byte of its
     // data written by its packets); may throw std::bad_alloc. config must be usable.
+    // Threads: any, before the receive thread takes it over.
     GvspAssembler(const Config& config, Output& output, Counts& counts);
     ~GvspAssembler();
     GvspAssembler(const GvspAssembler&) = delete;
     GvspAssembler& operator=(const GvspAssembler&) = delete;
 
+    // Threads: any.
     size_t headerBytes() const { return m_nHeaderBytes; }
     uint32_t dataBytes() const { return m_nSlotBytes; }
 
     // The landing places of the next nCount payload packets expected, in order, each where its
     // packet belongs in its frame while that place is still empty, else its own scratch slot;
     // bScratchOnly puts all of them in scratch slots. landing(n) is where the nth lands.
+    // Threads: the receive thread.
     void planLandings(unsigned nCount, bool bScratchOnly);
     uint8_t* landing(unsigned nIndex) const { return m_landing[nIndex]; }
     static constexpr unsigned kMaxLandings = 64;
 
     // Takes one datagram. nLanding: the planned landing it was read into, or -1 when it landed
     // elsewhere; nUnread: the first planned landing whose datagram is not taken yet (those are
-    // moved out of a place a copy goes to).
+    // moved out of a place a copy goes to). Threads: the receive thread.
     void take(const Datagram& datagram, int nLanding, unsigned nUnread, Clock::time_point now);
 
     // Hands on the frames that are done or due, in block order, and asks for lost packets;
     // bDrained: the reader's socket is empty, so quiet is the camera's, not a late read's.
+    // Threads: the receive thread.
     void service(Clock::time_point now, bool bDrained);
-    // Whether any frame is in progress.
+    // Whether any frame is in progress. Threads: the receive thread.
     bool anyStarted() const;
     // Payload packets of the frame expected to come that are still to come; 0 when no frame is
-    // coming in the middle of its payload.
+    // coming in the middle of its payload. Threads: the receive thread.
     uint32_t packetsToCome() const;
     // Forgets the frames in progress; bWaitLeader: a new frame starts at a leader only.
+    // Threads: the receive thread.
     void forget(bool bWaitLeader);
 
 private:

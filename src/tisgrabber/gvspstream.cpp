@@ -157,10 +157,11 @@ void GvspStream::stopReceiving()
     m_pReceiver->stop();
     countForeign();
     qCDebug(lcGrabber, "own receiver stopped: %llu frames handed on, %llu resend requests, %llu packets resent, %llu packets"
-                       " ignored, %llu with an error status, %llu dropped by the kernel",
+                       " ignored, %llu with an error status, %llu dropped by the kernel; %llu reads of %llu datagrams",
             static_cast<unsigned long long>(m_pReceiver->framesHandedOn()), static_cast<unsigned long long>(m_pReceiver->resendRequests()),
             static_cast<unsigned long long>(m_pReceiver->resentPackets()), static_cast<unsigned long long>(m_pReceiver->ignoredPackets()),
-            static_cast<unsigned long long>(m_pReceiver->errorPackets()), static_cast<unsigned long long>(m_pReceiver->kernelDropped()));
+            static_cast<unsigned long long>(m_pReceiver->errorPackets()), static_cast<unsigned long long>(m_pReceiver->kernelDropped()),
+            static_cast<unsigned long long>(m_pReceiver->reads()), static_cast<unsigned long long>(m_pReceiver->segments()));
 }
 
 uint64_t GvspStream::discardedPackets() const

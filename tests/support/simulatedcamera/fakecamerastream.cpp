@@ -4,6 +4,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -265,7 +266,14 @@ FakeCameraStream::FakeCameraStream(ArvGvFakeCamera* pCamera, const std::string& 
     }
     g_object_set(pCamera, "gvsp-lost-ratio", 1.0, nullptr);
     arv_fake_camera_set_fill_pattern(m_pCamera, &drawNothing, nullptr);
+    // A camera's send never waits for the host to read: the datagrams a host's socket holds stay
+    // charged to the sending socket on veth, and with its default buffer a sender flat out waited
+    // for the host's reads (a receiver that reads in naps got half the frames of one that does not).
+    const int nSendBuffer = 16 << 20;
+    setsockopt(m_nSocket, SOL_SOCKET, SO_SNDBUFFORCE, &nSendBuffer, sizeof nSendBuffer);
     m_thread = std::thread([this] { run(); });
+    // Named, so a bench can put the sending thread alone on a CPU of its own.
+    pthread_setname_np(m_thread.native_handle(), kThreadName);
 }
 
 FakeCameraStream::~FakeCameraStream()

@@ -36,6 +36,8 @@ public:
     // False, with the reason, when no socket could be had on the camera's address.
     bool isRunning() const { return m_nSocket >= 0; }
     const std::string& why() const { return m_strWhy; }
+    // The name of the thread that sends.
+    static constexpr const char* kThreadName = "vxstream";
     // Byte nIndex of every frame it sends.
     static uint8_t patternByte(size_t nIndex) { return static_cast<uint8_t>(nIndex * 7 + nIndex / 4096); }
 

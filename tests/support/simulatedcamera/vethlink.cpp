@@ -24,13 +24,15 @@ bool writeFile(const std::string& strPath, const char* szText)
 
 }
 
-VethLink::VethLink(int nMtu, Return path)
+VethLink::VethLink(int nMtu, Return path, int nQueues)
     : m_nMtu(nMtu)
 {
     const std::string strMtu = std::to_string(nMtu);
+    const std::string strQueues = std::to_string(nQueues);
     m_bUp = holdNamespace()
-        && run({"ip", "link", "add", kHostInterface, "mtu", strMtu, "type", "veth", "peer", "name", kCameraInterface,
-                "mtu", strMtu, "netns", std::to_string(m_camera.holder())})
+        && run({"ip", "link", "add", kHostInterface, "mtu", strMtu, "numtxqueues", strQueues, "numrxqueues", strQueues, "type", "veth",
+                "peer", "name", kCameraInterface, "mtu", strMtu, "numtxqueues", strQueues, "numrxqueues", strQueues, "netns",
+                std::to_string(m_camera.holder())})
         && run({"ip", "addr", "add", std::string(kHostAddress) + kPrefix, "dev", kHostInterface})
         && run({"ip", "link", "set", kHostInterface, "up"})
         && runInCamera({"ip", "addr", "add", std::string(kCameraAddress) + kPrefix, "dev", kCameraInterface})
@@ -74,6 +76,16 @@ bool VethLink::holdNamespace()
     if (!m_camera.isHeld())
         m_strWhy = "the camera's network namespace could not be made";
     return m_camera.isHeld();
+}
+
+// sysfs shows the network namespace it was mounted in, so the NAPI settings are written through
+// a mount of its own in a mount namespace of its own, which goes with the shell.
+bool VethLink::receiveLikeANic()
+{
+    const std::string strNapi = std::string("mount -t sysfs sysfs /sys && echo 200000 > /sys/class/net/") + kHostInterface
+        + "/gro_flush_timeout && echo 2 > /sys/class/net/" + kHostInterface + "/napi_defer_hard_irqs";
+    return run({"ethtool", "-K", kHostInterface, "gro", "on"}) && runInCamera({"ethtool", "-K", kCameraInterface, "tso", "off"})
+        && run({"unshare", "--mount", "sh", "-c", strNapi});
 }
 
 std::string VethLink::addCameraAddress(int nIndex)
