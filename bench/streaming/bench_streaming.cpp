@@ -1,7 +1,7 @@
 // bench_streaming: the receiving side of GigE Vision streams, our module against its peers, on
 // simulated cameras in other processes, over loopback and over a veth link.
 //
-//   bench_streaming [--quick] [--instructions] [--rounds R] [--seconds S] [--links lo,veth1500,veth9000]
+//   bench_streaming [--quick] [--instructions] [--fastest] [--rounds R] [--seconds S] [--links lo,veth1500,veth9000,veth1500gro,veth9000gro]
 //                   [--cameras 1,4,8] [--sizes 640x480,1920x1080-RGB8,...] [--peers module,aravis-packet,...]
 //                   [--sender own|aravis]
 //
@@ -16,6 +16,7 @@
 #include "benchpeers.h"
 #include "cameraset.h"
 #include "caseprinter.h"
+#include "fastestcase.h"
 #include "instrumentedcase.h"
 #include "peerprocess.h"
 #include "privatenetwork.h"
@@ -39,6 +40,7 @@ namespace {
 int runBench(const Options& options);
 bool runLink(const char* szSelf, const Options& options, const std::string& strLink, const std::string& strDumpDir);
 bool runIdle(const char* szSelf, const Options& options, const std::string& strLinkName, VethLink* pLink);
+bool runFastest(const char* szSelf, const Options& options, const std::string& strLink, const std::string& strLinkName, VethLink* pLink);
 bool runCase(const char* szSelf, const Options& options, const std::string& strLinkName, const ImageCase& image, CameraSet& cameras);
 std::string selfPath();
 
@@ -51,7 +53,7 @@ int main(int argc, char** argv)
     Options options;
     if (!readOptions(argc, argv, options)) {
         std::fprintf(stderr,
-                     "usage: %s [--quick] [--instructions] [--rounds R] [--seconds S] [--links lo,veth1500,veth9000] [--cameras 1,4,8]"
+                     "usage: %s [--quick] [--instructions] [--fastest] [--rounds R] [--seconds S] [--links lo,veth1500,veth9000,veth1500gro,veth9000gro] [--cameras 1,4,8]"
                      " [--sizes 640x480-Mono8,...] [--peers module,...] [--sender own|aravis]\n",
                      argv[0]);
         return 2;
@@ -99,15 +101,22 @@ bool runLink(const char* szSelf, const Options& options, const std::string& strL
     std::unique_ptr<VethLink> pLink;
     const int nMtu = mtuOfLink(strLink);
     if (nMtu > 0) {
-        pLink = std::make_unique<VethLink>(nMtu);
-        if (!pLink->isUp()) {
+        // Received as on a NIC: a queue, with its NAPI, for each of up to 8 cameras, as a NIC
+        // spreads flows over its queues; one NAPI with its polls deferred carried no more than
+        // about one camera's 1 Gb/s (4 and 8 cameras lost most of their frames on every peer).
+        pLink = std::make_unique<VethLink>(nMtu, VethLink::Return::SameLink, receivesLikeANic(strLink) ? 8 : 1);
+        if (!pLink->isUp() || (receivesLikeANic(strLink) && !pLink->receiveLikeANic())) {
             std::fprintf(stderr, "bench_streaming: %s\n", pLink->why().c_str());
             return false;
         }
     }
-    const std::string strLinkName = pLink != nullptr ? "veth MTU " + std::to_string(nMtu) : "loopback";
-    if (!options.bInstructions && !runIdle(szSelf, options, strLinkName, pLink.get()))
+    std::string strLinkName = pLink != nullptr ? "veth MTU " + std::to_string(nMtu) : "loopback";
+    if (receivesLikeANic(strLink))
+        strLinkName += " received as on a NIC (GRO, gro_flush_timeout 200 us, napi_defer_hard_irqs 2, sender's TSO off)";
+    if (!options.bInstructions && !options.bFastest && !runIdle(szSelf, options, strLinkName, pLink.get()))
         return false;
+    if (options.bFastest)
+        return runFastest(szSelf, options, strLink, strLinkName, pLink.get());
     size_t nCameras = 0;
     std::unique_ptr<CameraSet> pCameras;
     for (const auto& [image, nCount] : casesOf(options, pLink != nullptr)) {
@@ -124,6 +133,21 @@ bool runLink(const char* szSelf, const Options& options, const std::string& strL
         const bool bRan = options.bInstructions ? runInstrumentedCase(szSelf, options, strLinkName, image, *pCameras, strDumpDir)
                                                 : runCase(szSelf, options, strLinkName, image, *pCameras);
         if (!bRan)
+            return false;
+    }
+    return true;
+}
+
+// Cameras paced by nothing but their CPU, for each fastest case.
+bool runFastest(const char* szSelf, const Options& options, const std::string& strLink, const std::string& strLinkName, VethLink* pLink)
+{
+    for (const auto& [image, nCount] : fastestCasesOf(options)) {
+        CameraSet cameras(pLink, static_cast<int>(nCount), FakeCameraProcess::Stream::Own, FakeCameraProcess::Pace::Realtime);
+        if (!cameras.why().empty()) {
+            std::fprintf(stderr, "bench_streaming: %s\n", cameras.why().c_str());
+            return false;
+        }
+        if (!runFastestCase(szSelf, options, strLink, strLinkName, image, cameras))
             return false;
     }
     return true;
@@ -174,7 +198,10 @@ bool runCase(const char* szSelf, const Options& options, const std::string& strL
                 peers[szPeer].rounds.push_back(spawnPeer(szSelf, szPeer, request));
         }
     }
-    printCase(strLinkName, image, cameras.names().size(), request.dRate, peers, strLoad, options.peers);
+    // With GRO the own receiver is built to take at most 0.75 of the plain packet-socket loop's
+    // whole work a frame at MTU 1500; 0.9 elsewhere.
+    const bool bGro1500 = strLinkName.find("MTU 1500 received as on a NIC") != std::string::npos;
+    printCase(strLinkName, image, cameras.names().size(), request.dRate, peers, strLoad, options.peers, bGro1500 ? 0.75 : 0.9);
     return true;
 }
 

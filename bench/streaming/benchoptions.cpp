@@ -38,11 +38,16 @@ int mtuOfLink(const std::string& strLink)
 {
     if (strLink == "lo")
         return 0;
-    if (strLink == "veth" || strLink == "veth1500")
+    if (strLink == "veth" || strLink == "veth1500" || strLink == "veth1500gro")
         return 1500;
-    if (strLink == "veth9000")
+    if (strLink == "veth9000" || strLink == "veth9000gro")
         return 9000;
     return -1;
+}
+
+bool receivesLikeANic(const std::string& strLink)
+{
+    return strLink == "veth1500gro" || strLink == "veth9000gro";
 }
 
 std::string sizeKey(const ImageCase& image)
@@ -68,6 +73,8 @@ bool readOptions(int argc, char** argv, Options& options)
             options.dWarmUpSeconds = 0.5;
         } else if (strKey == "--instructions") {
             options.bInstructions = true;
+        } else if (strKey == "--fastest") {
+            options.bFastest = true;
         } else if (strKey == "--rounds" && i + 1 < argc) {
             options.nRounds = std::atoi(argv[++i]);
             bRoundsGiven = true;
@@ -126,5 +133,21 @@ std::vector<std::pair<ImageCase, size_t>> casesOf(const Options& options, bool b
     // Under callgrind the top rate is a rate the instrumented receiver keeps: the case above.
     if (bVeth && !options.bInstructions && !options.bQuick && isSizeChosen(options.sizes, topRate))
         cases.emplace_back(topRate, 1);
+    return cases;
+}
+
+std::vector<std::pair<ImageCase, size_t>> fastestCasesOf(const Options& options)
+{
+    const std::vector<ImageCase> images = {{"640x480 Mono8", 640, 480, false, 100.0},
+                                           {"1920x1080 Mono8", 1920, 1080, false, 20.0},
+                                           {"2448x2048 Mono8", 2448, 2048, false, 10.0}};
+    const std::vector<size_t> counts = options.counts.empty() ? std::vector<size_t> {1} : options.counts;
+    std::vector<std::pair<ImageCase, size_t>> cases;
+    for (const ImageCase& image : images) {
+        const bool bChosen = options.sizes.empty() ? !image.bRgb && image.nWidth != 2448 : isSizeChosen(options.sizes, image);
+        for (size_t nCount : counts)
+            if (bChosen)
+                cases.emplace_back(image, nCount);
+    }
     return cases;
 }

@@ -9,7 +9,7 @@
 #include <cmath>
 #include <cstdio>
 
-CameraSet::CameraSet(VethLink* pLink, int nCount, FakeCameraProcess::Stream stream)
+CameraSet::CameraSet(VethLink* pLink, int nCount, FakeCameraProcess::Stream stream, FakeCameraProcess::Pace pace)
 {
     const std::vector<pid_t> before = childrenNamed("vxfakecam");
     for (int i = 0; i < nCount; ++i) {
@@ -19,7 +19,7 @@ CameraSet::CameraSet(VethLink* pLink, int nCount, FakeCameraProcess::Stream stre
         else
             strAddress = "127.0.0." + std::to_string(31 + i);
         const std::string strSerial = std::string(pLink != nullptr ? "VXBV" : "VXBL") + std::to_string(i);
-        m_cameras.push_back(std::make_unique<FakeCameraProcess>(strAddress, strSerial, FakeCameraProcess::Pace::Realtime,
+        m_cameras.push_back(std::make_unique<FakeCameraProcess>(strAddress, strSerial, pace,
                                                                 pLink != nullptr ? pLink->cameraNamespace() : std::string(), stream));
         if (!m_cameras.back()->isReady())
             m_strWhy = m_cameras.back()->why();
@@ -75,6 +75,25 @@ double CameraSet::configure(const ImageCase& image, int& nPacketSize)
             return 0.0;
     }
     return dRate;
+}
+
+bool CameraSet::sendAsFastAsTheyCan()
+{
+    for (const std::string& strName : m_names) {
+        GError* error = nullptr;
+        ArvCamera* pCamera = arv_camera_new(strName.c_str(), &error);
+        if (pCamera != nullptr)
+            arv_device_write_register(arv_camera_get_device(pCamera), ARV_FAKE_CAMERA_REGISTER_ACQUISITION_FRAME_PERIOD_US, 1, &error);
+        const bool bOk = pCamera != nullptr && error == nullptr;
+        if (!bOk)
+            std::fprintf(stderr, "unpacing %s: %s\n", strName.c_str(), error != nullptr ? error->message : "no camera");
+        g_clear_error(&error);
+        if (pCamera != nullptr)
+            g_object_unref(pCamera);
+        if (!bOk)
+            return false;
+    }
+    return true;
 }
 
 PeerRequest requestFor(const ImageCase& image, CameraSet& cameras)

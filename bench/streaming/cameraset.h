@@ -13,8 +13,10 @@
 // The cameras of one case: processes behind the link, set to the case's image and rate.
 class CameraSet {
 public:
-    // Behind the veth link, or on loopback without one; stream says who sends the frames.
-    CameraSet(VethLink* pLink, int nCount, FakeCameraProcess::Stream stream);
+    // Behind the veth link, or on loopback without one; stream says who sends the frames, pace
+    // whether the cameras run under SCHED_FIFO.
+    CameraSet(VethLink* pLink, int nCount, FakeCameraProcess::Stream stream,
+              FakeCameraProcess::Pace pace = FakeCameraProcess::Pace::Realtime);
 
     const std::string& why() const { return m_strWhy; }
     const std::vector<std::string>& names() const { return m_names; }
@@ -24,6 +26,10 @@ public:
     // Answers the rate set (the top of the range for 0), 0 on failure; the packet size the
     // library will choose goes to nPacketSize.
     double configure(const ImageCase& image, int& nPacketSize);
+
+    // After configure: each camera's frame period 1 us, so our sender sends its frames back to
+    // back, as fast as its CPU lets it. False when a camera refused.
+    bool sendAsFastAsTheyCan();
 
 private:
     std::vector<std::unique_ptr<FakeCameraProcess>> m_cameras;

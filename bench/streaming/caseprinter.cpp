@@ -2,7 +2,9 @@
 #include "caseprinter.h"
 
 #include "benchpeers.h"
+#include "procstat.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -11,10 +13,12 @@
 
 namespace {
 
-double cpuOf(const RunFigures& r) { return r.cpuMicrosecondsPerFrame(); }
-double machineCpuOf(const RunFigures& r) { return r.machineCpuMicrosecondsPerFrame(); }
-double benchCpuOf(const RunFigures& r) { return r.benchCpuMicrosecondsPerFrame(); }
-double benchLessSendersOf(const RunFigures& r) { return r.benchCpuMicrosecondsPerFrame() - r.senderCpuMicrosecondsPerFrame(); }
+// A round that delivered no frame has no CPU per frame: its 0 would pass for a target met.
+double perFrame(const RunFigures& r, double dValue) { return r.nFrames > 0 ? dValue : std::nan(""); }
+double cpuOf(const RunFigures& r) { return perFrame(r, r.cpuMicrosecondsPerFrame()); }
+double machineCpuOf(const RunFigures& r) { return perFrame(r, r.machineCpuMicrosecondsPerFrame()); }
+double benchCpuOf(const RunFigures& r) { return perFrame(r, r.benchCpuMicrosecondsPerFrame()); }
+double benchLessSendersOf(const RunFigures& r) { return perFrame(r, r.benchCpuMicrosecondsPerFrame() - r.senderCpuMicrosecondsPerFrame()); }
 double fpsOf(const RunFigures& r) { return r.framesPerSecond(); }
 double shareOf(const RunFigures& r) { return r.deliveredShare(); }
 double openOf(const RunFigures& r) { return r.dOpenToFrameMs >= 0.0 ? r.dOpenToFrameMs : std::nan(""); }
@@ -72,7 +76,7 @@ void printAravisPathRatios(const char* szModule, const char* szPlain, std::map<s
 
 // The library's default receiver against the plain packet-socket loop, with the targets its
 // own receiver is built to meet.
-void printDefaultReceiverRatios(std::map<std::string, PeerRounds>& peers)
+void printDefaultReceiverRatios(std::map<std::string, PeerRounds>& peers, double dTarget, bool bJudgeLoss)
 {
     const PeerRounds& module = peers["module"];
     const PeerRounds& plain = peers["aravis-packet"];
@@ -88,14 +92,16 @@ void printDefaultReceiverRatios(std::map<std::string, PeerRounds>& peers)
     const bool bLossless = module.lost() == 0 && module.incomplete() == 0;
     // The cameras' share weighs most and wanders most; on loopback and veth it holds part of
     // the receiving kernel's work as well, so both are judged.
-    std::printf("  module (%s) / aravis-packet: machine CPU (bench and kernel) %s, without the cameras %s, whole machine %s;"
-                " process CPU %s; open to first frame %s; %s %s; RSS per stream %s MB (<= buffers + 4 = %s MB %s); loss %s\n",
-                module.path().c_str(), judged(dBench, "<= 0.9", dBench <= 0.9).c_str(),
-                judged(dLessSenders, "<= 0.9", dLessSenders <= 0.9).c_str(),
+    const std::string strTarget = "<= " + number(dTarget, 2);
+    std::printf("  module (%s, %s datagrams a read) / aravis-packet: whole work a frame (bench, cameras and kernel) %s, without the"
+                " cameras %s, whole machine %s; process CPU %s; open to first frame %s; %s %s; RSS per stream %s MB (<= buffers + 4 ="
+                " %s MB %s); loss %s\n",
+                module.path().c_str(), number(module.segmentsPerRead(), 1).c_str(), judged(dBench, strTarget.c_str(), dBench <= dTarget).c_str(),
+                judged(dLessSenders, strTarget.c_str(), dLessSenders <= dTarget).c_str(),
                 number(dMachine, 3).c_str(), number(dCpu, 3).c_str(), judged(dOpen, "<= 1", dOpen <= 1.0).c_str(), bShares ? "share" : "frames/s",
                 judged(dShare, ">= 0.99", dShare >= 0.99).c_str(), number(dRss, 1).c_str(), number(dAllowed, 1).c_str(),
                 std::isnan(dRss) || std::isnan(dAllowed) ? "n/a" : dRss <= dAllowed ? "met" : "not met",
-                bLossless ? "none, met" : "not met");
+                !bJudgeLoss ? "not judged (overloaded)" : bLossless ? "none, met" : "not met");
 }
 
 }
@@ -124,8 +130,29 @@ std::string loadText()
     return aText;
 }
 
+bool printCoresCheck(std::map<std::string, PeerRounds>& peers, size_t nCameras)
+{
+    const double dCores = static_cast<double>(usableCpus().size());
+    double dCameras = 0.0;
+    double dMachine = 0.0;
+    for (const auto& [strPeer, rounds] : peers) {
+        if (rounds.rounds.empty())
+            continue;
+        dCameras = std::max(dCameras, rounds.camerasCores());
+        dMachine = std::max(dMachine, rounds.machineCores());
+    }
+    const bool bRoom = dMachine <= dCores - 0.5 && dCameras <= dCores - static_cast<double>(nCameras);
+    std::printf("  cores: %.0f usable; the cameras took %.2f, the whole machine %.2f (the busiest peer's median round): %s\n", dCores,
+                dCameras, dMachine,
+                bRoom ? "room left for the receivers"
+                      : "OVERLOADED: the cameras or the machine's other work left the receivers too little; the losses of this case are"
+                        " the machine's, and are not judged (fewer cameras, or a lower rate, measure the receivers)");
+    return bRoom;
+}
+
 void printCase(const std::string& strLink, const ImageCase& image, size_t nCameras, double dRate,
-               std::map<std::string, PeerRounds>& peers, const std::string& strLoadBefore, const std::vector<std::string>& chosen)
+               std::map<std::string, PeerRounds>& peers, const std::string& strLoadBefore, const std::vector<std::string>& chosen,
+               double dMachineTarget)
 {
     std::printf("\n%s, %s, %zu camera%s at %.0f frames/s each; load before %s, after %s\n", strLink.c_str(), image.szName, nCameras,
                 nCameras == 1 ? "" : "s", dRate, strLoadBefore.c_str(), loadText().c_str());
@@ -142,11 +169,12 @@ void printCase(const std::string& strLink, const ImageCase& image, size_t nCamer
         else
             printPeerRow(szPeer, peer);
     }
+    const bool bRoom = printCoresCheck(peers, nCameras);
     for (const ModulePeer& pair : kModulePeers) {
         if (!isChosen(chosen, pair.szModule))
             continue;
         if (std::strcmp(pair.szModule, "module") == 0)
-            printDefaultReceiverRatios(peers);
+            printDefaultReceiverRatios(peers, dMachineTarget, bRoom);
         else
             printAravisPathRatios(pair.szModule, pair.szPlain, peers);
     }

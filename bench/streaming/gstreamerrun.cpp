@@ -84,13 +84,13 @@ RunFigures runGstreamer(const PeerRequest& request)
         const uint64_t nFramesStart = g_nFrames.load();
         const double dMachineStart = machineBusySeconds();
         const double dBenchStart = benchAndKernelCpuSeconds(getppid());
-        const double dSendersStart = processesCpuSeconds(request.senders);
+        const double dSendersStart = processesRunSeconds(request.senders);
         const double dCpuStart = processCpuSeconds();
         const double dWallStart = wallSeconds();
         std::this_thread::sleep_for(std::chrono::duration<double>(request.dSeconds));
         figures.nFrames = g_nFrames.load() - nFramesStart;
         figures.dCpuSeconds = processCpuSeconds() - dCpuStart;
-        figures.dSenderCpuSeconds = processesCpuSeconds(request.senders) - dSendersStart;
+        figures.dSenderCpuSeconds = processesRunSeconds(request.senders) - dSendersStart;
         figures.dBenchCpuSeconds = benchAndKernelCpuSeconds(getppid()) - dBenchStart;
         figures.dMachineCpuSeconds = machineBusySeconds() - dMachineStart;
         figures.dSeconds = wallSeconds() - dWallStart;

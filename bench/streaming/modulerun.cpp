@@ -5,12 +5,16 @@
 #include "tisgrabberstats.h"
 #include "triggertiming.h"
 
+#include <QtCore/QLoggingCategory>
+#include <QtCore/QString>
+
 #include <dlfcn.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -111,6 +115,27 @@ bool ownCopyHidden()
     return false;
 }
 
+// The library's own receiver tells at each close, in a debug line, the reads it made and the
+// datagrams they held; the peer lets that category's debug lines through to this handler alone.
+std::atomic<unsigned long long> g_nReads {0};
+std::atomic<unsigned long long> g_nDatagrams {0};
+std::atomic<unsigned> g_nStreamsTold {0};
+
+void takeReceiverLine(QtMsgType eType, const QMessageLogContext&, const QString& strMessage)
+{
+    unsigned long long nReads = 0;
+    unsigned long long nDatagrams = 0;
+    const QByteArray text = strMessage.toUtf8();
+    const char* szAt = std::strstr(text.constData(), "; ");
+    if (eType == QtDebugMsg && szAt != nullptr && std::sscanf(szAt, "; %llu reads of %llu datagrams", &nReads, &nDatagrams) == 2) {
+        g_nReads += nReads;
+        g_nDatagrams += nDatagrams;
+        ++g_nStreamsTold;
+    } else if (eType != QtDebugMsg) {
+        std::fprintf(stderr, "%s\n", text.constData());
+    }
+}
+
 const char* pathName(uint32_t nPath)
 {
     switch (nPath) {
@@ -143,6 +168,8 @@ RunFigures runThroughModule(const std::string& strModulePath, const PeerRequest&
     }
 
     figures.nBaselineRssKb = residentKb();
+    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\nvxcam.tisgrabber.debug=true"));
+    qInstallMessageHandler(takeReceiverLine);
     // A window's cameras each start as soon as they are open, so each one's time to its first
     // frame is its own; the stop and trigger runs start theirs later.
     const bool bWindow = request.nStopCycles == 0 && request.nTriggers == 0;
@@ -221,5 +248,11 @@ RunFigures runThroughModule(const std::string& strModulePath, const PeerRequest&
         pHost->pCamera->ICloseCamera();
         destroy(pHost->pCamera);
     }
+    // A close leaves the stream's release to a thread of the library, which tells the reads.
+    const bool bOwn = figures.strPath == "gvsp";
+    for (int i = 0; bOwn && i < 200 && g_nStreamsTold < cameras.size(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (g_nReads > 0)
+        figures.dSegmentsPerRead = static_cast<double>(g_nDatagrams) / static_cast<double>(g_nReads);
     return figures;
 }

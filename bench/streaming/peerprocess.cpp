@@ -6,11 +6,14 @@
 #include "droppedcapabilities.h"
 #include "gstreamerrun.h"
 #include "modulerun.h"
+#include "procstat.h"
 
 #include <QtCore/QLoggingCategory>
 
 #include <linux/capability.h>
 
+#include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -49,6 +52,22 @@ const char* receiverOf(const std::string& strPeer)
     if (strPeer == "module-udp")
         return "udp";
     return nullptr;
+}
+
+// All the peer's output until it closes its end, unless the deadline (wall seconds) passes first.
+bool readUntil(int fd, std::string& strOutput, double dDeadline)
+{
+    char aBuffer[512];
+    for (;;) {
+        const double dLeft = dDeadline - wallSeconds();
+        pollfd readable {fd, POLLIN, 0};
+        if (dLeft <= 0.0 || poll(&readable, 1, static_cast<int>(dLeft * 1e3) + 1) <= 0)
+            return false;
+        const ssize_t nRead = read(fd, aBuffer, sizeof aBuffer);
+        if (nRead <= 0)
+            return nRead == 0;
+        strOutput.append(aBuffer, static_cast<size_t>(nRead));
+    }
 }
 
 // A deque keeps each text where it is as more are added.
@@ -140,13 +159,20 @@ RunFigures spawnPeer(const char* szSelf, const std::string& strPeer, const PeerR
     const int nError = posix_spawnp(&pid, args.front(), &actions, nullptr, args.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     ::close(aPipe[1]);
+    if (nError == 0 && !request.cpus.empty())
+        pinTo(pid, request.cpus);
     std::string strOutput;
-    char aBuffer[512];
-    for (ssize_t nRead = 0; nError == 0 && (nRead = read(aPipe[0], aBuffer, sizeof aBuffer)) > 0;)
-        strOutput.append(aBuffer, static_cast<size_t>(nRead));
+    const bool bFinished = nError == 0 && readUntil(aPipe[0], strOutput, wallSeconds() + peerTimeLimitSeconds(request));
     ::close(aPipe[0]);
+    if (nError == 0 && !bFinished) {
+        // A peer that hangs (GStreamer on UDP once took 8 minutes) costs its round, not the run.
+        std::fprintf(stderr, "bench_streaming: %s gave no figures within %.0f s: stopped\n", strPeer.c_str(), peerTimeLimitSeconds(request));
+        ::kill(pid, SIGKILL);
+    }
     if (nError == 0)
         waitpid(pid, nullptr, 0);
+    if (!bFinished)
+        return {};
     const size_t nAt = strOutput.rfind("figures ");
     return nAt == std::string::npos ? RunFigures {} : RunFigures::parse(strOutput.substr(nAt));
 }

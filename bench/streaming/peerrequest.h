@@ -23,7 +23,17 @@ struct PeerRequest {
     int nTriggers = 0;
     double dTriggerPeriodSeconds = 0.02;
     std::vector<pid_t> senders;        // the cameras' processes, whose CPU time the window reads
+    std::vector<int> cpus;             // the CPUs the peer's process runs on; empty: any
 };
+
+// The longest a peer may take before the bench gives it up: its warm-up, window, stops and
+// triggers twice over, and two minutes for opening and closing (callgrind's start among them).
+inline double peerTimeLimitSeconds(const PeerRequest& request)
+{
+    return 2.0 * (request.dWarmUpSeconds + request.dSeconds + request.nStopCycles * 0.5
+                  + request.nTriggers * (request.dTriggerPeriodSeconds + 1.0))
+        + 120.0;
+}
 
 inline double medianOf(std::vector<double> values)
 {

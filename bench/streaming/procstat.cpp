@@ -2,6 +2,7 @@
 #include "procstat.h"
 
 #include <dirent.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -43,6 +44,30 @@ void forEachProcess(const std::function<void(pid_t, const ProcessStat&)>& visit)
             visit(static_cast<pid_t>(nPid), stat);
     }
     closedir(pDir);
+}
+
+// Each thread of a process.
+void forEachThread(pid_t pid, const std::function<void(pid_t)>& visit)
+{
+    DIR* pDir = opendir(("/proc/" + std::to_string(pid) + "/task").c_str());
+    if (pDir == nullptr)
+        return;
+    while (const dirent* pEntry = readdir(pDir)) {
+        char* pEnd = nullptr;
+        const long nTid = std::strtol(pEntry->d_name, &pEnd, 10);
+        if (nTid > 0 && *pEnd == '\0')
+            visit(static_cast<pid_t>(nTid));
+    }
+    closedir(pDir);
+}
+
+long long threadsRunNanoseconds(pid_t pid)
+{
+    long long nNanoseconds = 0;
+    forEachThread(pid, [pid, &nNanoseconds](pid_t tid) {
+        nNanoseconds += runNanosecondsOfSchedstat(firstLineOf("/proc/" + std::to_string(pid) + "/task/" + std::to_string(tid) + "/schedstat"));
+    });
+    return nNanoseconds;
 }
 
 }
@@ -110,14 +135,71 @@ double processesCpuSeconds(const std::vector<pid_t>& pids)
     return static_cast<double>(nTicks) / ticksPerSecond();
 }
 
+long long runNanosecondsOfSchedstat(const std::string& strLine)
+{
+    std::istringstream stream(strLine);
+    long long nRun = 0;
+    return stream >> nRun ? nRun : 0;
+}
+
+double processesRunSeconds(const std::vector<pid_t>& pids)
+{
+    long long nNanoseconds = 0;
+    for (pid_t pid : pids)
+        nNanoseconds += threadsRunNanoseconds(pid);
+    return static_cast<double>(nNanoseconds) * 1e-9;
+}
+
 double benchAndKernelCpuSeconds(pid_t bench)
 {
-    long long nTicks = 0;
-    forEachProcess([bench, &nTicks](pid_t pid, const ProcessStat& stat) {
+    long long nNanoseconds = 0;
+    forEachProcess([bench, &nNanoseconds](pid_t pid, const ProcessStat& stat) {
         if (pid == bench || stat.parent == bench || pid == kKernelThreads || stat.parent == kKernelThreads)
-            nTicks += stat.nCpuTicks;
+            nNanoseconds += threadsRunNanoseconds(pid);
     });
-    return static_cast<double>(nTicks) / ticksPerSecond();
+    return static_cast<double>(nNanoseconds) * 1e-9;
+}
+
+std::vector<int> usableCpus()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    std::vector<int> cpus;
+    if (sched_getaffinity(0, sizeof set, &set) != 0)
+        return cpus;
+    for (int n = 0; n < CPU_SETSIZE; ++n)
+        if (CPU_ISSET(n, &set))
+            cpus.push_back(n);
+    return cpus;
+}
+
+namespace {
+
+cpu_set_t setOf(const std::vector<int>& cpus)
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    for (int n : cpus)
+        CPU_SET(n, &set);
+    return set;
+}
+
+}
+
+void pinTo(pid_t pid, const std::vector<int>& cpus)
+{
+    const cpu_set_t set = setOf(cpus);
+    forEachThread(pid, [&set](pid_t tid) { sched_setaffinity(tid, sizeof set, &set); });
+}
+
+void pinThreads(pid_t pid, const char* szThread, const std::vector<int>& cpus, const std::vector<int>& otherCpus)
+{
+    const cpu_set_t named = setOf(cpus);
+    const cpu_set_t others = setOf(otherCpus);
+    forEachThread(pid, [&](pid_t tid) {
+        const std::string strName = firstLineOf("/proc/" + std::to_string(pid) + "/task/" + std::to_string(tid) + "/comm");
+        sched_setaffinity(tid, sizeof named, strName == szThread ? &named : &others);
+    });
 }
 
 std::vector<pid_t> childrenNamed(const char* szCommand)

@@ -27,6 +27,20 @@ double machineBusySeconds();
 double processesCpuSeconds(const std::vector<pid_t>& pids);
 // The bench's processes (itself and its children: the peer, the cameras) and the kernel's own
 // threads (softirq work, workers): the machine's busy time without what others run beside.
+// Exact run times, from each thread's /proc/PID/task/TID/schedstat (nanoseconds on a CPU), not
+// the ticks of /proc/PID/stat: a sender that runs between two ticks is counted too. Softirq
+// work the kernel runs in an interrupt on an idle CPU belongs to no thread and is not counted
+// (this kernel has no IRQ time accounting).
 double benchAndKernelCpuSeconds(pid_t bench);
+// The same exact run time of the processes, every live thread.
+double processesRunSeconds(const std::vector<pid_t>& pids);
+// Sums the first field of schedstat lines ("run wait slices"), in nanoseconds; 0 for none.
+long long runNanosecondsOfSchedstat(const std::string& strLine);
+// The CPUs this process may run on, in order.
+std::vector<int> usableCpus();
+// Puts every thread of the process on the CPUs; threads it makes later inherit them.
+void pinTo(pid_t pid, const std::vector<int>& cpus);
+// Puts the process's threads named szThread on cpus, the others on otherCpus.
+void pinThreads(pid_t pid, const char* szThread, const std::vector<int>& cpus, const std::vector<int>& otherCpus);
 // The children of this process whose command is szCommand, such as the vxfakecam cameras.
 std::vector<pid_t> childrenNamed(const char* szCommand);

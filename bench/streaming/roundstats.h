@@ -75,6 +75,13 @@ struct PeerRounds {
     {
         return medianMeasured([](const RunFigures& r) { return r.dTriggerP99Ms >= 0.0 ? r.dTriggerP99Ms : std::nan(""); });
     }
+    // Cores taken in the window: by the cameras' processes, and by the whole machine.
+    double camerasCores() const { return median(each([](const RunFigures& r) { return r.dSeconds > 0.0 ? r.dSenderCpuSeconds / r.dSeconds : 0.0; })); }
+    double machineCores() const { return median(each([](const RunFigures& r) { return r.dSeconds > 0.0 ? r.dMachineCpuSeconds / r.dSeconds : 0.0; })); }
+    double segmentsPerRead() const
+    {
+        return medianMeasured([](const RunFigures& r) { return r.dSegmentsPerRead >= 0.0 ? r.dSegmentsPerRead : std::nan(""); });
+    }
     double rssMb() const { return median(each([](const RunFigures& r) { return static_cast<double>(r.nRssKb) / 1024.0; })); }
     double stopMs() const { return median(each([](const RunFigures& r) { return r.dStopMs; })); }
     long long freshStreams() const

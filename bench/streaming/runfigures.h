@@ -42,6 +42,7 @@ struct RunFigures {
     uint32_t nAnswered = 0;          // of them, answered by a frame
     double dTriggerP50Ms = -1.0;     // trigger to frame callback, over the answered ones (-1: none)
     double dTriggerP99Ms = -1.0;
+    double dSegmentsPerRead = -1.0;  // datagrams a read of the library's own receiver took, GRO trains' segments counted (-1: not known)
 
     double framesPerSecond() const { return dSeconds > 0.0 ? static_cast<double>(nFrames) / dSeconds : 0.0; }
     // The camera's pace wanders from round to round; the share of its frames that reached the
@@ -71,14 +72,14 @@ struct RunFigures {
     {
         char aLine[512];
         std::snprintf(aLine, sizeof aLine,
-                      "figures %llu %llu %u %llu %llu %lld %.6f %.6f %llu %.4f %u %.6f %.6f %.6f %u %llu %llu %.4f %u %u %.4f %.4f %s",
+                      "figures %llu %llu %u %llu %llu %lld %.6f %.6f %llu %.4f %u %.6f %.6f %.6f %u %llu %llu %.4f %u %u %.4f %.4f %.4f %s",
                       static_cast<unsigned long long>(nFrames), static_cast<unsigned long long>(nSent), nCameras,
                       static_cast<unsigned long long>(nSlowest),
                       static_cast<unsigned long long>(nIncomplete),
                       static_cast<long long>(nLost), dSeconds, dCpuSeconds, static_cast<unsigned long long>(nRssKb), dStopMs,
                       nFreshStreams, dMachineCpuSeconds, dSenderCpuSeconds, dBenchCpuSeconds, nStreams, static_cast<unsigned long long>(nBaselineRssKb),
                       static_cast<unsigned long long>(nBufferBytes), dOpenToFrameMs, nTriggers, nAnswered, dTriggerP50Ms,
-                      dTriggerP99Ms, strPath.empty() ? "-" : strPath.c_str());
+                      dTriggerP99Ms, dSegmentsPerRead, strPath.empty() ? "-" : strPath.c_str());
         return aLine;
     }
 
@@ -95,13 +96,13 @@ struct RunFigures {
         unsigned long long nBuffers = 0;
         char aPath[64] = {};
         figures.bValid = std::sscanf(strLine.c_str(),
-                                     "figures %llu %llu %u %llu %llu %lld %lf %lf %llu %lf %u %lf %lf %lf %u %llu %llu %lf %u %u %lf %lf %63s",
+                                     "figures %llu %llu %u %llu %llu %lld %lf %lf %llu %lf %u %lf %lf %lf %u %llu %llu %lf %u %u %lf %lf %lf %63s",
                                      &nFrames, &nSent, &figures.nCameras, &nSlowest, &nIncomplete, &nLost, &figures.dSeconds,
                                      &figures.dCpuSeconds, &nRss, &figures.dStopMs, &figures.nFreshStreams,
                                      &figures.dMachineCpuSeconds, &figures.dSenderCpuSeconds, &figures.dBenchCpuSeconds, &figures.nStreams, &nBaseline,
                                      &nBuffers, &figures.dOpenToFrameMs, &figures.nTriggers, &figures.nAnswered,
-                                     &figures.dTriggerP50Ms, &figures.dTriggerP99Ms, aPath)
-            == 23;
+                                     &figures.dTriggerP50Ms, &figures.dTriggerP99Ms, &figures.dSegmentsPerRead, aPath)
+            == 24;
         figures.nFrames = nFrames;
         figures.nSent = nSent;
         figures.nSlowest = nSlowest;
@@ -172,7 +173,7 @@ void measureWindow(double dWarmUpSeconds, double dSeconds, FramesOfEach framesOf
     // bench's, not the receiver's.
     const double dMachineStart = machineBusySeconds();
     const double dBenchStart = benchAndKernelCpuSeconds(getppid());
-    const double dSendersStart = processesCpuSeconds(senders);
+    const double dSendersStart = processesRunSeconds(senders);
     CALLGRIND_ZERO_STATS;
     const std::vector<uint64_t> framesStart = framesOfEach();
     const uint64_t nSentStart = sentOf();
@@ -184,7 +185,7 @@ void measureWindow(double dWarmUpSeconds, double dSeconds, FramesOfEach framesOf
     figures.dCpuSeconds = processCpuSeconds() - dCpuStart;
     figures.dSeconds = wallSeconds() - dWallStart;
     CALLGRIND_DUMP_STATS_AT("window");
-    figures.dSenderCpuSeconds = processesCpuSeconds(senders) - dSendersStart;
+    figures.dSenderCpuSeconds = processesRunSeconds(senders) - dSendersStart;
     figures.dBenchCpuSeconds = benchAndKernelCpuSeconds(getppid()) - dBenchStart;
     figures.dMachineCpuSeconds = machineBusySeconds() - dMachineStart;
     figures.nFrames = sumOf(framesEnd) - sumOf(framesStart);

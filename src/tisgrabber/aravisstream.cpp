@@ -59,6 +59,7 @@ ReceivedFrame receivedFrame(ArvBuffer* pBuffer)
     ReceivedFrame frame;
     frame.nFrameId = arv_buffer_get_frame_id(pBuffer);
     frame.bWhole = arv_buffer_get_status(pBuffer) == ARV_BUFFER_STATUS_SUCCESS;
+    frame.packetBreak = breakOf(arv_buffer_get_status(pBuffer));
     frame.bCarriesImage = carriesImage(pBuffer) && hasImagePart(pBuffer);
     frame.nPayloadType = static_cast<int32_t>(arv_buffer_get_payload_type(pBuffer));
     frame.pData = static_cast<uint8_t*>(const_cast<void*>(arv_buffer_get_data(pBuffer, &frame.nReceived)));

@@ -30,8 +30,10 @@ void FramePath::beginAt(uint64_t nFirstId)
 void FramePath::countBroken(const std::vector<uint64_t>& frameIds)
 {
     for (const uint64_t nFrameId : frameIds) {
-        if (countStep(m_numbering.next(nFrameId)))
-            m_sink.pCounters->nIncomplete.fetch_add(1, std::memory_order_relaxed);
+        if (!countStep(m_numbering.next(nFrameId)))
+            continue;
+        m_sink.pCounters->nIncomplete.fetch_add(1, std::memory_order_relaxed);
+        countBreak(FrameBreak::MissingPackets, *m_sink.pCounters);
     }
 }
 
@@ -41,8 +43,10 @@ void FramePath::account(const ReceivedFrame& frame)
     if (!countStep(step))
         return;
     StreamCounters& counters = *m_sink.pCounters;
-    if (!frame.bWhole || step.nNumber == 0 || frame.pData == nullptr || !holdsItsImage(frame) || !fitsTheRun(frame)) {
+    const FrameBreak why = brokenBy(frame, step);
+    if (why != FrameBreak::None) {
         counters.nIncomplete.fetch_add(1, std::memory_order_relaxed);
+        countBreak(why, counters);
         return;
     }
     counters.nCompleted.fetch_add(1, std::memory_order_relaxed);
@@ -62,6 +66,16 @@ bool FramePath::countStep(const FrameNumbering::Step& step)
     counters.nLost.fetch_sub(step.nFound, std::memory_order_relaxed);
     counters.nStrayBlocks.fetch_add(step.nStrays, std::memory_order_relaxed);
     return step.bCounted;
+}
+
+// A frame without a number or data lacks its leader or its packets.
+FrameBreak FramePath::brokenBy(const ReceivedFrame& frame, const FrameNumbering::Step& step)
+{
+    if (!frame.bWhole)
+        return frame.packetBreak == FrameBreak::None ? FrameBreak::MissingPackets : frame.packetBreak;
+    if (step.nNumber == 0 || frame.pData == nullptr)
+        return FrameBreak::MissingPackets;
+    return holdsItsImage(frame) && fitsTheRun(frame) ? FrameBreak::None : FrameBreak::UnlikeLeader;
 }
 
 // The leader's geometry is the device's word: a host copies width x height of the pixel

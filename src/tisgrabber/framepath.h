@@ -1,6 +1,7 @@
 // FramePath: what becomes of each frame a stream receives: counted, numbered, described, delivered.
 #pragma once
 
+#include "framebreak.h"
 #include "framenumber.h"
 #include "tisgrabber.h"
 
@@ -26,6 +27,7 @@ struct StreamSink {
 struct ReceivedFrame {
     uint64_t nFrameId = FrameNumbering::kUnknownId;
     bool bWhole = false;       // every packet arrived, none broken
+    FrameBreak packetBreak = FrameBreak::None; // why not, as the receiver tells
     bool bCarriesImage = false; // an image payload, with or without chunks
     int32_t nPayloadType = 0;
     int32_t nWidth = 0;
@@ -58,6 +60,7 @@ public:
 
 private:
     bool countStep(const FrameNumbering::Step& step);
+    FrameBreak brokenBy(const ReceivedFrame& frame, const FrameNumbering::Step& step);
     bool holdsItsImage(const ReceivedFrame& frame);
     bool fitsTheRun(const ReceivedFrame& frame);
     void describeOnce(const ReceivedFrame& frame);

@@ -1,6 +1,7 @@
 // Grabber: what one HGRABBER stands for: at most one open device, its stream and its callbacks.
 #include "grabber.h"
 
+#include "bandwidthbudget.h"
 #include "callbackscope.h"
 #include "controlprobe.h"
 #include "deviceaddress.h"
@@ -299,6 +300,7 @@ ClosedDevice Grabber::takeSession(bool bInsideCallback)
     if (!bLost)
         device.farewell = farewell(isLive() && !bInsideCallback);
     m_session.pLoss->bClosed = true;
+    m_pBehind = BandwidthBudget::forget(m_session.strName, std::move(m_pBehind));
     device.session = std::move(m_session);
     OpenDevices::markReleasing(device.session.strName);
     m_description.clear();

@@ -1,6 +1,7 @@
 // Grabber's acquisition: start, stop, format and trigger, and the stream kept from one start to the next.
 #include "grabber.h"
 
+#include "bandwidthbudget.h"
 #include "callbackscope.h"
 #include "genicamnode.h"
 #include "logging.h"
@@ -91,9 +92,11 @@ bool Grabber::goLive(bool bInsideCallback)
     GError* error = nullptr;
     arv_camera_set_acquisition_mode(m_session.pCamera, ARV_ACQUISITION_MODE_CONTINUOUS, &error);
     failed(error, "setting continuous acquisition");
+    BandwidthBudget::join(m_session.strName, m_session.pCamera, m_session.settings, m_session.pCounters, m_session.pLoss);
     m_gate.open();
     arv_camera_start_acquisition(m_session.pCamera, &error);
     if (failed(error, "starting acquisition")) {
+        BandwidthBudget::leave(m_session.strName);
         m_gate.shut();
         m_session.pLive->pause();
         // The camera may have started though its answer was lost: it is left as found.
@@ -231,6 +234,7 @@ bool Grabber::pauseDelivery()
         m_session.pLive->pause();
     if (!isLive())
         return false;
+    BandwidthBudget::leave(m_session.strName);
     setState(State::Open);
     return true;
 }

@@ -161,12 +161,13 @@ GvspAssembler::Expect GvspAssembler::after(const FrameSlot& frame, uint32_t nPac
 
 void GvspAssembler::take(const Datagram& datagram, int nLanding, unsigned nUnread, Clock::time_point now)
 {
+    m_counts.nReceived.fetch_add(1, std::memory_order_relaxed);
     std::optional<GvspHeader> header = datagram.nLength >= m_nHeaderBytes ? parseGvspHeader(datagram.pHeader, m_nHeaderBytes) : std::nullopt;
     if (!header || header->bExtended != m_bExtended || (!m_bExtended && header->nBlockId == 0)) {
         ignore();
         return;
     }
-    countTaken(*header);
+    earnAsks();
     if (header->isError()) {
         m_counts.nErrors.fetch_add(1, std::memory_order_relaxed);
         return;
@@ -176,6 +177,7 @@ void GvspAssembler::take(const Datagram& datagram, int nLanding, unsigned nUnrea
         : frameFor(header->nBlockId, header->nContentType == kGvspLeader);
     m_pLastFrame = pFrame;
     if (pFrame == nullptr) {
+        countResent(*header, false, false);
         ignore();
         return;
     }
@@ -255,6 +257,7 @@ void GvspAssembler::takePayload(FrameSlot& frame, const GvspHeader& header, cons
         return;
     }
     if (frame.received[nId] != 0) {
+        countResent(header, frame.requested[nId] != 0, false);
         ignore();
         return;
     }
@@ -271,12 +274,7 @@ void GvspAssembler::takePayload(FrameSlot& frame, const GvspHeader& header, cons
     frame.received[nId] = 1;
     frame.lengths[nId] = static_cast<uint32_t>(nData);
     ++frame.nPayloadReceived;
-    if (header.nStatus == kGvspStatusResent || frame.requested[nId] != 0) {
-        bump(m_counts.nRecovered);
-        // A camera that does not mark what it resends: what was asked for came back.
-        if (header.nStatus != kGvspStatusResent)
-            bump(m_counts.nResent);
-    }
+    countResent(header, frame.requested[nId] != 0, true);
     noteArrival(frame, nId, now);
 }
 
@@ -313,20 +311,28 @@ void GvspAssembler::ignore()
     m_counts.nIgnored.fetch_add(1, std::memory_order_relaxed);
 }
 
-// The assembler's thread alone writes the counts: a load and a store, no locked instruction
-// per packet.
-void GvspAssembler::bump(std::atomic<uint64_t>& count, uint64_t nBy)
+// Every datagram of the camera's with a header of the stream's kind earns asks.
+void GvspAssembler::earnAsks()
 {
-    count.store(count.load(std::memory_order_relaxed) + nBy, std::memory_order_relaxed);
+    m_nAsksLeft = std::min(m_nAskReserve, m_nAsksLeft + kAsksPerPacketTaken);
 }
 
-// Every datagram of the camera's with a header of the stream's kind; each earns asks.
-void GvspAssembler::countTaken(const GvspHeader& header)
+// A payload packet is resent when the camera marks it so or it was asked for; it recovers a
+// packet only where it fills its place.
+void GvspAssembler::countResent(const GvspHeader& header, bool bAskedFor, bool bFilled)
 {
-    bump(m_counts.nReceived);
-    if (header.nStatus == kGvspStatusResent)
-        bump(m_counts.nResent);
-    m_nAsksLeft = std::min(m_nAskReserve, m_nAsksLeft + kAsksPerPacketTaken);
+    if (header.nStatus != kGvspStatusResent && !bAskedFor)
+        return;
+    m_counts.nResent.fetch_add(1, std::memory_order_relaxed);
+    if (bFilled)
+        m_counts.nRecovered.fetch_add(1, std::memory_order_relaxed);
+}
+
+// The payload packets that never came, and the leader and trailer where they never came.
+void GvspAssembler::countMissing(const FrameSlot& frame, uint32_t nMissingPayload)
+{
+    const uint64_t nMissing = uint64_t {nMissingPayload} + (frame.received[0] == 0 ? 1 : 0) + (frame.nTrailerId == 0 ? 1 : 0);
+    m_counts.nMissing.fetch_add(nMissing, std::memory_order_relaxed);
 }
 
 const GvspAssembler::FrameSlot* GvspAssembler::findConst(uint64_t nBlockId) const
@@ -542,7 +548,8 @@ void GvspAssembler::handOn(FrameSlot& frame)
         bContiguous = bContiguous && bFull;
     }
     handed.bComplete = bWhole && frame.bLeader && frame.nTrailerId != 0 && !frame.bBroken;
-    bump(m_counts.nMissing, handed.nMissingPackets);
+    handed.bSpoilt = frame.bBroken;
+    countMissing(frame, handed.nMissingPackets);
     if (!m_bHaveHanded || distance(m_nLastHanded, frame.nBlockId) > 0) {
         m_nLastHanded = frame.nBlockId;
         m_bHaveHanded = true;

@@ -43,8 +43,10 @@ public:
     public:
         virtual ~Output() = default;
         // The frame's memory is the assembler's again once it returns.
+        // Threads: the assembler's.
         virtual void handOn(const GvspFrame& frame) = 0;
         // Packets nFirst to nLast of the block, lost: ask the camera for them again.
+        // Threads: the assembler's.
         virtual void askResend(uint64_t nBlockId, uint32_t nFirst, uint32_t nLast) = 0;
     };
 
@@ -52,10 +54,10 @@ public:
     struct Counts {
         std::atomic<uint64_t> nIgnored {0}; // late, duplicate, of the other header kind, unknown content, cut below a header
         std::atomic<uint64_t> nErrors {0};  // error status (bit 15), such as a camera's "packet unavailable"
-        std::atomic<uint64_t> nResent {0};  // packets marked resent, or payload packets asked for that came
-        std::atomic<uint64_t> nReceived {0};  // datagrams with a header of the stream's kind
-        std::atomic<uint64_t> nMissing {0};   // payload packets of the frames handed on that never came
-        std::atomic<uint64_t> nRecovered {0}; // resent or asked-for payload packets that filled a hole
+        std::atomic<uint64_t> nResent {0};  // payload packets marked resent or asked for, whether they fit or not
+        std::atomic<uint64_t> nReceived {0};  // datagrams taken, whatever became of them
+        std::atomic<uint64_t> nMissing {0};   // packets of the frames handed on that never came, after any resend
+        std::atomic<uint64_t> nRecovered {0}; // resent packets that filled a hole of their frame
     };
 
     // One datagram as the reader landed it: its header bytes and, nLanded bytes further on in
@@ -68,42 +70,48 @@ public:
     };
 
     // Usable: a packet size that leaves room for data, a payload size, and (standard ids) no
-    // more packets than 24-bit ids count.
+    // more packets than 24-bit ids count. Threads: any.
     static bool isUsable(const Config& config);
     // The data bytes of every payload packet but the last, 0 where the config is unusable.
+    // Threads: any.
     static uint32_t slotBytes(const Config& config);
 
     // Allocates the frame buffers (left unset: a frame handed on whole has every byte of its
     // data written by its packets); may throw std::bad_alloc. config must be usable.
+    // Threads: any, before the receive thread takes it over.
     GvspAssembler(const Config& config, Output& output, Counts& counts);
     ~GvspAssembler();
     GvspAssembler(const GvspAssembler&) = delete;
     GvspAssembler& operator=(const GvspAssembler&) = delete;
 
+    // Threads: any.
     size_t headerBytes() const { return m_nHeaderBytes; }
     uint32_t dataBytes() const { return m_nSlotBytes; }
 
     // The landing places of the next nCount payload packets expected, in order, each where its
     // packet belongs in its frame while that place is still empty, else its own scratch slot;
     // bScratchOnly puts all of them in scratch slots. landing(n) is where the nth lands.
+    // Threads: the receive thread.
     void planLandings(unsigned nCount, bool bScratchOnly);
     uint8_t* landing(unsigned nIndex) const { return m_landing[nIndex]; }
     static constexpr unsigned kMaxLandings = 64;
 
     // Takes one datagram. nLanding: the planned landing it was read into, or -1 when it landed
     // elsewhere; nUnread: the first planned landing whose datagram is not taken yet (those are
-    // moved out of a place a copy goes to).
+    // moved out of a place a copy goes to). Threads: the receive thread.
     void take(const Datagram& datagram, int nLanding, unsigned nUnread, Clock::time_point now);
 
     // Hands on the frames that are done or due, in block order, and asks for lost packets;
     // bDrained: the reader's socket is empty, so quiet is the camera's, not a late read's.
+    // Threads: the receive thread.
     void service(Clock::time_point now, bool bDrained);
-    // Whether any frame is in progress.
+    // Whether any frame is in progress. Threads: the receive thread.
     bool anyStarted() const;
     // Payload packets of the frame expected to come that are still to come; 0 when no frame is
-    // coming in the middle of its payload.
+    // coming in the middle of its payload. Threads: the receive thread.
     uint32_t packetsToCome() const;
     // Forgets the frames in progress; bWaitLeader: a new frame starts at a leader only.
+    // Threads: the receive thread.
     void forget(bool bWaitLeader);
 
 private:
@@ -123,8 +131,9 @@ private:
     void spillLanding(const uint8_t* pPlace, unsigned nUnread);
     void noteArrival(FrameSlot& frame, uint32_t nPacketId, Clock::time_point now);
     void ignore();
-    static void bump(std::atomic<uint64_t>& count, uint64_t nBy = 1);
-    void countTaken(const GvspHeader& header);
+    void earnAsks();
+    void countResent(const GvspHeader& header, bool bAskedFor, bool bFilled);
+    void countMissing(const FrameSlot& frame, uint32_t nMissingPayload);
 
     const FrameSlot* findConst(uint64_t nBlockId) const;
     FrameSlot* find(uint64_t nBlockId);

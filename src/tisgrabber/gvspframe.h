@@ -13,6 +13,7 @@ struct GvspFrame {
     uint8_t* pData = nullptr;      // the frame buffer
     size_t nBytes = 0;             // bytes of image data the payload packets filled, from the start (for a complete frame: the sum of all payload packets' data)
     uint32_t nMissingPackets = 0;  // payload packets that never came
+    bool bSpoilt = false;          // a packet came that broke the frame: cut short, outside the frame, unreadable
     bool bTrailer = false;         // the trailer arrived and parsed
     uint32_t nActualHeight = 0;    // the trailer's height, 0 when it sent none
     size_t nBufferBytes = 0;       // pData's size: the camera's payload size

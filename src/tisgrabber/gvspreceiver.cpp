@@ -6,11 +6,13 @@
 #include "endpointtext.h"
 #include "gvspassembler.h"
 #include "gvsppacket.h"
+#include "gvspreadlayout.h"
 #include "kerneldrops.h"
 #include "logging.h"
 #include "sourceport.h"
 
 #include <arpa/inet.h>
+#include <netinet/udp.h>
 #include <poll.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
@@ -32,7 +34,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr unsigned kBatch = GvspAssembler::kMaxLandings;
+constexpr unsigned kBatch = GvspReadLayout::kMessages;
 // Each message of a batch is made ready before the read, whether a datagram comes for it or
 // not: a batch follows what the last read found, twice that, from this many up to kBatch.
 constexpr unsigned kMinBatch = 8;
@@ -64,6 +66,21 @@ int grantSocketBuffer(int fd, int nBytes)
     socklen_t nLength = sizeof nReported;
     getsockopt(fd, SOL_SOCKET, SO_RCVBUF, &nReported, &nLength);
     return nReported / 2;
+}
+
+// Trains pay where a frame's datagrams are many. On veth received as on a NIC (bench_streaming,
+// 3 rounds) they took the whole work a frame from 1.0-1.09 of the plain packet-socket loop's
+// to 0.76-0.94 at MTU 1500 (640 x 480, 2448 x 2048), but raised it from 0.87-1.10 to 1.14-1.50
+// at MTU 9000: a jumbo frame's few datagrams save the kernel little, and a read's trains after
+// its first are copied. So jumbo packets come one a datagram.
+constexpr uint32_t kLargestTrainPacketBytes = 4096;
+
+// Coalesced trains of datagrams, where the interface's GRO makes them; a refusal leaves datagrams.
+void askForTrains(int fd)
+{
+    const int nOn = 1;
+    if (setsockopt(fd, SOL_UDP, UDP_GRO, &nOn, sizeof nOn) != 0)
+        qCDebug(lcGrabber, "the stream socket takes no GRO trains: %s", std::strerror(errno));
 }
 
 GvspAssembler::Config assemblyOf(const GvspReceiver::Config& config)
@@ -98,10 +115,9 @@ private:
     int watchedSet() const;
     Clock::duration napBeforeRead() const;
     bool napUnlessStopped(Clock::duration nap) const;
-    void notePace(Clock::time_point now, unsigned nRead);
+    void notePace(Clock::time_point now, unsigned nDatagrams);
     void followPause();
     bool readBatch();
-    void prepare(bool bScratchOnly, unsigned nCount);
     void process(unsigned nIndex, Clock::time_point now);
     void countDrops(const msghdr& message);
     bool fromCamera(const sockaddr_in& from, const uint8_t* pHeader, size_t nLength, Clock::time_point now);
@@ -126,14 +142,7 @@ private:
     std::atomic<uint64_t>* const m_pForeignPackets;
 
     GvspAssembler m_assembler;
-    std::array<std::array<uint8_t, kGvspExtendedHeaderBytes>, kBatch> m_headers {};
-    std::array<std::array<iovec, 2>, kBatch> m_iov {};
-    std::array<mmsghdr, kBatch> m_messages {};
-    std::array<sockaddr_in, kBatch> m_from {};
-    struct alignas(cmsghdr) Control {
-        uint8_t aBytes[KernelDrops::kControlBytes];
-    };
-    std::array<Control, kBatch> m_control {};
+    GvspReadLayout m_layout;
     KernelDrops m_drops;
     bool m_bDropsWarned = false; // in this run
 
@@ -165,15 +174,9 @@ GvspReceiver::Receive::Receive(GvspReceiver& owner, const Config& config, int fd
     , m_nControlPort(config.nControlPort)
     , m_pForeignPackets(config.pForeignPackets)
     , m_assembler(assemblyOf(config), *this, owner.m_assembled)
+    , m_layout(m_assembler)
     , m_bConnected(config.camera.sin_port != 0)
 {
-    for (unsigned n = 0; n < kBatch; ++n) {
-        m_iov[n][0] = {m_headers[n].data(), m_assembler.headerBytes()};
-        m_messages[n].msg_hdr.msg_iov = m_iov[n].data();
-        m_messages[n].msg_hdr.msg_iovlen = 2;
-        m_messages[n].msg_hdr.msg_name = &m_from[n];
-        m_messages[n].msg_hdr.msg_control = m_control[n].aBytes;
-    }
 }
 
 GvspReceiver::Receive::~Receive()
@@ -272,17 +275,25 @@ int GvspReceiver::Receive::watchedSet() const
 bool GvspReceiver::Receive::readBatch()
 {
     const unsigned nAsked = m_nBatch;
-    prepare(m_bPausedBatch || !m_bTrusted, nAsked);
+    // While paused, and until the socket takes the camera's datagrams alone, everything lands
+    // in scratch room: no other sender's bytes touch a frame.
+    m_layout.prepare(nAsked, m_bPausedBatch || !m_bTrusted);
     const bool bConnected = m_bConnected;
-    const int nCount = recvmmsg(m_fdStream, m_messages.data(), nAsked, MSG_DONTWAIT, nullptr);
+    const int nCount = recvmmsg(m_fdStream, m_layout.messages(), nAsked, MSG_DONTWAIT, nullptr);
     m_bLastReadEmptied = true;
     if (nCount <= 0)
         return true; // EAGAIN, or an error queued (ICMP on the connected socket) that this read cleared
     const auto nRead = static_cast<unsigned>(nCount);
     const Clock::time_point now = Clock::now();
-    notePace(now, nRead);
+    const uint64_t nSegmentsBefore = m_layout.segments();
     for (unsigned n = 0; n < nRead; ++n)
         process(n, now);
+    // The pace is the datagrams', a GRO train counting each of its segments.
+    notePace(now, static_cast<unsigned>(std::max<uint64_t>(m_layout.segments() - nSegmentsBefore, 1)));
+    m_layout.finishRead(nRead);
+    m_owner.m_nReads.store(m_layout.reads(), std::memory_order_relaxed);
+    m_owner.m_nSegments.store(m_layout.segments(), std::memory_order_relaxed);
+    m_owner.m_nTrains.store(m_layout.trains(), std::memory_order_relaxed);
     m_nBatch = std::clamp(2 * nRead, kMinBatch, kBatch);
     // A read short of the batch emptied the queue: whatever came before the connect is gone.
     if (bConnected && nRead < nAsked)
@@ -291,8 +302,8 @@ bool GvspReceiver::Receive::readBatch()
     return nRead < nAsked;
 }
 
-// Receive thread: the time a packet takes to come, from reads close enough to be of one frame.
-void GvspReceiver::Receive::notePace(Clock::time_point now, unsigned nRead)
+// Receive thread: the time a datagram takes to come, from reads close enough to be of one frame.
+void GvspReceiver::Receive::notePace(Clock::time_point now, unsigned nDatagrams)
 {
     const Clock::duration since = now - m_lastRead;
     m_lastRead = now;
@@ -300,7 +311,7 @@ void GvspReceiver::Receive::notePace(Clock::time_point now, unsigned nRead)
         m_perPacket = Clock::duration::zero();
         return;
     }
-    const Clock::duration sample = since / nRead;
+    const Clock::duration sample = since / nDatagrams;
     m_perPacket = m_perPacket == Clock::duration::zero() ? sample : (m_perPacket * 3 + sample) / 4;
 }
 
@@ -327,34 +338,15 @@ void GvspReceiver::Receive::followPause()
         m_assembler.forget(false);
 }
 
-// Receive thread. While paused, and until the socket takes the camera's datagrams alone,
-// everything lands in the scratch area: no other sender's bytes touch a frame. Only what the
-// kernel writes back is set again (the flags and the message's length it only writes).
-void GvspReceiver::Receive::prepare(bool bScratchOnly, unsigned nCount)
-{
-    m_assembler.planLandings(nCount, bScratchOnly);
-    const size_t nDataBytes = m_assembler.dataBytes();
-    for (unsigned n = 0; n < nCount; ++n) {
-        m_iov[n][1] = {m_assembler.landing(n), nDataBytes};
-        m_messages[n].msg_hdr.msg_namelen = sizeof m_from[n];
-        m_messages[n].msg_hdr.msg_controllen = sizeof m_control[n].aBytes;
-    }
-}
-
-// Receive thread: the camera's datagrams go to the assembler, as they landed.
+// Receive thread: the camera's datagrams and trains go to the assembler, as they landed.
 void GvspReceiver::Receive::process(unsigned nIndex, Clock::time_point now)
 {
-    const mmsghdr& message = m_messages[nIndex];
-    countDrops(message.msg_hdr);
-    const size_t nHeader = std::min<size_t>(message.msg_len, m_assembler.headerBytes());
-    if (!fromCamera(m_from[nIndex], m_headers[nIndex].data(), nHeader, now) || m_bPausedBatch)
+    countDrops(m_layout.message(nIndex));
+    size_t nHead = 0;
+    const uint8_t* pHead = m_layout.head(nIndex, nHead);
+    if (!fromCamera(m_layout.from(nIndex), pHead, nHead, now) || m_bPausedBatch)
         return;
-    GvspAssembler::Datagram datagram;
-    datagram.pHeader = m_headers[nIndex].data();
-    datagram.pData = m_assembler.landing(nIndex);
-    datagram.nLength = message.msg_len;
-    datagram.bTruncated = (message.msg_hdr.msg_flags & MSG_TRUNC) != 0;
-    m_assembler.take(datagram, static_cast<int>(nIndex), nIndex + 1, now);
+    m_layout.take(nIndex, now);
 }
 
 // Receive thread: what the kernel dropped at the full socket, apart from packets that never
@@ -524,6 +516,8 @@ std::unique_ptr<GvspReceiver> GvspReceiver::start(const Config& config, FrameHan
     pReceiver->m_nAskedSocketBuffer = config.nSocketBufferBytes;
     pReceiver->m_nGrantedSocketBuffer = grantSocketBuffer(config.fdSocket, config.nSocketBufferBytes);
     KernelDrops::ask(config.fdSocket);
+    if (config.nPacketBytes <= kLargestTrainPacketBytes)
+        askForTrains(config.fdSocket);
     pReceiver->m_nCameraPort.store(ntohs(config.camera.sin_port));
     pReceiver->m_handler = std::move(handler);
     const int fdForeign = bindBeside(config.fdSocket, local);

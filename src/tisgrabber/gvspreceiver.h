@@ -73,26 +73,31 @@ public:
     void resume(uint16_t nCameraPort = 0);
 
     // SO_RCVBUF granted, in the terms asked (the kernel reports twice its own figure); 0 when
-    // none was asked or sizing failed.
+    // none was asked or sizing failed. Threads: any.
     int grantedSocketBuffer() const { return m_nGrantedSocketBuffer; }
 
-    // Counters, readable from any thread while the receiver runs.
+    // Counters, readable from any thread while the receiver runs. Threads: any, each below.
     uint64_t framesHandedOn() const { return m_nFramesHandedOn.load(std::memory_order_relaxed); }
     uint64_t foreignPackets() const { return m_nForeignPackets.load(std::memory_order_relaxed); }
-    // Datagrams the kernel dropped because the socket's buffer was full.
+    // Datagrams the kernel dropped because the socket's buffer was full. Threads: any.
     uint64_t kernelDropped() const { return m_nKernelDropped.load(std::memory_order_relaxed); }
     uint64_t resendRequests() const { return m_nResendRequests.load(std::memory_order_relaxed); }
     uint64_t resentPackets() const { return m_assembled.nResent.load(std::memory_order_relaxed); }
-    // Resent packets that filled a hole of a frame.
-    uint64_t recoveredPackets() const { return m_assembled.nRecovered.load(std::memory_order_relaxed); }
-    // The camera's datagrams taken in, and the payload packets of the frames handed on that never came.
+    // Datagrams of the camera's taken in; packets of the frames handed on that never came;
+    // resent packets that filled a hole. Threads: any.
     uint64_t receivedPackets() const { return m_assembled.nReceived.load(std::memory_order_relaxed); }
     uint64_t missingPackets() const { return m_assembled.nMissing.load(std::memory_order_relaxed); }
-    // Late, duplicate, of the other header kind, unknown content, cut below a header.
+    uint64_t recoveredPackets() const { return m_assembled.nRecovered.load(std::memory_order_relaxed); }
+    // Late, duplicate, of the other header kind, unknown content, cut below a header. Threads: any.
     uint64_t ignoredPackets() const { return m_assembled.nIgnored.load(std::memory_order_relaxed); }
-    // Error status (bit 15), such as a camera's "packet unavailable" for a resend.
+    // Error status (bit 15), such as a camera's "packet unavailable" for a resend. Threads: any.
     uint64_t errorPackets() const { return m_assembled.nErrors.load(std::memory_order_relaxed); }
-    // The camera's source port once its first packet came, else 0.
+    // Reads that found datagrams, and the datagrams they held (a GRO train counts its segments). Threads: any.
+    uint64_t reads() const { return m_nReads.load(std::memory_order_relaxed); }
+    uint64_t segments() const { return m_nSegments.load(std::memory_order_relaxed); }
+    // Of the messages read, those that held a GRO train of more than one datagram. Threads: any.
+    uint64_t trains() const { return m_nTrains.load(std::memory_order_relaxed); }
+    // The camera's source port once its first packet came, else 0. Threads: any.
     uint16_t cameraPort() const { return m_nCameraPort.load(std::memory_order_relaxed); }
 
 private:
@@ -117,6 +122,9 @@ private:
     std::atomic<uint64_t> m_nFramesHandedOn {0};
     std::atomic<uint64_t> m_nForeignPackets {0};
     std::atomic<uint64_t> m_nKernelDropped {0};
+    std::atomic<uint64_t> m_nReads {0};
+    std::atomic<uint64_t> m_nSegments {0};
+    std::atomic<uint64_t> m_nTrains {0};
     std::atomic<uint64_t> m_nResendRequests {0};
     GvspAssembler::Counts m_assembled;
     std::atomic<uint16_t> m_nCameraPort {0};

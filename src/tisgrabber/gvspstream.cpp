@@ -73,6 +73,7 @@ ReceivedFrame receivedFrame(const GvspFrame& frame)
     ReceivedFrame received;
     received.nFrameId = frame.nBlockId;
     received.bWhole = frame.bComplete;
+    received.packetBreak = breakOf(frame);
     received.nPayloadType = claimed(frame.nPayloadType);
     received.bCarriesImage = frame.bLeader && (frame.nPayloadType == kImagePayload || frame.nPayloadType == kImageWithChunks);
     received.nWidth = claimed(frame.nWidth);
@@ -161,10 +162,11 @@ void GvspStream::stopReceiving()
     m_pReceiver->stop();
     countPackets();
     qCDebug(lcGrabber, "own receiver stopped: %llu frames handed on, %llu resend requests, %llu packets resent, %llu packets"
-                       " ignored, %llu with an error status, %llu dropped by the kernel",
+                       " ignored, %llu with an error status, %llu dropped by the kernel; %llu reads of %llu datagrams",
             static_cast<unsigned long long>(m_pReceiver->framesHandedOn()), static_cast<unsigned long long>(m_pReceiver->resendRequests()),
             static_cast<unsigned long long>(m_pReceiver->resentPackets()), static_cast<unsigned long long>(m_pReceiver->ignoredPackets()),
-            static_cast<unsigned long long>(m_pReceiver->errorPackets()), static_cast<unsigned long long>(m_pReceiver->kernelDropped()));
+            static_cast<unsigned long long>(m_pReceiver->errorPackets()), static_cast<unsigned long long>(m_pReceiver->kernelDropped()),
+            static_cast<unsigned long long>(m_pReceiver->reads()), static_cast<unsigned long long>(m_pReceiver->segments()));
 }
 
 uint64_t GvspStream::discardedPackets() const

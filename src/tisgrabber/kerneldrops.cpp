@@ -32,10 +32,8 @@ bool KernelDrops::ask(int fd)
     return false;
 }
 
-uint32_t KernelDrops::newDrops(const msghdr& message)
+uint32_t KernelDrops::toldDrops(const msghdr& message)
 {
-    if (message.msg_controllen == 0)
-        return 0;
     for (const cmsghdr* pHeader = CMSG_FIRSTHDR(&message); pHeader != nullptr;
          pHeader = CMSG_NXTHDR(const_cast<msghdr*>(&message), const_cast<cmsghdr*>(pHeader))) {
         if (pHeader->cmsg_level != SOL_SOCKET || pHeader->cmsg_type != SO_RXQ_OVFL || pHeader->cmsg_len < CMSG_LEN(sizeof(uint32_t)))

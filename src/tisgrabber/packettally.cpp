@@ -11,9 +11,9 @@ PacketTally tallyOf(const GvspReceiver& receiver)
         | TIS_PACKETS_RECOVERED | TIS_PACKETS_LATE | TIS_PACKETS_ERROR | TIS_PACKETS_FOREIGN | TIS_PACKETS_KERNEL_DROPPED;
     tally.nReceived = receiver.receivedPackets();
     tally.nMissing = receiver.missingPackets();
+    tally.nRecovered = receiver.recoveredPackets();
     tally.nResendRequests = receiver.resendRequests();
     tally.nResent = receiver.resentPackets();
-    tally.nRecovered = receiver.recoveredPackets();
     tally.nLate = receiver.ignoredPackets();
     tally.nError = receiver.errorPackets();
     tally.nKernelDropped = receiver.kernelDropped();

@@ -24,9 +24,9 @@ struct PacketTally {
 
 class GvspReceiver;
 
-// The totals of the library's own receiver: received, missing, resend requests, resent,
-// recovered, late (and otherwise unplaceable) and error packets, and the datagrams the kernel
-// dropped at its socket. Threads: any, while the receiver exists.
+// The totals of the library's own receiver: received and missing packets, resend requests,
+// resent and recovered, late (and otherwise unplaceable) and error packets, and the datagrams
+// the kernel dropped at its socket. Threads: any, while the receiver exists.
 PacketTally tallyOf(const GvspReceiver& receiver);
 // The totals Aravis keeps of one of its streams. Threads: the stream's own thread, or any once
 // it is stopped.

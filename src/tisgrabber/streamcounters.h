@@ -29,5 +29,13 @@ struct StreamCounters {
     std::atomic<uint32_t> nPacketsCounted {0};
     // Set by the first stream of an open that got less buffer than asked, so it warns once.
     std::atomic<bool> bSmallBufferReported {false};
+    std::atomic<uint32_t> nPacketBytes {0};       // the stream packet size chosen at open
+    std::atomic<uint32_t> nPacketSizeFoundBy {0}; // TIS_PACKET_SIZE_*: how it was chosen
+    std::atomic<uint32_t> nPacketDelayTicks {0};  // the packet delay the bandwidth budget last wrote
+    std::atomic<uint32_t> nInterfaceMtu {0};      // of the host's interface that reaches the camera
+    // The incomplete frames by why they broke (FrameBreak); they add up to nIncomplete.
+    std::atomic<uint64_t> nFramesMissingPackets {0}; // packets never came
+    std::atomic<uint64_t> nFramesSpoiltPackets {0};  // a packet came that does not fit the frame
+    std::atomic<uint64_t> nFramesUnlikeLeader {0};   // the data does not hold the image the leader claims
     std::atomic<uint64_t> nStrayBlocks {0}; // frames under a block id far outside the stream's window, set aside
 };

@@ -2,9 +2,12 @@
 #include "streamsettings.h"
 
 #include "deviceaddress.h"
+#include "linkcapacity.h"
 #include "logging.h"
+#include "packetsizesearch.h"
 #include "socketbuffer.h"
 #include "streamcounters.h"
+#include "tisgrabberlink.h"
 #include "tisgrabberstats.h"
 
 #include <arpa/inet.h>
@@ -16,6 +19,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -76,21 +80,46 @@ int interfaceMtu(ArvCamera* pCamera)
     return nMtu;
 }
 
-// The largest packet size the camera offers that the interface carries unfragmented (the
-// size counts the IP and UDP headers, as the MTU does); 0 when the bounds cannot be read.
-gint64 largestFittingPacket(ArvDevice* pDevice, int nMtu)
-{
-    GError* error = nullptr;
+struct PacketSizeBounds {
     gint64 nMin = 0;
     gint64 nMax = 0;
-    arv_device_get_integer_feature_bounds(pDevice, "GevSCPSPacketSize", &nMin, &nMax, &error);
+    gint64 nIncrement = 1;
+};
+
+// 0 bounds when they cannot be read.
+PacketSizeBounds packetSizeBounds(ArvDevice* pDevice)
+{
+    GError* error = nullptr;
+    PacketSizeBounds bounds;
+    arv_device_get_integer_feature_bounds(pDevice, "GevSCPSPacketSize", &bounds.nMin, &bounds.nMax, &error);
     if (failed(error, "reading the packet size bounds"))
-        return 0;
-    const gint64 nIncrement = std::max<gint64>(arv_device_get_integer_feature_increment(pDevice, "GevSCPSPacketSize", &error), 1);
+        return {};
+    bounds.nIncrement = std::max<gint64>(arv_device_get_integer_feature_increment(pDevice, "GevSCPSPacketSize", &error), 1);
     failed(error, "reading the packet size increment");
-    if (nMtu <= 0 || nMtu >= nMax)
-        return nMax;
-    return std::max(nMin, nMin + (nMtu - nMin) / nIncrement * nIncrement);
+    return bounds;
+}
+
+// The largest packet size the camera offers that the interface carries unfragmented (the
+// size counts the IP and UDP headers, as the MTU does); 0 when the bounds cannot be read.
+gint64 largestFittingPacket(const PacketSizeBounds& bounds, int nMtu)
+{
+    if (nMtu <= 0 || nMtu >= bounds.nMax)
+        return bounds.nMax;
+    return std::max(bounds.nMin, bounds.nMin + (nMtu - bounds.nMin) / bounds.nIncrement * bounds.nIncrement);
+}
+
+const char* foundByName(uint32_t nFoundBy)
+{
+    switch (nFoundBy) {
+    case TIS_PACKET_SIZE_LOOPBACK:
+        return "the largest the camera offers, on loopback";
+    case TIS_PACKET_SIZE_MTU:
+        return "from the interface's MTU";
+    case TIS_PACKET_SIZE_TEST_PACKETS:
+        return "found with test packets";
+    default:
+        return "as the camera had it";
+    }
 }
 
 // Read at each open, so a host may choose per device. An unknown value is named once an open
@@ -169,34 +198,57 @@ uint32_t StreamSettings::receivePath() const
     return bPacketSocket ? TIS_RECEIVE_PATH_PACKET : TIS_RECEIVE_PATH_UDP;
 }
 
-void StreamSettings::applyToDevice(ArvCamera* pCamera) const
+void StreamSettings::applyToDevice(ArvCamera* pCamera)
 {
     arv_camera_gv_set_stream_options(pCamera, bPacketSocket ? ARV_GV_STREAM_OPTION_NONE
                                                             : ARV_GV_STREAM_OPTION_PACKET_SOCKET_DISABLED);
-    ArvDevice* pDevice = arv_camera_get_device(pCamera);
+    // Searched once an open: a fall-back to Aravis's stream keeps what was found.
+    if (nPacketBytes == 0)
+        choosePacketSize(pCamera);
     GError* error = nullptr;
-    // Loopback carries any packet size, so there the largest the camera offers means the
-    // fewest packets per frame; elsewhere the largest the interface's MTU carries.
-    const int nMtu = bLoopback ? 0 : interfaceMtu(pCamera);
-    const gint64 nFitting = largestFittingPacket(pDevice, nMtu);
-    if (nFitting > 0) {
-        arv_camera_gv_set_packet_size(pCamera, static_cast<gint>(nFitting), &error);
+    if (nPacketBytes > 0) {
+        arv_camera_gv_set_packet_size(pCamera, static_cast<gint>(nPacketBytes), &error);
         failed(error, "setting the packet size");
-    }
-    // A camera that fires test packets lets Aravis find what the whole path carries, a switch
-    // with a smaller MTU included; it starts from the size above and only goes down. Cameras
-    // without test packets (the fake one) would be set to Aravis's 1400 bytes instead.
-    if (!bLoopback && arv_device_is_feature_available(pDevice, "GevSCPSFireTestPacket", nullptr)) {
-        const guint nNegotiated = arv_camera_gv_auto_packet_size(pCamera, &error);
-        if (!failed(error, "negotiating the packet size"))
-            qCDebug(lcGrabber, "packet size negotiated with test packets: %u", nNegotiated);
     }
     const guint nPacketSize = arv_camera_gv_get_packet_size(pCamera, &error);
     failed(error, "reading the packet size");
     if (bLoopback)
-        qCDebug(lcGrabber, "loopback device: %s, packet size %u", pathName(receiver, bPacketSocket), nPacketSize);
+        qCDebug(lcGrabber, "loopback device: %s, packet size %u, %s", pathName(receiver, bPacketSocket), nPacketSize,
+                foundByName(nPacketSizeFoundBy));
     else
-        qCDebug(lcGrabber, "network device: %s, interface MTU %d, packet size %u", pathName(receiver, bPacketSocket), nMtu, nPacketSize);
+        qCDebug(lcGrabber, "network device: %s, interface %s MTU %d, packet size %u, %s", pathName(receiver, bPacketSocket),
+                strInterface.c_str(), nInterfaceMtu, nPacketSize, foundByName(nPacketSizeFoundBy));
+}
+
+// Loopback carries any packet size, so there the largest the camera offers means the fewest
+// packets per frame; elsewhere the largest the interface's MTU carries, or, where the camera
+// fires test packets, the largest of those that reaches the host: a switch or link on the way
+// may carry less than the host's interface.
+void StreamSettings::choosePacketSize(ArvCamera* pCamera)
+{
+    strInterface = LinkCapacity::interfaceOf(pCamera);
+    nInterfaceMtu = bLoopback ? 0 : interfaceMtu(pCamera);
+    const PacketSizeBounds bounds = packetSizeBounds(arv_camera_get_device(pCamera));
+    const gint64 nFitting = largestFittingPacket(bounds, nInterfaceMtu);
+    if (nFitting <= 0)
+        return;
+    nPacketBytes = static_cast<uint32_t>(nFitting);
+    nPacketSizeFoundBy = bLoopback ? TIS_PACKET_SIZE_LOOPBACK : TIS_PACKET_SIZE_MTU;
+    if (bLoopback || nInterfaceMtu <= 0 || !PacketSizeSearch::offered(pCamera))
+        return;
+    const auto began = std::chrono::steady_clock::now();
+    const uint32_t nFound = PacketSizeSearch::find(pCamera, static_cast<uint32_t>(bounds.nMin), nPacketBytes,
+                                                   static_cast<uint32_t>(bounds.nIncrement));
+    const auto nMilliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began).count();
+    if (nFound == 0) {
+        qCDebug(lcGrabber, "no test packet reached the host in %lld ms; the packet size is taken from the MTU",
+                static_cast<long long>(nMilliseconds));
+        return;
+    }
+    qCDebug(lcGrabber, "packet size %u found with test packets in %lld ms (the MTU allows %u)", nFound,
+            static_cast<long long>(nMilliseconds), nPacketBytes);
+    nPacketBytes = nFound;
+    nPacketSizeFoundBy = TIS_PACKET_SIZE_TEST_PACKETS;
 }
 
 void StreamSettings::applyToStream(ArvStream* pStream, StreamCounters* pCounters) const
@@ -219,6 +271,9 @@ void StreamSettings::record(const SocketBufferSize& size, StreamCounters* pCount
     pCounters->nReceivePath.store(receivePath(), std::memory_order_relaxed);
     pCounters->nSocketBufferAsked.store(static_cast<uint64_t>(size.nAsked), std::memory_order_relaxed);
     pCounters->nSocketBufferGranted.store(static_cast<uint64_t>(size.nGranted), std::memory_order_relaxed);
+    pCounters->nPacketBytes.store(nPacketBytes, std::memory_order_relaxed);
+    pCounters->nPacketSizeFoundBy.store(nPacketSizeFoundBy, std::memory_order_relaxed);
+    pCounters->nInterfaceMtu.store(static_cast<uint32_t>(nInterfaceMtu), std::memory_order_relaxed);
     qCDebug(lcGrabber, "stream receives through the %s, socket buffer %d bytes granted of %d asked, packet resend %s",
             pathName(receiver, bPacketSocket), size.nGranted, size.nAsked, bResend ? "on" : "off");
     reportSmallBuffer(size, pCounters);

@@ -4,6 +4,7 @@
 #include <arv.h>
 
 #include <cstdint>
+#include <string>
 
 struct SocketBufferSize;
 struct StreamCounters;
@@ -18,8 +19,9 @@ public:
     // Aravis's packet socket only where the process may open one.
     static StreamSettings choose(ArvCamera* pCamera);
 
-    // Before any stream exists: receive path and packet size take effect at creation.
-    void applyToDevice(ArvCamera* pCamera) const;
+    // Before any stream exists: receive path and packet size take effect at creation. The
+    // packet size is chosen at the first call of an open, kept at the later ones.
+    void applyToDevice(ArvCamera* pCamera);
     // On a new stream, before acquisition starts; records the path and the socket buffer in
     // the counters, and warns once per open when the kernel granted less than asked.
     void applyToStream(ArvStream* pStream, StreamCounters* pCounters) const;
@@ -35,11 +37,22 @@ public:
 
     uint32_t receivePath() const;
 
+private:
+    void choosePacketSize(ArvCamera* pCamera);
+
+public:
+
     Receiver receiver = Receiver::Gvsp;
     bool bLoopback = false;
     bool bResend = false;
     // Of Aravis's stream.
     bool bPacketSocket = false;
+    // As chosen at open: IP and UDP headers counted; TIS_PACKET_SIZE_*.
+    uint32_t nPacketBytes = 0;
+    uint32_t nPacketSizeFoundBy = 0;
+    // The host's interface that reaches the camera, and its MTU (0 on loopback).
+    std::string strInterface;
+    int nInterfaceMtu = 0;
     // What the library's receiver asks for its UDP socket.
     static constexpr int kSocketBufferBytes = 16 * 1024 * 1024;
 };

@@ -29,6 +29,9 @@ int32_t TIS_GetPacketCounters(const char* szUniqueName, TIS_PacketCounters* pCou
         counters.nForeign = read(pOpen->nForeignPackets);
         counters.nSocketBufferAsked = read(pOpen->nSocketBufferAsked);
         counters.nSocketBufferGranted = read(pOpen->nSocketBufferGranted);
+        counters.nFramesMissingPackets = read(pOpen->nFramesMissingPackets);
+        counters.nFramesSpoiltPackets = read(pOpen->nFramesSpoiltPackets);
+        counters.nFramesUnlikeLeader = read(pOpen->nFramesUnlikeLeader);
         // The caller's struct gets no byte past the size it knows.
         const size_t nSize = std::min<size_t>(pCounters->nSize, sizeof(TIS_PacketCounters));
         counters.nSize = static_cast<uint32_t>(nSize);

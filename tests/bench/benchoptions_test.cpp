@@ -64,13 +64,20 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<SelectionCase>& selection) { return std::string(selection.param.szName); });
 
 // Catches an unknown link that would run as loopback (its cases then named after a link
-// they never ran on), and veth without its MTU no longer taken as 1500.
+// they never ran on), veth without its MTU no longer taken as 1500, and a veth link received
+// as on a NIC taken for a plain one or the other way round.
 TEST(LinkOptionTest, AcceptsLoopbackAndVethAtBothMtusOnly)
 {
     EXPECT_EQ(mtuOfLink("lo"), 0);
     EXPECT_EQ(mtuOfLink("veth"), 1500);
     EXPECT_EQ(mtuOfLink("veth1500"), 1500);
     EXPECT_EQ(mtuOfLink("veth9000"), 9000);
+    EXPECT_EQ(mtuOfLink("veth1500gro"), 1500);
+    EXPECT_EQ(mtuOfLink("veth9000gro"), 9000);
+    EXPECT_TRUE(receivesLikeANic("veth1500gro"));
+    EXPECT_TRUE(receivesLikeANic("veth9000gro"));
+    EXPECT_FALSE(receivesLikeANic("veth1500"));
+    EXPECT_FALSE(receivesLikeANic("lo"));
     Options options;
     EXPECT_TRUE(read({"--links", "lo,veth9000"}, options));
     EXPECT_EQ(options.links, (std::vector<std::string> {"lo", "veth9000"}));

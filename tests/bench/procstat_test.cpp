@@ -54,3 +54,12 @@ TEST(ProcessStatTest, ALineWithoutItsCpuFieldsIsNotRead)
 }
 
 }
+
+// Catches the run time read from the wrong field of schedstat (its wait or its slices), or a
+// line that is not one taken for time on a CPU.
+TEST(SchedstatTest, RunTimeIsTheFirstFieldInNanoseconds)
+{
+    EXPECT_EQ(runNanosecondsOfSchedstat("123456789 987654 321"), 123456789);
+    EXPECT_EQ(runNanosecondsOfSchedstat(""), 0);
+    EXPECT_EQ(runNanosecondsOfSchedstat("none"), 0);
+}

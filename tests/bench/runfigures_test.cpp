@@ -35,6 +35,7 @@ RunFigures everyFieldSet()
     figures.nAnswered = 49;
     figures.dTriggerP50Ms = 1.5;
     figures.dTriggerP99Ms = 7.75;
+    figures.dSegmentsPerRead = 21.5;
     figures.strPath = "gvsp";
     return figures;
 }
@@ -68,6 +69,7 @@ TEST(RunFiguresLineTest, ReadsBackEveryFieldItWrote)
     EXPECT_EQ(read.nAnswered, written.nAnswered);
     EXPECT_DOUBLE_EQ(read.dTriggerP50Ms, written.dTriggerP50Ms);
     EXPECT_DOUBLE_EQ(read.dTriggerP99Ms, written.dTriggerP99Ms);
+    EXPECT_DOUBLE_EQ(read.dSegmentsPerRead, written.dSegmentsPerRead);
     EXPECT_EQ(read.strPath, written.strPath);
 }
 

@@ -4,17 +4,17 @@
 #include <cstdlib>
 #include <random>
 
-FuzzSettings FuzzSettings::fromEnvironment(double dDefaultSeconds)
+FuzzSettings FuzzSettings::fromEnvironment(double dDefaultSeconds, const char* szSeedVariable, const char* szSecondsVariable)
 {
     FuzzSettings settings;
-    const char* szSeed = std::getenv("VXCAM_FUZZ_SEED");
+    const char* szSeed = std::getenv(szSeedVariable);
     if (szSeed != nullptr && *szSeed != '\0') {
         settings.nSeed = std::strtoull(szSeed, nullptr, 0);
     } else {
         std::random_device device;
         settings.nSeed = (uint64_t(device()) << 32) | device();
     }
-    const char* szSeconds = std::getenv("VXCAM_FUZZ_SECONDS");
+    const char* szSeconds = std::getenv(szSecondsVariable);
     settings.dSeconds = szSeconds != nullptr && std::atof(szSeconds) > 0.0 ? std::atof(szSeconds) : dDefaultSeconds;
     return settings;
 }

@@ -7,8 +7,10 @@ struct FuzzSettings {
     uint64_t nSeed = 0;
     double dSeconds = 0.0;
 
-    // VXCAM_FUZZ_SEED gives the seed (a fresh one otherwise); VXCAM_FUZZ_SECONDS the length,
-    // dDefaultSeconds otherwise. The seed fixes each thread's sequence of calls; which frame
-    // a call meets still depends on timing.
-    static FuzzSettings fromEnvironment(double dDefaultSeconds);
+    // The seed variable (VXCAM_FUZZ_SEED for the host fuzz) gives the seed, a fresh one
+    // otherwise; the seconds variable (VXCAM_FUZZ_SECONDS) the length, dDefaultSeconds otherwise.
+    // The seed fixes each thread's sequence of calls; which frame a call meets still depends on
+    // timing.
+    static FuzzSettings fromEnvironment(double dDefaultSeconds, const char* szSeedVariable = "VXCAM_FUZZ_SEED",
+                                        const char* szSecondsVariable = "VXCAM_FUZZ_SECONDS");
 };

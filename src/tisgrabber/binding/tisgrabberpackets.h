@@ -38,9 +38,15 @@ typedef struct TIS_PacketCounters {
     uint64_t nForeign;          // from another sender than the camera, ignored
     uint64_t nSocketBufferAsked;   // receive buffer asked for the stream socket, bytes
     uint64_t nSocketBufferGranted; // what the kernel set, bytes (0: not known)
+    // Version 2: the incomplete frames of TIS_GetStreamCounters by why they broke (each counted
+    // once, under the first cause found); every receive path keeps them.
+    uint64_t nFramesMissingPackets; // packets never came, after any resend
+    uint64_t nFramesSpoiltPackets;  // a packet came that does not fit the frame: cut short, outside the frame, unreadable
+    uint64_t nFramesUnlikeLeader;   // every packet came, but the data does not hold the image the leader claims
 } TIS_PacketCounters;
 #define TIS_PACKET_COUNTERS_SIZE_1 96
-static_assert(sizeof(TIS_PacketCounters) == TIS_PACKET_COUNTERS_SIZE_1, "the fields' sizes are part of the binary interface");
+#define TIS_PACKET_COUNTERS_SIZE_2 120
+static_assert(sizeof(TIS_PacketCounters) == TIS_PACKET_COUNTERS_SIZE_2, "the fields' sizes are part of the binary interface");
 
 // The counts of every stream since the device with this unique name was opened, in any
 // grabber of this process. 1 and the fields filled while such a device is open; 0 otherwise,

@@ -6,6 +6,7 @@
 #include "commandhelp.h"
 #include "console.h"
 #include "democommand.h"
+#include "doctorcommand.h"
 #include "exitcode.h"
 #include "featurecommands.h"
 #include "grabcommand.h"
@@ -83,6 +84,7 @@ CCommandLine::CCommandLine()
     m_commands.push_back(std::make_unique<CFeaturesCommand>());
     m_commands.push_back(std::make_unique<CGetCommand>());
     m_commands.push_back(std::make_unique<CSetCommand>());
+    m_commands.push_back(std::make_unique<CDoctorCommand>());
 }
 
 // Only the view shows windows; help needs none, and no other command needs a display. Qt

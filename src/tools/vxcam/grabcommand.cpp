@@ -173,6 +173,9 @@ QStringList CGrabCommand::packetLines(const CAcquisitionRun::Result& result) con
         return {};
     const uint64_t nBroken = m_bCounters ? m_counters.nIncomplete + m_counters.nLost : static_cast<uint64_t>(result.stats.lost());
     QStringList lines{CPacketCounters::summaryLine(m_packets)};
+    const QString broken = CPacketCounters::brokenLine(m_packets);
+    if (!broken.isEmpty())
+        lines << broken;
     const QString cause = CPacketCounters::causeLine(m_packets, nBroken, CPacketCounters::rmemMax());
     if (!cause.isEmpty())
         lines << cause;
@@ -244,6 +247,7 @@ void CGrabCommand::printDocument(const CAcquisitionRun::Result& result)
     camera.insert(QStringLiteral("elapsedSeconds"), static_cast<double>(result.nElapsedNs) / 1e9);
     camera.insert(QStringLiteral("filesWritten"), CJsonReport::strings(m_pSaver->written()));
     camera.insert(QStringLiteral("packetCounters"), m_bPackets ? QJsonValue(CPacketCounters::json(m_packets)) : QJsonValue());
+    camera.insert(QStringLiteral("framesBroken"), m_bPackets ? CPacketCounters::brokenJson(m_packets) : QJsonValue());
     camera.insert(QStringLiteral("megabytesPerSecond"), stats.megabytesPerSecond());
     camera.insert(QStringLiteral("warnings"), CJsonReport::strings(CConsole::warnings()));
     if (m_options.bReconnect)

@@ -25,6 +25,23 @@ const Count Counts[] = {
     {TIS_PACKETS_FOREIGN, &TIS_PacketCounters::nForeign, "foreign", "foreign"},
 };
 
+struct Break {
+    uint64_t TIS_PacketCounters::*pField;
+    const char* szWords;
+    const char* szKey;
+};
+
+const Break Breaks[] = {
+    {&TIS_PacketCounters::nFramesMissingPackets, "with packets missing", "missingPackets"},
+    {&TIS_PacketCounters::nFramesSpoiltPackets, "with spoilt packets", "spoiltPackets"},
+    {&TIS_PacketCounters::nFramesUnlikeLeader, "not the image their leader claims", "unlikeLeader"},
+};
+
+bool tellsBreaks(const TIS_PacketCounters& counters)
+{
+    return counters.nSize >= TIS_PACKET_COUNTERS_SIZE_2;
+}
+
 bool counts(const TIS_PacketCounters& counters, uint32_t nBit)
 {
     return (counters.nCounted & nBit) != 0;
@@ -57,6 +74,8 @@ Counters added(const Counters& before, const Counters& later)
     Counters sum = later;
     for (const Count& count : Counts)
         sum.*count.pField += before.*count.pField;
+    for (const Break& reason : Breaks)
+        sum.*reason.pField += before.*reason.pField;
     return sum;
 }
 
@@ -87,6 +106,28 @@ QString causeLine(const Counters& counters, uint64_t nBrokenFrames, uint64_t nRm
     else if (bSmallBuffer)
         cause = QStringLiteral("the kernel may have dropped packets in bursts: %1").arg(bufferAdvice(counters, nRmemMax));
     return cause.isEmpty() ? QString() : QStringLiteral("  why frames broke  ") + cause;
+}
+
+QString brokenLine(const Counters& counters)
+{
+    if (!tellsBreaks(counters))
+        return QString();
+    QStringList parts;
+    for (const Break& reason : Breaks) {
+        if (counters.*reason.pField > 0)
+            parts << QStringLiteral("%1 %2").arg(grouped(counters.*reason.pField), QLatin1String(reason.szWords));
+    }
+    return parts.isEmpty() ? QString() : QStringLiteral("  frames broken      ") + parts.join(QStringLiteral(", "));
+}
+
+QJsonValue brokenJson(const Counters& counters)
+{
+    if (!tellsBreaks(counters))
+        return QJsonValue();
+    QJsonObject object;
+    for (const Break& reason : Breaks)
+        object.insert(QLatin1String(reason.szKey), static_cast<double>(counters.*reason.pField));
+    return object;
 }
 
 QJsonObject json(const Counters& counters)

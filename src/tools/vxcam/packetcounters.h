@@ -21,8 +21,13 @@ QString summaryLine(const Counters& counters);
 // Why frames were lost or broke, with what fixes it; empty when no frame was, or when the
 // counters name no cause. nRmemMax is net.core.rmem_max (0: unknown).
 QString causeLine(const Counters& counters, uint64_t nBrokenFrames, uint64_t nRmemMax);
+// "  frames broken      ..." by why they broke; empty where none broke or the library tells
+// no reasons (a library before version 2 of the struct).
+QString brokenLine(const Counters& counters);
 // Each count, null where the receive path keeps none.
 QJsonObject json(const Counters& counters);
+// The broken frames by reason; null where the library tells no reasons.
+QJsonValue brokenJson(const Counters& counters);
 // net.core.rmem_max from /proc; 0 where it cannot be read.
 uint64_t rmemMax();
 

@@ -1,8 +1,8 @@
 // A camera that stops answering (its process stopped with SIGSTOP) under a stop and a close.
 #include "fakecameraprocess.h"
 #include "framerecorder.h"
+#include "grabberfixture.h"
 #include "latch.h"
-#include "loopbackaddress.h"
 #include "receiverchoice.h"
 #include "tisgrabber.h"
 
@@ -72,11 +72,7 @@ class FrozenCameraTest : public ::testing::TestWithParam<FrozenCase> {
 protected:
     void SetUp() override
     {
-        std::string strWhy;
-        ASSERT_TRUE(ensureLoopbackAddress(kAddress, strWhy)) << strWhy;
-        ASSERT_EQ(IC_InitLibrary(nullptr), IC_SUCCESS);
-        m_pCamera = std::make_unique<FakeCameraProcess>(kAddress, kSerial);
-        ASSERT_TRUE(m_pCamera->isReady()) << m_pCamera->why();
+        ASSERT_NO_FATAL_FAILURE(startCameraProcess(kAddress, kSerial, m_pCamera));
     }
 
     void TearDown() override

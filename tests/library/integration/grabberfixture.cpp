@@ -1,6 +1,10 @@
 // GrabberTest: a fixture with the library initialised, one fake camera and one grabber on it; and that set-up for fixtures of their own.
 #include "grabberfixture.h"
 
+#include "loopbackaddress.h"
+
+#include <string>
+
 void startCameraAndGrabber(const char* szAddress, const char* szSerial, uint32_t nWidth, uint32_t nHeight,
                            std::unique_ptr<FakeCamera>& pCamera, HGRABBER& hGrabber)
 {
@@ -11,6 +15,15 @@ void startCameraAndGrabber(const char* szAddress, const char* szSerial, uint32_t
     ASSERT_EQ(IC_InitLibrary(nullptr), IC_SUCCESS);
     hGrabber = IC_CreateGrabber();
     ASSERT_NE(hGrabber, nullptr);
+}
+
+void startCameraProcess(const char* szAddress, const char* szSerial, std::unique_ptr<FakeCameraProcess>& pCamera)
+{
+    std::string strWhy;
+    ASSERT_TRUE(ensureLoopbackAddress(szAddress, strWhy)) << strWhy;
+    ASSERT_EQ(IC_InitLibrary(nullptr), IC_SUCCESS);
+    pCamera = std::make_unique<FakeCameraProcess>(szAddress, szSerial);
+    ASSERT_TRUE(pCamera->isReady()) << pCamera->why();
 }
 
 void GrabberTest::SetUp()

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "fakecamera.h"
+#include "fakecameraprocess.h"
 #include "framerecorder.h"
 #include "tisgrabber.h"
 
@@ -14,6 +15,11 @@
 // initialises the library and makes a grabber; a fatal failure where any of it fails.
 void startCameraAndGrabber(const char* szAddress, const char* szSerial, uint32_t nWidth, uint32_t nHeight,
                            std::unique_ptr<FakeCamera>& pCamera, HGRABBER& hGrabber);
+
+// For a fixture on a camera in a process of its own, which the test may kill or freeze: gives
+// the loopback the address, initialises the library and starts the camera; a fatal failure
+// where any of it fails.
+void startCameraProcess(const char* szAddress, const char* szSerial, std::unique_ptr<FakeCameraProcess>& pCamera);
 
 // Every test of a binary runs in a process of its own, and tests that share an address are
 // locked against each other in ctest; the fixture's camera is the first of the addresses.

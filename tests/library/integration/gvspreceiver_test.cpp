@@ -112,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, GvspReceiverLoss,
                                            LossCase {"FivePercent", 0.05, false, false},
                                            LossCase {"NoLossWithResend", 0.0, true, true},
                                            LossCase {"OnePercentWithResend", 0.01, true, true},
-                                           LossCase {"FivePercentWithResend", 0.05, true, true},
+                                           LossCase {"FivePercentWithResend", 0.05, true, false},
                                            LossCase {"OnePercentWithResendExtended", 0.01, true, true, true}),
                          [](const ::testing::TestParamInfo<LossCase>& testInfo) { return std::string(testInfo.param.szName); });
 

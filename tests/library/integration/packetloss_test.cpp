@@ -5,6 +5,7 @@
 #include "receiverchoice.h"
 #include "streamwait.h"
 #include "tisgrabber.h"
+#include "tisgrabberpackets.h"
 #include "tisgrabberstats.h"
 
 #include <gtest/gtest.h>
@@ -119,6 +120,23 @@ TEST_P(PacketLossTest, EveryDeliveredFrameIsWholeAndNumberedInTheCamerasOrder)
         ASSERT_EQ(frames[i].nNumber, frames[i].nSerial) << "delivered frame " << i;
     }
     EXPECT_EQ(frames.size(), m_counters.nCompleted);
+}
+
+// Catches broken frames left out of their reasons or counted under two, and a receive path
+// that keeps no count of the packets it took in or of those that never came.
+TEST_P(PacketLossTest, BrokenFramesCountUnderWhyTheyBrokeBesideTheMissingPackets)
+{
+    ASSERT_NO_FATAL_FAILURE(streamWithLoss());
+    TIS_PacketCounters packets {};
+    packets.nSize = sizeof(packets);
+    ASSERT_EQ(TIS_GetPacketCounters(m_pCamera->name().c_str(), &packets), 1);
+    ASSERT_GT(m_counters.nIncomplete, 0u);
+    EXPECT_EQ(packets.nFramesMissingPackets + packets.nFramesSpoiltPackets + packets.nFramesUnlikeLeader, m_counters.nIncomplete);
+    EXPECT_GT(packets.nFramesMissingPackets, 0u);
+    const uint32_t nKept = TIS_PACKETS_RECEIVED | TIS_PACKETS_MISSING;
+    EXPECT_EQ(packets.nCounted & nKept, nKept);
+    EXPECT_GT(packets.nReceived, 0u);
+    EXPECT_GT(packets.nMissing, 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Loss, PacketLossTest, ::testing::ValuesIn(kLossCases),

@@ -1,16 +1,18 @@
-// AssemblyFeed: a GvspAssembler fed datagrams as the socket reader lands them, on a clock of the test's own.
+// AssemblyFeed: a GvspAssembler fed datagrams and GRO trains through the reader's layout, as the kernel lands them, on a clock of the test's own.
 #pragma once
 
 #include "gvspassembler.h"
+#include "gvspreadlayout.h"
 #include "gvspsender.h"
 
 #include <cstdint>
 #include <vector>
 
-// Stands in for the reader and the kernel: each read plans the landings of as many datagrams
-// as it takes, writes each datagram's header and data where the kernel would (the data into its
-// planned landing, cut at the landing's room), and then hands them to the assembler in order.
-// The frames handed on are recorded, their data checked against the sender's pattern.
+// Stands in for the socket and the reader: each read lays out its messages with the reader's
+// GvspReadLayout, writes each message's bytes across its iovecs as the kernel does (a datagram,
+// or a train of datagrams one after another with its segment size in a UDP_GRO control
+// message), and hands the messages to the assembler through the layout, in order. The frames
+// handed on are recorded, their data checked against the sender's pattern.
 class AssemblyFeed : private GvspAssembler::Output {
 public:
     using Datagram = GvspSender::Datagram;
@@ -22,10 +24,15 @@ public:
 
     explicit AssemblyFeed(const GvspSender::Stream& stream, bool bResend = false, uint32_t nBuffers = 4);
 
-    // One read of up to GvspAssembler::kMaxLandings datagrams, then the service of the frames.
-    void read(const std::vector<Datagram>& datagrams);
-    // All of them, nPerRead to a read.
-    void feed(const std::vector<Datagram>& datagrams, size_t nPerRead);
+    // One read of up to GvspReadLayout::kMessages messages, each a datagram or a train of them,
+    // then the service of the frames.
+    void read(const std::vector<std::vector<Datagram>>& messages);
+    // All of them, each its own message, nPerRead messages to a read; with nPerTrain above 1,
+    // as GRO coalesces them: up to nPerTrain datagrams of one size to a message, a shorter one
+    // closing it.
+    void feed(const std::vector<Datagram>& datagrams, size_t nPerRead, size_t nPerTrain = 1);
+    // The trains GRO would make of the datagrams.
+    static std::vector<std::vector<Datagram>> trains(const std::vector<Datagram>& datagrams, size_t nPerTrain);
     // Time passes with nothing read: frames time out, lost packets are asked for.
     void wait(uint32_t nMilliseconds);
 
@@ -39,6 +46,7 @@ public:
     };
     const std::vector<Request>& requests() const { return m_requests; }
     uint32_t dataBytes() const { return m_assembler.dataBytes(); }
+    const GvspReadLayout& layout() const { return m_layout; }
 
 private:
     void handOn(const GvspFrame& frame) override;
@@ -46,6 +54,7 @@ private:
 
     GvspAssembler::Counts m_counts;
     GvspAssembler m_assembler;
+    GvspReadLayout m_layout;
     GvspAssembler::Clock::time_point m_now;
     std::vector<Seen> m_seen;
     std::vector<Request> m_requests;

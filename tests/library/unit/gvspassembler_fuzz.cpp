@@ -1,4 +1,4 @@
-// Random streams of spoilt, reordered, repeated and lost GVSP datagrams fed to GvspAssembler, under a time bound and a printed seed.
+// Random streams of spoilt, reordered, repeated and lost GVSP datagrams, alone or in GRO trains, fed to GvspAssembler, under a time bound and a printed seed.
 #include "assemblyfeed.h"
 #include "fuzzsettings.h"
 
@@ -73,13 +73,15 @@ public:
         return all;
     }
 
-    // Reads of random sizes, now and then a pause.
+    // Reads of random sizes, of datagrams or of GRO trains of random length, now and then a pause.
     void feed(AssemblyFeed& feed, const std::vector<Datagram>& datagrams)
     {
+        const size_t nPerTrain = chance(0.4) ? 1 : pick(2, 64);
+        const std::vector<std::vector<Datagram>> messages = AssemblyFeed::trains(datagrams, nPerTrain);
         size_t nFirst = 0;
-        while (nFirst < datagrams.size()) {
-            const size_t nEnd = std::min(datagrams.size(), nFirst + pick(1, GvspAssembler::kMaxLandings));
-            feed.read({datagrams.begin() + static_cast<std::ptrdiff_t>(nFirst), datagrams.begin() + static_cast<std::ptrdiff_t>(nEnd)});
+        while (nFirst < messages.size()) {
+            const size_t nEnd = std::min(messages.size(), nFirst + pick(1, GvspReadLayout::kMessages));
+            feed.read({messages.begin() + static_cast<std::ptrdiff_t>(nFirst), messages.begin() + static_cast<std::ptrdiff_t>(nEnd)});
             nFirst = nEnd;
             if (chance(0.05))
                 feed.wait(pick(1, 40));

@@ -141,14 +141,34 @@ const OrderCase kOrderCases[] = {
     {"ExtendedWrap", true, kNearTop, tailAfterNextFrame},
 };
 
-// Datagrams a read takes: one at a time, a small batch, a full one.
-const size_t kPerRead[] = {1, 7, 64};
+// How the datagrams come to the reader: messages a read takes, datagrams a GRO train coalesces.
+struct Reading {
+    const char* szName;
+    size_t nPerRead;
+    size_t nPerTrain;
+};
 
-class GvspAssemblerOrder : public ::testing::TestWithParam<std::tuple<OrderCase, size_t>> {};
+void PrintTo(const Reading& reading, std::ostream* pStream)
+{
+    *pStream << reading.szName;
+}
+
+const Reading kReadings[] = {
+    {"OneAtATime", 1, 1}, {"SevenPerRead", 7, 1}, {"FullReads", 64, 1},
+    {"TrainsOf8", 3, 8}, {"TrainsOf44", 1, 44}, {"FullReadsOfTrainsOf64", 64, 64},
+};
+
+std::string caseName(const char* szCase, const Reading& reading)
+{
+    return std::string(szCase) + "_" + reading.szName;
+}
+
+class GvspAssemblerOrder : public ::testing::TestWithParam<std::tuple<OrderCase, Reading>> {};
 
 // Catches a packet moved to the wrong place or over another one of its read (a planned landing
 // taken by a copy before its own datagram was taken), a duplicate counted twice, block ids that
-// stop at a wrap, and frames handed on out of order, at every read size.
+// stop at a wrap, and frames handed on out of order, at every read size, alone or in trains
+// (reordered within a train, running across a frame's end, longer than the pairs laid out).
 TEST_P(GvspAssemblerOrder, EveryFrameArrivesWholeInBlockOrder)
 {
     const OrderCase& orderCase = std::get<0>(GetParam());
@@ -156,7 +176,8 @@ TEST_P(GvspAssemblerOrder, EveryFrameArrivesWholeInBlockOrder)
     stream.bExtendedIds = orderCase.bExtendedIds;
     AssemblyFeed feed(stream);
     const Frames frames = framesFrom(stream, orderCase.nFirstBlockId, 6);
-    feed.feed(orderCase.arrange(frames), std::get<1>(GetParam()));
+    const Reading& reading = std::get<1>(GetParam());
+    feed.feed(orderCase.arrange(frames), reading.nPerRead, reading.nPerTrain);
     feed.wait(200);
     ASSERT_EQ(feed.seen().size(), frames.size());
     uint64_t nBlockId = orderCase.nFirstBlockId;
@@ -167,10 +188,9 @@ TEST_P(GvspAssemblerOrder, EveryFrameArrivesWholeInBlockOrder)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, GvspAssemblerOrder, ::testing::Combine(::testing::ValuesIn(kOrderCases), ::testing::ValuesIn(kPerRead)),
-                         [](const ::testing::TestParamInfo<std::tuple<OrderCase, size_t>>& testInfo) {
-                             return std::string(std::get<0>(testInfo.param).szName) + "_" + std::to_string(std::get<1>(testInfo.param))
-                                 + "PerRead";
+INSTANTIATE_TEST_SUITE_P(Cases, GvspAssemblerOrder, ::testing::Combine(::testing::ValuesIn(kOrderCases), ::testing::ValuesIn(kReadings)),
+                         [](const ::testing::TestParamInfo<std::tuple<OrderCase, Reading>>& testInfo) {
+                             return caseName(std::get<0>(testInfo.param).szName, std::get<1>(testInfo.param));
                          });
 
 // How a case spoils the middle frame's packets (leader 0, payload 1..N, trailer N + 1).
@@ -231,7 +251,7 @@ const SpoiltCase kSpoiltCases[] = {
      false, true},
 };
 
-class GvspAssemblerSpoilt : public ::testing::TestWithParam<std::tuple<SpoiltCase, size_t>> {};
+class GvspAssemblerSpoilt : public ::testing::TestWithParam<std::tuple<SpoiltCase, Reading>> {};
 
 // Catches a packet longer than its room or past the payload written anyway (AddressSanitizer
 // sees a write outside a buffer), a spoilt frame called complete (above all one whose bytes all
@@ -244,7 +264,8 @@ TEST_P(GvspAssemblerSpoilt, OnlyTheSpoiltFrameIsIncomplete)
     AssemblyFeed feed(stream);
     Frames frames = framesFrom(stream, 1, 3);
     spoiltCase.spoil(frames[1], stream);
-    feed.feed(flat(frames), std::get<1>(GetParam()));
+    const Reading& reading = std::get<1>(GetParam());
+    feed.feed(flat(frames), reading.nPerRead, reading.nPerTrain);
     feed.wait(200);
     ASSERT_EQ(feed.seen().size(), 3u);
     expectWhole(feed.seen()[0], stream);
@@ -261,16 +282,50 @@ TEST_P(GvspAssemblerSpoilt, OnlyTheSpoiltFrameIsIncomplete)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, GvspAssemblerSpoilt,
-                         ::testing::Combine(::testing::ValuesIn(kSpoiltCases), ::testing::Values(size_t {1}, size_t {64})),
-                         [](const ::testing::TestParamInfo<std::tuple<SpoiltCase, size_t>>& testInfo) {
-                             return std::string(std::get<0>(testInfo.param).szName) + "_" + std::to_string(std::get<1>(testInfo.param))
-                                 + "PerRead";
+                         ::testing::Combine(::testing::ValuesIn(kSpoiltCases),
+                                            ::testing::Values(kReadings[0], kReadings[2], kReadings[4], kReadings[5])),
+                         [](const ::testing::TestParamInfo<std::tuple<SpoiltCase, Reading>>& testInfo) {
+                             return caseName(std::get<0>(testInfo.param).szName, std::get<1>(testInfo.param));
                          });
 
 class GvspAssemblerTest : public ::testing::Test {
 protected:
     GvspSender::Stream m_stream;
 };
+
+// Catches trains laid out by a segment size that is not theirs: a camera whose packets are
+// smaller than the size negotiated sends trains that fit no pair, which are read back in order
+// and placed by their own headers; their frames are incomplete (a packet short of the size)
+// but hold only their own bytes, each where it belongs.
+TEST_F(GvspAssemblerTest, TrainsOfAnotherSegmentSizeArePlacedByTheirHeaders)
+{
+    AssemblyFeed feed(m_stream);
+    GvspSender::Stream smaller = m_stream;
+    smaller.nPacketBytes = 1000;
+    const Frames frames = framesFrom(smaller, 1, 3);
+    feed.feed(flat(frames), 2, 44);
+    feed.wait(200);
+    ASSERT_EQ(feed.seen().size(), 3u);
+    for (const AssemblyFeed::Seen& seen : feed.seen()) {
+        EXPECT_FALSE(seen.frame.bComplete);
+        EXPECT_TRUE(seen.bDataRight);
+        EXPECT_EQ(seen.frame.nBytes, GvspSender::dataBytesPerPacket(smaller)) << "a packet short of the size ends the contiguous data";
+        EXPECT_EQ(seen.frame.nMissingPackets, 0u);
+    }
+}
+
+// Catches a train's segments miscounted: a read counts each datagram of a train.
+TEST_F(GvspAssemblerTest, AReadCountsEachSegmentOfItsTrains)
+{
+    AssemblyFeed feed(m_stream);
+    const std::vector<Datagram> packets = GvspSender::framePackets(m_stream, 1);
+    const size_t nMessages = AssemblyFeed::trains(packets, 44).size();
+    feed.feed(packets, 64, 44);
+    EXPECT_EQ(feed.layout().reads(), (nMessages + 63) / 64);
+    EXPECT_EQ(feed.layout().segments(), packets.size());
+    ASSERT_EQ(feed.seen().size(), 1u);
+    expectWhole(feed.seen()[0], m_stream);
+}
 
 // Catches a frame whose packets never all come held forever, or handed on before its timeout
 // while nothing newer came.
@@ -326,8 +381,8 @@ TEST_F(GvspAssemblerTest, AFrameAfterAFarBlockIdIsNotGivenUpHalfCome)
     const std::vector<Datagram> next = GvspSender::framePackets(stream, 3);
     const auto half = next.begin() + static_cast<std::ptrdiff_t>(next.size() / 2);
     read.insert(read.end(), next.begin(), half);
-    feed.read(read);
-    feed.read({half, next.end()});
+    feed.read(AssemblyFeed::trains(read, 1));
+    feed.read(AssemblyFeed::trains({half, next.end()}, 1));
     feed.wait(200);
     ASSERT_EQ(feed.seen().size(), 4u);
     EXPECT_EQ(feed.seen()[2].frame.nBlockId, 3u);

@@ -21,7 +21,7 @@ constexpr int kReadyTimeoutMs = 20000;
 }
 
 FakeCameraProcess::FakeCameraProcess(const std::string& strAddress, const std::string& strSerial, Pace pace,
-                                     const std::string& strNetworkNamespace, Stream stream)
+                                     const std::string& strNetworkNamespace, Stream stream, const std::vector<std::string>& options)
     : m_strSerial(strSerial)
 {
     int aPipe[2];
@@ -41,6 +41,7 @@ FakeCameraProcess::FakeCameraProcess(const std::string& strAddress, const std::s
         command.emplace_back("realtime");
     if (stream == Stream::Own)
         command.emplace_back("own-stream");
+    command.insert(command.end(), options.begin(), options.end());
     std::vector<char*> args;
     for (std::string& strArg : command)
         args.push_back(strArg.data());

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include <sys/types.h>
 
@@ -11,9 +12,11 @@ public:
     // Who sends the free-running stream: Aravis's fake camera, or FakeCameraStream (cheaper).
     enum class Stream { Aravis, Own };
 
-    // With a network namespace (a /proc/PID/ns/net path) the helper runs inside it.
+    // With a network namespace (a /proc/PID/ns/net path) the helper runs inside it. Options
+    // are vxfakecam's further words ("test-packets", "link-mbps=N").
     FakeCameraProcess(const std::string& strAddress, const std::string& strSerial, Pace pace = Pace::Normal,
-                      const std::string& strNetworkNamespace = {}, Stream stream = Stream::Aravis);
+                      const std::string& strNetworkNamespace = {}, Stream stream = Stream::Aravis,
+                      const std::vector<std::string>& options = {});
     ~FakeCameraProcess();
     FakeCameraProcess(const FakeCameraProcess&) = delete;
     FakeCameraProcess& operator=(const FakeCameraProcess&) = delete;

@@ -4,6 +4,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,8 +16,18 @@
 
 namespace {
 
-// The stream channel's packet size register; its low 16 bits are the size, IP and UDP headers included.
+// The stream channel's packet size register; its low 16 bits are the size, IP and UDP headers
+// included, its top bits ask for a test packet and for the do-not-fragment flag.
 constexpr guint32 kPacketSizeRegister = 0x0d04;
+constexpr guint32 kFireTestPacket = 0x80000000u;
+constexpr guint32 kDoNotFragment = 0x40000000u;
+// The gap between packets, in the camera's ticks: nanoseconds on the fake camera.
+constexpr guint32 kPacketDelayRegister = 0x0d08;
+// Preamble, Ethernet header, frame check and inter-frame gap of each packet on a wire.
+constexpr uint64_t kEthernetWireBytes = 38;
+// Packets sent at once by a paced stream that fell behind its schedule; further behind, the
+// schedule starts again from now, as a camera's port never sends faster than its line.
+constexpr size_t kPacedCatchUp = 4;
 constexpr size_t kIpUdpBytes = 28;
 constexpr size_t kHeaderBytes = 8;
 constexpr size_t kLeaderDataBytes = 36;
@@ -173,12 +184,8 @@ public:
 
     void send(int nSocket, uint16_t nBlockId, uint64_t nTimestampNs)
     {
+        prepare(nBlockId, nTimestampNs);
         const size_t nPackets = m_messages.size();
-        for (size_t k = 0; k < nPackets; ++k)
-            putHeader(&m_headers[k * kHeaderBytes], nBlockId, k == 0 ? kLeader : k == nPackets - 1 ? kTrailer : kData,
-                      static_cast<uint32_t>(k));
-        put32(m_leaderData + 4, static_cast<uint32_t>(nTimestampNs >> 32));
-        put32(m_leaderData + 8, static_cast<uint32_t>(nTimestampNs));
         // A packet the kernel refuses (a full queue) is lost, as on a wire.
         for (size_t nSent = 0; nSent < nPackets;) {
             const int n = sendmmsg(nSocket, &m_messages[nSent], static_cast<unsigned>(std::min(kBatch, nPackets - nSent)), 0);
@@ -186,7 +193,48 @@ public:
         }
     }
 
+    // Each packet no sooner than the previous one's time on a wire of the line rate (none for 0)
+    // plus the packet delay, read before each batch: a new delay takes effect within the frame.
+    void sendPaced(int nSocket, uint16_t nBlockId, uint64_t nTimestampNs, uint64_t nLinkBitsPerSecond, ArvFakeCamera* pCamera)
+    {
+        prepare(nBlockId, nTimestampNs);
+        const size_t nPackets = m_messages.size();
+        uint64_t nDue = nowNs();
+        for (size_t nSent = 0; nSent < nPackets;) {
+            sleepUntilNs(nDue);
+            const uint64_t nDelayNs = registerOf(pCamera, kPacketDelayRegister);
+            const uint64_t nNow = nowNs();
+            size_t nBatch = 0;
+            while (nSent + nBatch < nPackets && nBatch < kPacedCatchUp && nDue <= nNow) {
+                nDue += gapNs(m_messages[nSent + nBatch], nLinkBitsPerSecond, nDelayNs);
+                ++nBatch;
+            }
+            if (nDue + kPacedCatchUp * gapNs(m_messages[nSent], nLinkBitsPerSecond, nDelayNs) < nNow)
+                nDue = nNow;
+            const int n = sendmmsg(nSocket, &m_messages[nSent], static_cast<unsigned>(nBatch), 0);
+            nSent += n > 0 ? static_cast<size_t>(n) : 1;
+        }
+    }
+
 private:
+    void prepare(uint16_t nBlockId, uint64_t nTimestampNs)
+    {
+        const size_t nPackets = m_messages.size();
+        for (size_t k = 0; k < nPackets; ++k)
+            putHeader(&m_headers[k * kHeaderBytes], nBlockId, k == 0 ? kLeader : k == nPackets - 1 ? kTrailer : kData,
+                      static_cast<uint32_t>(k));
+        put32(m_leaderData + 4, static_cast<uint32_t>(nTimestampNs >> 32));
+        put32(m_leaderData + 8, static_cast<uint32_t>(nTimestampNs));
+    }
+
+    static uint64_t gapNs(const mmsghdr& message, uint64_t nLinkBitsPerSecond, uint64_t nDelayNs)
+    {
+        if (nLinkBitsPerSecond == 0)
+            return nDelayNs;
+        const uint64_t nBytes = kIpUdpBytes + message.msg_hdr.msg_iov[0].iov_len + message.msg_hdr.msg_iov[1].iov_len + kEthernetWireBytes;
+        return nBytes * 8 * 1000000000ULL / nLinkBitsPerSecond + nDelayNs;
+    }
+
     std::vector<uint8_t> m_frame;
     std::vector<uint8_t> m_headers;
     std::vector<iovec> m_iovecs;
@@ -197,23 +245,35 @@ private:
 
 }
 
-FakeCameraStream::FakeCameraStream(ArvGvFakeCamera* pCamera, const std::string& strAddress)
+FakeCameraStream::FakeCameraStream(ArvGvFakeCamera* pCamera, const std::string& strAddress, uint64_t nLinkBitsPerSecond)
     : m_pCamera(arv_gv_fake_camera_get_fake_camera(pCamera))
+    , m_nLinkBitsPerSecond(nLinkBitsPerSecond)
 {
     m_nSocket = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    m_nTestSocket = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     sockaddr_in from {};
     from.sin_family = AF_INET;
-    if (m_nSocket < 0 || inet_pton(AF_INET, strAddress.c_str(), &from.sin_addr) != 1
-        || bind(m_nSocket, reinterpret_cast<const sockaddr*>(&from), sizeof from) != 0) {
+    if (m_nSocket < 0 || m_nTestSocket < 0 || inet_pton(AF_INET, strAddress.c_str(), &from.sin_addr) != 1
+        || bind(m_nSocket, reinterpret_cast<const sockaddr*>(&from), sizeof from) != 0
+        || bind(m_nTestSocket, reinterpret_cast<const sockaddr*>(&from), sizeof from) != 0) {
         m_strWhy = "no stream socket on " + strAddress + ": " + std::strerror(errno);
-        if (m_nSocket >= 0)
-            ::close(m_nSocket);
-        m_nSocket = -1;
+        for (int* pSocket : {&m_nSocket, &m_nTestSocket}) {
+            if (*pSocket >= 0)
+                ::close(*pSocket);
+            *pSocket = -1;
+        }
         return;
     }
     g_object_set(pCamera, "gvsp-lost-ratio", 1.0, nullptr);
     arv_fake_camera_set_fill_pattern(m_pCamera, &drawNothing, nullptr);
+    // A camera's send never waits for the host to read: the datagrams a host's socket holds stay
+    // charged to the sending socket on veth, and with its default buffer a sender flat out waited
+    // for the host's reads (a receiver that reads in naps got half the frames of one that does not).
+    const int nSendBuffer = 16 << 20;
+    setsockopt(m_nSocket, SOL_SOCKET, SO_SNDBUFFORCE, &nSendBuffer, sizeof nSendBuffer);
     m_thread = std::thread([this] { run(); });
+    // Named, so a bench can put the sending thread alone on a CPU of its own.
+    pthread_setname_np(m_thread.native_handle(), kThreadName);
 }
 
 FakeCameraStream::~FakeCameraStream()
@@ -223,6 +283,8 @@ FakeCameraStream::~FakeCameraStream()
         m_thread.join();
     if (m_nSocket >= 0)
         ::close(m_nSocket);
+    if (m_nTestSocket >= 0)
+        ::close(m_nTestSocket);
 }
 
 // Frames go out at the period's multiples of the monotonic clock, as Aravis's camera sends
@@ -233,24 +295,64 @@ void FakeCameraStream::run()
     guint32 nPeriodUs = 0;
     StreamShape current;
     std::unique_ptr<FramePackets> pPackets;
+    // The frame time of the last frame sent, counted in periods; 0 after a pause.
+    uint64_t nLastSlot = 0;
     while (!m_bStop.load(std::memory_order_relaxed)) {
-        nPeriodUs = takeHostPeriod(m_pCamera, nPeriodUs);
+        answerTestPacket();
+        // A camera on a link of known speed streams at a few frames a second and leaves the
+        // host's period in its register, where the host reads its frame rate.
+        nPeriodUs = m_nLinkBitsPerSecond > 0 ? registerOf(m_pCamera, ARV_FAKE_CAMERA_REGISTER_ACQUISITION_FRAME_PERIOD_US)
+                                             : takeHostPeriod(m_pCamera, nPeriodUs);
         StreamShape shape;
         if (!readShape(m_pCamera, nPeriodUs, shape)) {
+            nLastSlot = 0;
             sleepUntilNs(nowNs() + kIdlePollNs);
             continue;
         }
         if (pPackets == nullptr || !(shape == current)) {
             pPackets = std::make_unique<FramePackets>(shape);
             current = shape;
+            nLastSlot = 0;
             connect(m_nSocket, reinterpret_cast<const sockaddr*>(&shape.destination), sizeof shape.destination);
         }
-        const uint64_t nNow = nowNs();
-        sleepUntilNs(nNow - nNow % shape.nPeriodNs + shape.nPeriodNs);
+        const uint64_t nSlot = nowNs() / shape.nPeriodNs + 1;
+        sleepUntilNs(nSlot * shape.nPeriodNs);
         // Acquisition may have stopped during the wait.
         if (arv_fake_camera_get_acquisition_status(m_pCamera) == 0)
             continue;
-        nBlockId = static_cast<uint16_t>(nBlockId == 0xFFFF ? 1 : nBlockId + 1);
-        pPackets->send(m_nSocket, nBlockId, nowNs());
+        const uint64_t nDelayNs = registerOf(m_pCamera, kPacketDelayRegister);
+        const bool bPaced = m_nLinkBitsPerSecond > 0 || nDelayNs > 0;
+        // A paced camera takes a frame at every period and drops those it cannot send.
+        const uint64_t nTaken = bPaced && nLastSlot != 0 && nSlot > nLastSlot ? nSlot - nLastSlot : 1;
+        for (uint64_t i = 0; i < nTaken; ++i)
+            nBlockId = static_cast<uint16_t>(nBlockId == 0xFFFF ? 1 : nBlockId + 1);
+        nLastSlot = nSlot;
+        if (bPaced)
+            pPackets->sendPaced(m_nSocket, nBlockId, nowNs(), m_nLinkBitsPerSecond, m_pCamera);
+        else
+            pPackets->send(m_nSocket, nBlockId, nowNs());
     }
+}
+
+// A test packet is a datagram of the packet size (IP and UDP headers counted) to the stream
+// channel's destination; the host tells from what arrives how large a packet passes.
+void FakeCameraStream::answerTestPacket()
+{
+    const guint32 nRegister = registerOf(m_pCamera, kPacketSizeRegister);
+    if ((nRegister & kFireTestPacket) == 0)
+        return;
+    arv_fake_camera_write_register(m_pCamera, kPacketSizeRegister, nRegister & ~kFireTestPacket);
+    GSocketAddress* pAddress = arv_fake_camera_get_stream_address(m_pCamera);
+    sockaddr_in destination {};
+    const bool bNative = pAddress != nullptr && g_socket_address_to_native(pAddress, &destination, sizeof destination, nullptr);
+    if (pAddress != nullptr)
+        g_object_unref(pAddress);
+    const size_t nSize = nRegister & 0xFFFF;
+    if (!bNative || destination.sin_port == 0 || nSize <= kIpUdpBytes)
+        return;
+    const int nDiscovery = (nRegister & kDoNotFragment) != 0 ? IP_PMTUDISC_DO : IP_PMTUDISC_DONT;
+    setsockopt(m_nTestSocket, IPPROTO_IP, IP_MTU_DISCOVER, &nDiscovery, sizeof nDiscovery);
+    const std::vector<uint8_t> data(nSize - kIpUdpBytes, 0);
+    // Refused (EMSGSIZE) where the camera's own link cannot carry it unfragmented.
+    sendto(m_nTestSocket, data.data(), data.size(), 0, reinterpret_cast<const sockaddr*>(&destination), sizeof destination);
 }

@@ -1,18 +1,9 @@
 // VethLink: a second network namespace for simulated cameras, joined to the process's own by a veth pair.
 #include "vethlink.h"
 
-#include <sched.h>
-#include <sys/prctl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
-
-extern char** environ;
 
 namespace {
 
@@ -33,13 +24,15 @@ bool writeFile(const std::string& strPath, const char* szText)
 
 }
 
-VethLink::VethLink(int nMtu, Return path)
+VethLink::VethLink(int nMtu, Return path, int nQueues)
     : m_nMtu(nMtu)
 {
     const std::string strMtu = std::to_string(nMtu);
+    const std::string strQueues = std::to_string(nQueues);
     m_bUp = holdNamespace()
-        && run({"ip", "link", "add", kHostInterface, "mtu", strMtu, "type", "veth", "peer", "name", kCameraInterface,
-                "mtu", strMtu, "netns", std::to_string(m_holder)})
+        && run({"ip", "link", "add", kHostInterface, "mtu", strMtu, "numtxqueues", strQueues, "numrxqueues", strQueues, "type", "veth",
+                "peer", "name", kCameraInterface, "mtu", strMtu, "numtxqueues", strQueues, "numrxqueues", strQueues, "netns",
+                std::to_string(m_camera.holder())})
         && run({"ip", "addr", "add", std::string(kHostAddress) + kPrefix, "dev", kHostInterface})
         && run({"ip", "link", "set", kHostInterface, "up"})
         && runInCamera({"ip", "addr", "add", std::string(kCameraAddress) + kPrefix, "dev", kCameraInterface})
@@ -55,7 +48,7 @@ bool VethLink::addReturnLink()
     const std::string strMtu = std::to_string(m_nMtu);
     m_bReturnLink = true;
     const bool bLinked = run({"ip", "link", "add", kHostReturnInterface, "mtu", strMtu, "type", "veth", "peer", "name",
-                              kCameraReturnInterface, "mtu", strMtu, "netns", std::to_string(m_holder)})
+                              kCameraReturnInterface, "mtu", strMtu, "netns", std::to_string(m_camera.holder())})
         && run({"ip", "link", "set", kHostReturnInterface, "up"})
         && runInCamera({"ip", "link", "set", kCameraReturnInterface, "up"})
         && runInCamera({"ip", "route", "add", std::string(kHostAddress) + "/32", "dev", kCameraReturnInterface});
@@ -76,10 +69,23 @@ VethLink::~VethLink()
     run({"ip", "link", "del", kHostInterface});
     if (m_bReturnLink)
         run({"ip", "link", "del", kHostReturnInterface});
-    if (m_holder > 0) {
-        ::kill(m_holder, SIGKILL);
-        waitpid(m_holder, nullptr, 0);
-    }
+}
+
+bool VethLink::holdNamespace()
+{
+    if (!m_camera.isHeld())
+        m_strWhy = "the camera's network namespace could not be made";
+    return m_camera.isHeld();
+}
+
+// sysfs shows the network namespace it was mounted in, so the NAPI settings are written through
+// a mount of its own in a mount namespace of its own, which goes with the shell.
+bool VethLink::receiveLikeANic()
+{
+    const std::string strNapi = std::string("mount -t sysfs sysfs /sys && echo 200000 > /sys/class/net/") + kHostInterface
+        + "/gro_flush_timeout && echo 2 > /sys/class/net/" + kHostInterface + "/napi_defer_hard_irqs";
+    return run({"ethtool", "-K", kHostInterface, "gro", "on"}) && runInCamera({"ethtool", "-K", kCameraInterface, "tso", "off"})
+        && run({"unshare", "--mount", "sh", "-c", strNapi});
 }
 
 std::string VethLink::addCameraAddress(int nIndex)
@@ -95,57 +101,15 @@ std::string VethLink::addCameraAddress(int nIndex)
 
 std::string VethLink::cameraNamespace() const
 {
-    return "/proc/" + std::to_string(m_holder) + "/ns/net";
-}
-
-// A child that only unshares and waits: between fork and its end it makes system calls alone,
-// as a child of a threaded process must.
-bool VethLink::holdNamespace()
-{
-    int aPipe[2];
-    if (pipe(aPipe) != 0) {
-        m_strWhy = std::string("pipe: ") + std::strerror(errno);
-        return false;
-    }
-    m_holder = fork();
-    if (m_holder == 0) {
-        // Ends with the test process, however that ends, and the namespace with it.
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        ::close(aPipe[0]);
-        const char cResult = ::unshare(CLONE_NEWNET) == 0 ? 'y' : 'n';
-        [[maybe_unused]] const ssize_t nWritten = ::write(aPipe[1], &cResult, 1);
-        for (;;)
-            ::pause();
-    }
-    ::close(aPipe[1]);
-    char cResult = 'n';
-    const bool bRead = m_holder > 0 && ::read(aPipe[0], &cResult, 1) == 1;
-    ::close(aPipe[0]);
-    if (!bRead || cResult != 'y')
-        m_strWhy = "the camera's network namespace could not be made";
-    return bRead && cResult == 'y';
+    return m_camera.path();
 }
 
 bool VethLink::run(const std::vector<std::string>& command)
 {
-    std::vector<char*> args;
-    for (const std::string& strArg : command)
-        args.push_back(const_cast<char*>(strArg.c_str()));
-    args.push_back(nullptr);
-    pid_t pid = -1;
-    const int nError = posix_spawnp(&pid, args.front(), nullptr, nullptr, args.data(), environ);
-    int nStatus = 0;
-    if (nError == 0 && waitpid(pid, &nStatus, 0) == pid && WIFEXITED(nStatus) && WEXITSTATUS(nStatus) == 0)
-        return true;
-    m_strWhy = "failed:";
-    for (const std::string& strArg : command)
-        m_strWhy += " " + strArg;
-    return false;
+    return runCommand(command, m_strWhy);
 }
 
 bool VethLink::runInCamera(const std::vector<std::string>& command)
 {
-    std::vector<std::string> entered = {"nsenter", "--net=" + cameraNamespace()};
-    entered.insert(entered.end(), command.begin(), command.end());
-    return run(entered);
+    return m_camera.run(command, m_strWhy);
 }

@@ -1,6 +1,8 @@
 // VethLink: a second network namespace for simulated cameras, joined to the process's own by a veth pair.
 #pragma once
 
+#include "heldnamespace.h"
+
 #include <string>
 #include <vector>
 
@@ -22,7 +24,9 @@ public:
     // the interface that carries the address sees none of them.
     enum class Return { SameLink, SecondLink };
 
-    explicit VethLink(int nMtu, Return path = Return::SameLink);
+    // nQueues: receive and transmit queues of each end, each receive queue with a NAPI of its
+    // own, as a NIC's; the camera's flows spread over them by their hash.
+    explicit VethLink(int nMtu, Return path = Return::SameLink, int nQueues = 1);
     ~VethLink();
     VethLink(const VethLink&) = delete;
     VethLink& operator=(const VethLink&) = delete;
@@ -33,6 +37,11 @@ public:
     // The link-local address of the camera's end for camera nIndex, 169.254.7.(2 + nIndex),
     // added when it is the next one; index 0 is kCameraAddress itself. Empty on failure.
     std::string addCameraAddress(int nIndex);
+    // Sets the link up to receive as a real NIC does: NAPI with GRO on the host's end, its
+    // polls batched (gro_flush_timeout 200 us, napi_defer_hard_irqs 2), TSO off on the camera's
+    // end, so that trains of the camera's datagrams reach the host's sockets. False, with the
+    // reason, where it cannot (ethtool missing, or the kernel refuses).
+    bool receiveLikeANic();
     // The camera side's namespace, as nsenter --net= takes it.
     std::string cameraNamespace() const;
     int mtu() const { return m_nMtu; }
@@ -44,7 +53,7 @@ private:
     bool runInCamera(const std::vector<std::string>& command);
 
     int m_nMtu;
-    pid_t m_holder = -1;
+    HeldNamespace m_camera;
     bool m_bUp = false;
     bool m_bReturnLink = false;
     int m_nCameraAddresses = 1;

@@ -27,7 +27,7 @@ const std::vector<KeyType> FrameKeys = {
 const std::vector<KeyType> GrabKeys = {
     {"mode", QJsonValue::Double},   {"format", QJsonValue::String},      {"end", QJsonValue::String},
     {"warnings", QJsonValue::Array}, {"elapsedSeconds", QJsonValue::Double},
-    {"packetCounters", QJsonValue::Object}, {"megabytesPerSecond", QJsonValue::Double},
+    {"packetCounters", QJsonValue::Object}, {"framesBroken", QJsonValue::Object}, {"megabytesPerSecond", QJsonValue::Double},
 };
 
 void ExpectKeyTypes(const QJsonObject& object, const std::vector<KeyType>& keys, const std::string& transcript)

@@ -154,7 +154,7 @@ TEST_P(HelpTest, IsCompleteAndClean)
 INSTANTIATE_TEST_SUITE_P(Commands, HelpTest, ::testing::Values(
     HelpCase{"Tool", {"--help"}, "Usage: vxcam [global options] COMMAND [options]",
              {"--quiet", "--verbose", "-h, --help", "--version", "list    ", "grab    ", "demo    ", "view    ",
-              "features  ", "get       ", "set       "}},
+              "features  ", "get       ", "set       ", "doctor    "}},
     HelpCase{"List", {"list", "--help"}, "Usage: vxcam [global options] list [options]", {"--json"}},
     HelpCase{"Grab", {"grab", "--help"}, "Usage: vxcam [global options] grab --device NAME [options]",
              {"--device <name>", "--mode <1|2|3>", "--limit <n>", "--exposure <us>", "--gain <value>", "--format <name>",
@@ -170,7 +170,8 @@ INSTANTIATE_TEST_SUITE_P(Commands, HelpTest, ::testing::Values(
     HelpCase{"Get", {"get", "--help"}, "Usage: vxcam [global options] get --device NAME [options] FEATURE [FEATURE]",
              {"--device <name>", "--json"}},
     HelpCase{"Set", {"set", "--help"}, "Usage: vxcam [global options] set --device NAME [options] FEATURE=VALUE [F=V]",
-             {"--device <name>", "--json"}}),
+             {"--device <name>", "--json"}},
+    HelpCase{"Doctor", {"doctor", "--help"}, "Usage: vxcam [global options] doctor [options]", {"--device <name>", "--json"}}),
     [](const ::testing::TestParamInfo<HelpCase>& testInfo) { return std::string(testInfo.param.name); });
 
 // Catches a --format help that leaves out a format the option takes.

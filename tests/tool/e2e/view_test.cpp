@@ -435,3 +435,114 @@ INSTANTIATE_TEST_SUITE_P(Inputs, ViewBadInputTest,
     [](const ::testing::TestParamInfo<BadViewInput>& testInfo) { return std::string(testInfo.param.name); });
 
 } // namespace
+
+namespace {
+
+struct ViewSetCase {
+    const char* name;
+    QStringList options; // after view --device NAME --frames 3 --screenshot FILE --click-save
+    uint32_t nWidthAfter; // 0: the camera's own
+};
+
+void PrintTo(const ViewSetCase& viewCase, std::ostream* pStream)
+{
+    *pStream << viewCase.name;
+}
+
+class ViewSetTest : public ViewTest, public ::testing::WithParamInterface<ViewSetCase> {};
+
+// Catches --set refused or not written before the frames come, not put back once the window
+// closes, or put back despite --keep.
+TEST_P(ViewSetTest, FramesHaveTheSetValueAndTheCameraIsLeftAsAsked)
+{
+    const auto pRun = view(QStringList{QStringLiteral("--frames"), QStringLiteral("3"), QStringLiteral("--screenshot"),
+                                       outputPath(QStringLiteral("window.png")), QStringLiteral("--click-save"),
+                                       QStringLiteral("--save-dir"), m_dir.path()}
+                           + GetParam().options);
+    ASSERT_TRUE(pRun->waitForExit()) << pRun->transcript();
+    EXPECT_EQ(pRun->exitCode(), 0) << pRun->transcript();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("saved frame \\d+ to \\S+ \\(256x%1,").arg(Height)).match(pRun->out()).hasMatch())
+        << pRun->transcript();
+    EXPECT_EQ(m_pCamera->width(), GetParam().nWidthAfter == 0 ? Width : GetParam().nWidthAfter) << pRun->transcript();
+}
+
+INSTANTIATE_TEST_SUITE_P(View, ViewSetTest, ::testing::Values(
+    ViewSetCase{"PutBackAsFound", {QStringLiteral("--set"), QStringLiteral("Width=256")}, 0},
+    ViewSetCase{"KeptWithKeep", {QStringLiteral("--set"), QStringLiteral("Width=256"), QStringLiteral("--keep")}, 256}),
+    [](const ::testing::TestParamInfo<ViewSetCase>& testInfo) { return std::string(testInfo.param.name); });
+
+// Catches a view that opens its window although a --set was refused, or exits with a code
+// that does not say the value was wrong.
+TEST_F(ViewTest, RefusedSetEndsTheViewBeforeItShows)
+{
+    const auto pRun = view({QStringLiteral("--set"), QStringLiteral("Height=0")});
+    ASSERT_TRUE(pRun->waitForExit()) << pRun->transcript();
+    EXPECT_EQ(pRun->exitCode(), 2) << pRun->transcript();
+    EXPECT_TRUE(pRun->err().contains(QStringLiteral("Height=0 is refused: the camera allows 1..2048"))) << pRun->transcript();
+    EXPECT_FALSE(pRun->out().contains(QStringLiteral("showing "))) << pRun->transcript();
+    EXPECT_EQ(m_pCamera->height(), Height) << pRun->transcript();
+}
+
+}
+
+namespace {
+
+// The line the script prints beside the screenshot: what the boxes show.
+QString settingsShown(const QString& out)
+{
+    const QRegularExpressionMatch match =
+        QRegularExpression(QStringLiteral("^settings shown: (.*)$"), QRegularExpression::MultilineOption).match(out);
+    return match.hasMatch() ? match.captured(1) : QString();
+}
+
+// Catches boxes that show a value of their own (10000 us, gain 1) under automatic control
+// rather than the camera's, read back.
+TEST_F(ViewTest, BoxesShowTheCamerasValuesUnderAutomaticControl)
+{
+    CVxcamRun set({QStringLiteral("set"), QStringLiteral("--device"), deviceName(), QStringLiteral("ExposureTimeAbs=7321"),
+                   QStringLiteral("GainRaw=3")});
+    ASSERT_TRUE(set.waitForExit()) << set.transcript();
+    ASSERT_EQ(set.exitCode(), 0) << set.transcript();
+    const auto pRun = view({QStringLiteral("--frames"), QStringLiteral("3"), QStringLiteral("--screenshot"),
+                            outputPath(QStringLiteral("w.png"))});
+    ASSERT_TRUE(pRun->waitForExit()) << pRun->transcript();
+    EXPECT_EQ(pRun->exitCode(), 0) << pRun->transcript();
+    EXPECT_EQ(settingsShown(pRun->out()).toStdString(), "exposure 7321 \u00b5s (auto), gain 3 (auto)") << pRun->transcript();
+}
+
+struct RefusalCase {
+    const char* name;
+    const char* typeOption;
+    const char* typed;
+    const char* warning;
+};
+
+void PrintTo(const RefusalCase& refusalCase, std::ostream* pStream)
+{
+    *pStream << refusalCase.name;
+}
+
+class ViewRefusalTest : public ViewTest, public ::testing::WithParamInterface<RefusalCase> {};
+
+// Catches a value outside the camera's range sent silently as another one (the box clamping
+// it), or dropped without the warning grab gives for it.
+TEST_P(ViewRefusalTest, AValueOutsideTheRangeIsRefusedWithGrabsWarningAndNotSent)
+{
+    const auto pRun = view({QStringLiteral("--exposure"), QStringLiteral("1000"), QStringLiteral("--gain"), QStringLiteral("2"),
+                            QLatin1String(GetParam().typeOption), QLatin1String(GetParam().typed), QStringLiteral("--frames"),
+                            QStringLiteral("3"), QStringLiteral("--screenshot"), outputPath(QStringLiteral("w.png"))});
+    ASSERT_TRUE(pRun->waitForExit()) << pRun->transcript();
+    EXPECT_EQ(pRun->exitCode(), 0) << pRun->transcript();
+    EXPECT_TRUE(pRun->err().contains(QLatin1String(GetParam().warning))) << pRun->transcript();
+    EXPECT_FALSE(pRun->out().contains(QStringLiteral("set to %1").arg(QLatin1String(GetParam().typed)))) << pRun->transcript();
+    EXPECT_EQ(m_pCamera->exposureUs(), 1000u) << pRun->transcript();
+    EXPECT_EQ(m_pCamera->gain(), 2u) << pRun->transcript();
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, ViewRefusalTest, ::testing::Values(
+    RefusalCase{"ExposureAboveTheRange", "--type-exposure", "20000000",
+                "vxcam: warning: exposure 20000000 us is outside the camera's range"},
+    RefusalCase{"GainAboveTheRange", "--type-gain", "11", "vxcam: warning: gain 11 is outside the camera's range"}),
+    [](const ::testing::TestParamInfo<RefusalCase>& testInfo) { return std::string(testInfo.param.name); });
+
+}

@@ -73,4 +73,27 @@ TEST(PacketCountersTest, ShowsOnlyWhatThePathCountsAndAddsUpOpens)
     EXPECT_EQ(json.value(QStringLiteral("resendRequests")).toInt(), 5);
 }
 
+// Catches broken frames' reasons dropped from the sum of two opens, a reason that broke no
+// frame named, and reasons shown as 0 by a library that tells none.
+TEST(PacketCountersTest, NamesWhyFramesBrokeWhereTheLibraryTellsIt)
+{
+    TIS_PacketCounters first {};
+    first.nSize = TIS_PACKET_COUNTERS_SIZE_2;
+    first.nFramesMissingPackets = 1200;
+    first.nFramesUnlikeLeader = 1;
+    TIS_PacketCounters later = first;
+    later.nFramesMissingPackets = 4;
+    const TIS_PacketCounters sum = CPacketCounters::added(first, later);
+    EXPECT_EQ(CPacketCounters::brokenLine(sum).toStdString(),
+              "  frames broken      1,204 with packets missing, 2 not the image their leader claims");
+    const QJsonObject json = CPacketCounters::brokenJson(sum).toObject();
+    EXPECT_EQ(json.value(QStringLiteral("missingPackets")).toInt(), 1204);
+    EXPECT_EQ(json.value(QStringLiteral("spoiltPackets")).toInt(), 0);
+    EXPECT_EQ(json.value(QStringLiteral("unlikeLeader")).toInt(), 2);
+    TIS_PacketCounters older = sum;
+    older.nSize = TIS_PACKET_COUNTERS_SIZE_1;
+    EXPECT_TRUE(CPacketCounters::brokenLine(older).isEmpty());
+    EXPECT_TRUE(CPacketCounters::brokenJson(older).isNull());
+}
+
 } // namespace

@@ -30,6 +30,12 @@ void CFrameView::setPlaceholder(const QString& note)
     update();
 }
 
+void CFrameView::setMark(const QString& mark)
+{
+    m_strMark = mark;
+    update();
+}
+
 QRect CFrameView::imageRect() const
 {
     if (m_image.isNull())
@@ -50,8 +56,20 @@ void CFrameView::paintEvent(QPaintEvent*)
     if (m_image.isNull()) {
         painter.setPen(Qt::lightGray);
         painter.drawText(rect(), Qt::AlignCenter | Qt::TextWordWrap, m_strPlaceholder);
-        return;
+    } else {
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(imageRect(), m_image);
     }
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(imageRect(), m_image);
+    if (m_strMark.isEmpty())
+        return;
+    // The last frame stays, dimmed and crossed by a band that says why it no longer moves.
+    painter.fillRect(rect(), QColor(0, 0, 0, 140));
+    const QRect band(0, height() / 2 - 28, width(), 56);
+    painter.fillRect(band, QColor(170, 20, 20, 220));
+    QFont font = painter.font();
+    font.setPointSizeF(font.pointSizeF() * 1.6);
+    font.setBold(true);
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    painter.drawText(band, Qt::AlignCenter, m_strMark);
 }

@@ -12,6 +12,9 @@ public:
 
     void setImage(const QImage& image); // schedules a repaint
     void setPlaceholder(const QString& note);
+    // A mark over the picture that tells at a glance what became of it (a lost device); empty
+    // for none.
+    void setMark(const QString& mark);
     // Where the frame is painted, in this widget's coordinates; empty before the first frame.
     QRect imageRect() const;
     QSize sizeHint() const override;
@@ -22,4 +25,5 @@ protected:
 private:
     QImage m_image;
     QString m_strPlaceholder;
+    QString m_strMark;
 };

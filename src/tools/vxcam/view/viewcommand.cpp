@@ -4,7 +4,9 @@
 #include "cameramodule.h"
 #include "console.h"
 #include "exitcode.h"
+#include "featuresettings.h"
 #include "framewriter.h"
+#include "libraryextras.h"
 #include "hostcamera.h"
 #include "privatenetwork.h"
 #include "runreport.h"
@@ -132,6 +134,16 @@ int CViewCommand::show(CCameraModule& module)
     QString error;
     if (!camera.create(&error) || !camera.open(&error))
         return ReportFailure(error);
+    // As grab does: written once the module holds the device, before the start (many
+    // features lock while the camera acquires), put back after the stop.
+    const CLibraryExtras extras(module.path());
+    CFeatureSettings features(m_options.features);
+    int nExitCode = Exit_Success;
+    if (!features.isEmpty() && !features.apply(extras, camera.deviceName(), &error, &nExitCode)) {
+        features.restore(extras, camera.deviceName());
+        CConsole::error(error);
+        return nExitCode;
+    }
     camera.observer().setCopies(true, 0);
     if (!camera.start(m_options.nMode, m_options.nFrameLimit, &error))
         return ReportFailure(error);
@@ -162,6 +174,10 @@ int CViewCommand::show(CCameraModule& module)
         CConsole::line(QStringLiteral("closed the window: %1").arg(window.statusText()));
         bScriptFailed = script.failed();
     }
+    camera.stop();
+    if (!m_options.bKeepFeatures)
+        for (const QString& text : features.restore(extras, camera.deviceName()))
+            CConsole::warning(text);
     camera.close();
     CConsole::line(QStringLiteral("stopped and closed %1").arg(camera.deviceName()));
     camera.release();

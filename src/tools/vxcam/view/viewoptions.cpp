@@ -65,11 +65,8 @@ bool CViewOptions::read(const QCommandLineParser& parser, QString* pError)
         return false;
     nMode = run.nMode;
     nFrameLimit = run.nFrameLimit;
-    // The view does not write features yet; taking --set and ignoring it would lie.
-    if (!run.features.isEmpty()) {
-        *pError = QStringLiteral("--set and --keep apply to grab; the view does not write features yet");
-        return false;
-    }
+    features = run.features;
+    bKeepFeatures = run.bKeepFeatures;
     if (!readNumbers(parser, pError) || !readWindowSize(parser, pError))
         return false;
     return checkCombination(parser, pError);

@@ -1,6 +1,7 @@
 // CViewOptions: the options of `vxcam view`, declared, read and checked together.
 #pragma once
 
+#include "featuresettings.h"
 #include "hostcamera.h"
 
 #include <QtCore/QCommandLineParser>
@@ -18,6 +19,9 @@ struct CViewOptions {
     CHostCamera::Settings camera;
     int32_t nMode = TriggerMode_FreeRun;
     uint32_t nFrameLimit = 0; // mode 3
+    // --set, written after the open, before the start; put back after the stop unless --keep.
+    QList<CFeatureSettings::Assignment> features;
+    bool bKeepFeatures = false;
     bool bDemo = false;       // a simulated camera of the tool's own
     QString strSaveDir;       // where Save writes
     QString strScreenshotPath; // empty: the window stays until it is closed

@@ -7,6 +7,7 @@
 
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QShortcut>
 #include <QtWidgets/QSpinBox>
 #include <QtWidgets/QStatusBar>
@@ -14,6 +15,8 @@
 #include <QtWidgets/QToolButton>
 
 #include <algorithm>
+#include <limits>
+#include <utility>
 
 namespace {
 
@@ -21,20 +24,10 @@ namespace {
 constexpr int32_t StartExposureUs = 10000;
 constexpr int32_t StartGain = 1;
 
-void setBounds(QSpinBox* pBox, const CPropertyRanges::Range& range, int32_t nFallbackMax)
+void describeRange(QSpinBox* pBox, const CPropertyRanges::Range& range)
 {
-    const QSignalBlocker blocker(pBox);
-    pBox->setRange(range.bKnown ? std::max(1, range.nMin) : 1, range.bKnown ? std::max(1, range.nMax) : nFallbackMax);
     pBox->setToolTip(range.bKnown ? QObject::tr("the camera takes %1 to %2").arg(range.nMin).arg(range.nMax)
                                   : QObject::tr("the camera tells no range"));
-}
-
-void showSetting(QSpinBox* pBox, QCheckBox* pAuto, int32_t nValue, int32_t nStart)
-{
-    const QSignalBlocker boxBlocker(pBox);
-    const QSignalBlocker autoBlocker(pAuto);
-    pAuto->setChecked(nValue == 0);
-    pBox->setValue(nValue == 0 ? nStart : nValue);
 }
 
 } // namespace
@@ -76,49 +69,80 @@ void CViewPanel::buildControls(int32_t nMode)
         m_pSnap->hide();
     m_pControls->addWidget(m_pSave);
 
-    m_pExposure = new QSpinBox(this);
-    m_pExposure->setSuffix(tr(" \u00b5s"));
-    m_pExposureAuto = new QCheckBox(tr("auto"), this);
-    addSetting(tr("Exposure"), m_pExposure, m_pExposureAuto);
-    m_pGain = new QSpinBox(this);
-    m_pGainAuto = new QCheckBox(tr("auto"), this);
-    addSetting(tr("Gain"), m_pGain, m_pGainAuto);
+    m_exposure.pBox = new QSpinBox(this);
+    m_exposure.pBox->setSuffix(tr(" \u00b5s"));
+    m_exposure.pAuto = new QCheckBox(tr("auto"), this);
+    addSetting(tr("Exposure"), m_exposure, &CViewPanel::onExposure);
+    m_gain.pBox = new QSpinBox(this);
+    m_gain.pAuto = new QCheckBox(tr("auto"), this);
+    addSetting(tr("Gain"), m_gain, &CViewPanel::onGain);
     setRanges(CPropertyRanges::Ranges());
     showSettings(0, 0);
-    connect(m_pExposure, QOverload<int>::of(&QSpinBox::valueChanged), this,
-            [this] { onExposure(chosen(m_pExposure, m_pExposureAuto)); });
-    connect(m_pExposureAuto, &QCheckBox::toggled, this, [this] { onExposure(chosen(m_pExposure, m_pExposureAuto)); });
-    connect(m_pGain, QOverload<int>::of(&QSpinBox::valueChanged), this, [this] { onGain(chosen(m_pGain, m_pGainAuto)); });
-    connect(m_pGainAuto, &QCheckBox::toggled, this, [this] { onGain(chosen(m_pGain, m_pGainAuto)); });
 }
 
-void CViewPanel::addSetting(const QString& label, QSpinBox* pBox, QCheckBox* pAuto)
+void CViewPanel::addSetting(const QString& label, Setting& setting, bool (CViewPanel::*hook)(int32_t))
 {
     m_pControls->addSeparator();
     auto* pLabel = new QLabel(label, this);
     pLabel->setContentsMargins(4, 0, 4, 0);
-    pLabel->setBuddy(pBox);
+    pLabel->setBuddy(setting.pBox);
     m_pControls->addWidget(pLabel);
+    // Any value from 1 goes in as typed, so one the camera cannot take is refused by name
+    // rather than clamped by the box; 0 is the automatic control's.
+    setting.pBox->setRange(1, std::numeric_limits<int>::max());
     // A value goes to the camera once typed in (Enter or leaving the box), not digit by digit.
-    pBox->setKeyboardTracking(false);
-    pBox->setAccelerated(true);
+    setting.pBox->setKeyboardTracking(false);
+    setting.pBox->setAccelerated(true);
     // Once the value is in, the keys go back to the picture, so Space snaps again.
-    connect(pBox, &QSpinBox::editingFinished, m_pView, [this] { m_pView->setFocus(); });
-    m_pControls->addWidget(pBox);
-    pAuto->setToolTip(tr("Hand %1 to the camera's automatic control").arg(label.toLower()));
-    // A value typed in is a value picked, so it ends the automatic control.
-    connect(pBox, QOverload<int>::of(&QSpinBox::valueChanged), pAuto, [pAuto] {
-        const QSignalBlocker blocker(pAuto);
-        pAuto->setChecked(false);
+    connect(setting.pBox, &QSpinBox::editingFinished, m_pView, [this] { m_pView->setFocus(); });
+    m_pControls->addWidget(setting.pBox);
+    setting.pAuto->setToolTip(tr("Hand %1 to the camera's automatic control").arg(label.toLower()));
+    m_pControls->addWidget(setting.pAuto);
+    Setting* pSetting = &setting;
+    if (auto* pEdit = setting.pBox->findChild<QLineEdit*>())
+        connect(pEdit, &QLineEdit::textEdited, this, [pSetting] { pSetting->bEdited = true; });
+    // A new value comes with valueChanged, before editingFinished; the value the box already
+    // showed comes with editingFinished alone.
+    connect(setting.pBox, QOverload<int>::of(&QSpinBox::valueChanged), this, [this, pSetting, hook] { typed(*pSetting, hook); });
+    connect(setting.pBox, &QSpinBox::editingFinished, this, [this, pSetting, hook] {
+        if (pSetting->bEdited)
+            typed(*pSetting, hook);
     });
-    m_pControls->addWidget(pAuto);
+    connect(setting.pAuto, &QCheckBox::toggled, this, [this, pSetting, hook] { ticked(*pSetting, hook); });
+}
+
+void CViewPanel::typed(Setting& setting, bool (CViewPanel::*hook)(int32_t))
+{
+    setting.bEdited = false;
+    const int32_t nValue = setting.pBox->value();
+    if ((this->*hook)(nValue)) {
+        showSetting(setting, nValue, false);
+        return;
+    }
+    showSetting(setting, setting.nShown, setting.pAuto->isChecked());
+}
+
+void CViewPanel::ticked(Setting& setting, bool (CViewPanel::*hook)(int32_t))
+{
+    const bool bAuto = setting.pAuto->isChecked();
+    if (!(this->*hook)(bAuto ? 0 : setting.pBox->value()))
+        showSetting(setting, setting.nShown, !bAuto);
+}
+
+void CViewPanel::showSetting(Setting& setting, int32_t nValue, bool bAuto)
+{
+    const QSignalBlocker boxBlocker(setting.pBox);
+    const QSignalBlocker autoBlocker(setting.pAuto);
+    setting.pAuto->setChecked(bAuto);
+    setting.pBox->setValue(nValue);
+    setting.nShown = setting.pBox->value();
 }
 
 // The keys go to the shortcuts, never to a focused button; the picture holds the focus.
 void CViewPanel::buildShortcuts(int32_t nMode)
 {
     for (QWidget* pWidget : {static_cast<QWidget*>(m_pSnap), static_cast<QWidget*>(m_pSave),
-                             static_cast<QWidget*>(m_pExposureAuto), static_cast<QWidget*>(m_pGainAuto)})
+                             static_cast<QWidget*>(m_exposure.pAuto), static_cast<QWidget*>(m_gain.pAuto)})
         pWidget->setFocusPolicy(Qt::NoFocus);
     m_pView->setFocusPolicy(Qt::StrongFocus);
     m_pView->setFocus();
@@ -127,11 +151,6 @@ void CViewPanel::buildShortcuts(int32_t nMode)
     connect(new QShortcut(QKeySequence::Save, this), &QShortcut::activated, this, [this] { onSave(); });
     for (const QKeySequence& keys : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL + Qt::Key_Q)})
         connect(new QShortcut(keys, this), &QShortcut::activated, this, [this] { close(); });
-}
-
-int32_t CViewPanel::chosen(const QSpinBox* pBox, const QCheckBox* pAuto)
-{
-    return pAuto->isChecked() ? 0 : pBox->value();
 }
 
 void CViewPanel::setTitle(const QString& deviceName, const QString& modeText)
@@ -152,12 +171,27 @@ QString CViewPanel::statusText() const
 
 void CViewPanel::setRanges(const CPropertyRanges::Ranges& ranges)
 {
-    setBounds(m_pExposure, ranges.exposure, FallbackExposureMaxUs);
-    setBounds(m_pGain, ranges.gain, FallbackGainMax);
+    describeRange(m_exposure.pBox, ranges.exposure);
+    describeRange(m_gain.pBox, ranges.gain);
 }
 
 void CViewPanel::showSettings(int32_t nExposureUs, int32_t nGain)
 {
-    showSetting(m_pExposure, m_pExposureAuto, nExposureUs, StartExposureUs);
-    showSetting(m_pGain, m_pGainAuto, nGain, StartGain);
+    showSetting(m_exposure, nExposureUs == 0 ? StartExposureUs : nExposureUs, nExposureUs == 0);
+    showSetting(m_gain, nGain == 0 ? StartGain : nGain, nGain == 0);
+}
+
+void CViewPanel::showValues(int32_t nExposureUs, int32_t nGain)
+{
+    for (auto [pSetting, nValue] : {std::pair<Setting*, int32_t>{&m_exposure, nExposureUs}, {&m_gain, nGain}}) {
+        if (nValue >= 1 && !pSetting->pBox->hasFocus() && !pSetting->bEdited)
+            showSetting(*pSetting, nValue, pSetting->pAuto->isChecked());
+    }
+}
+
+void CViewPanel::showLost(const QString& mark)
+{
+    m_pView->setMark(mark);
+    for (QWidget* pControl : std::initializer_list<QWidget*>{m_pSnap, m_exposure.pBox, m_exposure.pAuto, m_gain.pBox, m_gain.pAuto})
+        pControl->setEnabled(false);
 }

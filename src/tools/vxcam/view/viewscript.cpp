@@ -99,6 +99,11 @@ void CViewScript::takeScreenshot()
     }
     const QRect rect = m_window.imageRect();
     CConsole::line(QStringLiteral("window title: %1").arg(m_window.windowTitle()));
+    const auto shown = [](const QSpinBox* pBox, const QAbstractButton* pAuto) {
+        return QStringLiteral("%1%2").arg(pBox->text(), pAuto->isChecked() ? QStringLiteral(" (auto)") : QString());
+    };
+    CConsole::line(QStringLiteral("settings shown: exposure %1, gain %2")
+                       .arg(shown(m_window.exposureBox(), m_window.exposureAuto()), shown(m_window.gainBox(), m_window.gainAuto())));
     CConsole::line(QStringLiteral("screenshot %1 (%2x%3), frame %4 at %5,%6 %7x%8: %9")
                        .arg(m_steps.strScreenshotPath)
                        .arg(picture.width())

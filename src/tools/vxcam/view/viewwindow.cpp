@@ -10,6 +10,7 @@
 #include "propertyranges.h"
 #include "runreport.h"
 #include "settingcheck.h"
+#include "settingreadback.h"
 #include "steadyclock.h"
 
 #include <QtCore/QDir>
@@ -69,6 +70,7 @@ void CViewWindow::checkRanges(const Setup& setup)
     CPropertyRanges::Ranges ranges;
     QString error;
     const bool bRead = m_extras.propertyRanges(m_camera.deviceName(), &ranges, &error);
+    m_ranges = ranges;
     setRanges(ranges);
     showSettings(setup.nExposure, setup.nGain);
     if (setup.nExposure == 0 && setup.nGain == 0)
@@ -123,24 +125,40 @@ void CViewWindow::save()
     setNote(tr("saved %1").arg(QFileInfo(path).fileName()));
 }
 
-void CViewWindow::onExposure(int32_t nUs)
+// A value the camera cannot take is refused with grab's warning and never sent: the module
+// would pass the exposure on to be refused, and drop the gain.
+bool CViewWindow::onExposure(int32_t nUs)
 {
     if (m_bLost)
-        return;
+        return false;
+    const QString refusal = SettingCheck::exposure(nUs, m_ranges.exposure);
+    if (!refusal.isEmpty()) {
+        warn(refusal);
+        return false;
+    }
     m_camera.updateExposure(nUs);
     const QString text = settingText(QStringLiteral("exposure"), nUs, QStringLiteral(" us"));
     CConsole::line(text);
     setNote(text);
+    m_nLastReadBackNs = SteadyNs(); // the camera takes a moment to apply it
+    return true;
 }
 
-void CViewWindow::onGain(int32_t nValue)
+bool CViewWindow::onGain(int32_t nValue)
 {
     if (m_bLost)
-        return;
+        return false;
+    const QString refusal = SettingCheck::gain(nValue, m_ranges.gain);
+    if (!refusal.isEmpty()) {
+        warn(refusal);
+        return false;
+    }
     m_camera.updateGain(nValue);
     const QString text = settingText(QStringLiteral("gain"), nValue, QString());
     CConsole::line(text);
     setNote(text);
+    m_nLastReadBackNs = SteadyNs();
+    return true;
 }
 
 QRect CViewWindow::imageRect() const
@@ -167,16 +185,32 @@ void CViewWindow::look()
         close();
         return;
     }
-    if (!m_bLost && CDeviceLossWatch::isLost(m_camera.deviceName())) {
-        m_bLost = true;
-        m_camera.stop();
-        snapButton()->setEnabled(false);
-        setNote(tr("device lost; stopped"));
-    }
+    if (!m_bLost && CDeviceLossWatch::isLost(m_camera.deviceName()))
+        markLost();
     takeLatestFrame();
     const qint64 nNowNs = SteadyNs();
     if (nNowNs - m_nLastStatusNs >= StatusEveryNs)
         refreshStatus(nNowNs);
+    if (nNowNs - m_nLastReadBackNs >= ReadBackEveryNs)
+        readBack(nNowNs);
+}
+
+void CViewWindow::markLost()
+{
+    m_bLost = true;
+    m_camera.stop();
+    showLost(tr("device lost"));
+    setNote(tr("device lost; stopped"));
+}
+
+// Under automatic control too: the boxes show what the camera has, not what was typed.
+void CViewWindow::readBack(qint64 nNowNs)
+{
+    m_nLastReadBackNs = nNowNs;
+    if (m_bLost)
+        return;
+    const SettingReadBack::Values values = SettingReadBack::read(m_extras, m_camera.deviceName());
+    showValues(values.nExposureUs, values.nGain);
 }
 
 // The copy is shared out of the observer under its lock and made the window's own right

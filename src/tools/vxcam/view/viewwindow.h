@@ -13,8 +13,10 @@
 // frame as it comes, and the window looks at the screen's pace for the latest one, takes it
 // (sharing the copy under the observer's lock, never painting under it) and repaints. Frames
 // that come faster than the screen are counted and not shown. Each look also watches for
-// Ctrl-C, which closes the window, and for a lost device, which stops the camera. Exposure
-// and gain go to the module as a host changes them, through IUpdateParam.
+// Ctrl-C, which closes the window, and for a lost device, which stops the camera and marks
+// the picture. Exposure and gain go to the module as a host changes them, through
+// IUpdateParam, once checked against the camera's ranges as grab checks them; the boxes show
+// the values the camera has, read back twice a second.
 class CViewWindow : public CViewPanel {
 public:
     struct Setup {
@@ -45,17 +47,20 @@ protected:
     void closeEvent(QCloseEvent* pEvent) override;
     void onSnap() override { snap(); }
     void onSave() override { save(); }
-    void onExposure(int32_t nUs) override;
-    void onGain(int32_t nValue) override;
+    bool onExposure(int32_t nUs) override;
+    bool onGain(int32_t nValue) override;
 
 private:
     static constexpr qint64 StatusEveryNs = 250000000;
+    static constexpr qint64 ReadBackEveryNs = 500000000;
 
     void checkRanges(const Setup& setup);
     void look();
     void takeLatestFrame();
     void checkDepth();
     void refreshStatus(qint64 nNowNs);
+    void readBack(qint64 nNowNs);
+    void markLost();
     void setNote(const QString& note);
     void warn(const QString& text);
 
@@ -71,6 +76,8 @@ private:
     qint64 m_nShown = 0;
     qint64 m_nSnaps = 0;
     qint64 m_nLastStatusNs = 0;
+    qint64 m_nLastReadBackNs = 0;
+    CPropertyRanges::Ranges m_ranges; // the camera's, as the library tells them
     bool m_bLost = false;
     bool m_bDepthChecked = false;
     QString m_strLastSaved;

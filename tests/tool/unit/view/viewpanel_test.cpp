@@ -27,8 +27,8 @@ public:
 
 protected:
     void onSnap() override { ++nSnaps; }
-    void onExposure(int32_t nUs) override { exposures.push_back(nUs); }
-    void onGain(int32_t nValue) override { gains.push_back(nValue); }
+    bool onExposure(int32_t nUs) override { exposures.push_back(nUs); return nUs <= 30000; }
+    bool onGain(int32_t nValue) override { gains.push_back(nValue); return nValue <= 10; }
 };
 
 // A status text as long as the view's gets with counters, a receive path and a note.
@@ -185,20 +185,59 @@ TEST(ViewPanelTest, TypedExposureGoesOverOnceAndAutoHandsOverZero)
     EXPECT_TRUE(panel.exposures.size() == 2) << "gain reached the exposure";
 }
 
-// Catches boxes that let a value outside the camera's range through, and a box that reaches
-// 0, which the module takes for the automatic control.
-TEST(ViewPanelTest, BoxesKeepToTheCamerasRangeAndAboveZero)
+// Types digits and Enter into a box, as a person does.
+void typeInto(QSpinBox& box, const QString& digits)
 {
-    CViewPanel panel(TriggerMode_FreeRun);
-    CPropertyRanges::Ranges ranges;
-    ranges.exposure = {true, 100, 30000};
-    ranges.gain = {true, 0, 10};
-    panel.setRanges(ranges);
-    panel.showSettings(50, 20);
-    EXPECT_EQ(panel.exposureBox()->value(), 100);
-    EXPECT_EQ(panel.exposureBox()->maximum(), 30000);
-    EXPECT_EQ(panel.gainBox()->value(), 10);
+    box.setFocus();
+    box.selectAll();
+    QTest::keyClicks(&box, digits);
+    QTest::keyClick(&box, Qt::Key_Return);
+}
+
+// Catches a value outside the camera's range clamped by the box into another one (the hook
+// must see what was typed, and a refusal must leave the box and "auto" as they were), the
+// value the box already shows sending nothing and leaving "auto" on, and a box that reaches
+// 0, which the module takes for the automatic control.
+TEST(ViewPanelTest, TypedValuesGoToTheHookAsTypedAndARefusalLeavesTheBoxAsItWas)
+{
+    RecordingPanel panel(TriggerMode_FreeRun); // takes exposures up to 30000, gains up to 10
+    panel.showSettings(0, 0);
+    panel.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    const int nShown = panel.exposureBox()->value();
+    typeInto(*panel.exposureBox(), QStringLiteral("20000000"));
+    EXPECT_EQ(panel.exposures, std::vector<int32_t>{20000000});
+    EXPECT_EQ(panel.exposureBox()->value(), nShown);
+    EXPECT_TRUE(panel.exposureAuto()->isChecked());
+    typeInto(*panel.gainBox(), QString::number(panel.gainBox()->value()));
+    EXPECT_EQ(panel.gains, std::vector<int32_t>{panel.gainBox()->value()});
+    EXPECT_FALSE(panel.gainAuto()->isChecked());
     EXPECT_EQ(panel.gainBox()->minimum(), 1);
+}
+
+// Catches read-back values that overwrite what a person is typing, tick or untick "auto",
+// or call a hook.
+TEST(ViewPanelTest, ReadBackValuesShowWithoutSendingAnything)
+{
+    RecordingPanel panel(TriggerMode_FreeRun);
+    panel.showSettings(0, 3);
+    panel.showValues(8123, 4);
+    EXPECT_EQ(panel.exposureBox()->value(), 8123);
+    EXPECT_TRUE(panel.exposureAuto()->isChecked());
+    EXPECT_EQ(panel.gainBox()->value(), 4);
+    EXPECT_FALSE(panel.gainAuto()->isChecked());
+    EXPECT_TRUE(panel.exposures.empty() && panel.gains.empty()) << "showing is not changing";
+}
+
+// Catches a lost device whose controls still take values.
+TEST(ViewPanelTest, ALostDeviceTurnsTheCamerasControlsOff)
+{
+    RecordingPanel panel(TriggerMode_Software);
+    panel.showLost(QStringLiteral("device lost"));
+    for (QWidget* pControl : std::initializer_list<QWidget*>{panel.snapButton(), panel.exposureBox(), panel.exposureAuto(),
+                                                             panel.gainBox(), panel.gainAuto()})
+        EXPECT_FALSE(pControl->isEnabled()) << pControl->metaObject()->className();
+    EXPECT_TRUE(panel.saveButton()->isEnabled()) << "the last frame can still be saved";
 }
 
 // Catches settings the window shows otherwise than the camera was opened with.

@@ -1,0 +1,21 @@
+// FrameBreak: why a frame that the camera sent reached the host broken, as its receiver and the frame path tell.
+#pragma once
+
+#include "gvspframe.h"
+
+#include <arv.h>
+
+struct StreamCounters;
+
+enum class FrameBreak {
+    None,
+    MissingPackets, // packets never came, after any resend: the link, the socket or the camera lost them
+    SpoiltPackets,  // a packet came that does not fit the frame: cut short, outside the frame, unreadable
+    UnlikeLeader,   // every packet came, but the data does not hold the image the leader claims
+};
+
+// Threads: the stream's receive thread (they read what it alone writes).
+FrameBreak breakOf(const GvspFrame& frame);
+FrameBreak breakOf(ArvBufferStatus status);
+// Adds the frame to the open's count of its reason.
+void countBreak(FrameBreak why, StreamCounters& counters);
