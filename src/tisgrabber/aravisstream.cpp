@@ -108,6 +108,7 @@ std::unique_ptr<AravisStream> AravisStream::create(ArvCamera* pCamera, const Str
     source.camera = deviceAddress(pCamera).value_or(sockaddr_in {});
     source.bPacketSocket = settings.bPacketSocket;
     source.bExtendedIds = extendedIds(arv_camera_get_device(pCamera));
+    source.pHeard = &pLive->m_heard;
     pLive->m_pSource = StreamSource::start(pStream, source, sink.pCounters);
     pLive->m_pStream.store(pStream, std::memory_order_release);
     qCDebug(lcGrabber, "stream of %u buffers of %u bytes", nBuffers, nPayload);
@@ -176,8 +177,9 @@ void AravisStream::onBufferDone()
     if (pStream == nullptr)
         return;
     while (ArvBuffer* pBuffer = arv_stream_try_pop_buffer(pStream)) {
-        if (m_pSource != nullptr && hasData(pBuffer))
-            m_pSource->noteBuffer();
+        // Not through the source, which the release may be taking down meanwhile.
+        if (hasData(pBuffer))
+            m_heard.note(SourcePort::Change::Clock::now());
         if (takesFrames() && m_filter.standsForAFrame(pBuffer))
             account(pBuffer);
         recycle(pStream, pBuffer);

@@ -3,6 +3,7 @@
 
 #include "cameraframefilter.h"
 #include "livestream.h"
+#include "sourceport.h"
 #include "packettally.h"
 #include "tisgrabber.h"
 
@@ -66,6 +67,8 @@ private:
     PacketTallyGrowth m_packets;
     // Stream thread only.
     CameraFrameFilter m_filter;
+    // When a buffer of the camera's packets last came: the stream thread notes, the source reads.
+    SourcePort::Change::Heard m_heard;
     // Keeps the stream to the camera's packets; stopped before the stream is released.
     std::unique_ptr<StreamSource> m_pSource;
 };

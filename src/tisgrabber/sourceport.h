@@ -3,6 +3,7 @@
 
 #include <arv.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -47,6 +48,16 @@ public:
     bool offer(uint16_t nPort, const uint8_t* pDatagram, size_t nLength, bool bExtendedIds, Clock::time_point lastHeard,
                Clock::time_point now);
     void forget() { *this = Change(); }
+
+    // When the stream's own port was last heard, as one thread notes it and another reads it.
+    class Heard {
+    public:
+        void note(Clock::time_point at) { m_nAt.store(at.time_since_epoch().count(), std::memory_order_relaxed); }
+        Clock::time_point last() const { return Clock::time_point(Clock::duration(m_nAt.load(std::memory_order_relaxed))); }
+
+    private:
+        std::atomic<Clock::rep> m_nAt {0};
+    };
 
 private:
     uint16_t m_nPort = 0;

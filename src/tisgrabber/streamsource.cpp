@@ -32,7 +32,7 @@ std::unique_ptr<StreamSource> StreamSource::start(ArvStream* pStream, const Stre
     sockaddr_in local {};
     socklen_t nLength = sizeof local;
     if (stream.fdStream < 0 || getsockname(stream.fdStream, reinterpret_cast<sockaddr*>(&local), &nLength) != 0
-        || local.sin_family != AF_INET || local.sin_port == 0 || stream.camera.sin_family != AF_INET) {
+        || local.sin_family != AF_INET || local.sin_port == 0 || stream.camera.sin_family != AF_INET || stream.pHeard == nullptr) {
         qCWarning(lcGrabber, "the stream is not kept to the camera's packets: its socket or the camera's address is unknown");
         return nullptr;
     }
@@ -60,6 +60,7 @@ StreamSource::StreamSource(ArvStream* pStream, const Stream& stream, int fdForei
     , m_fdStop(fdStop)
     , m_bPacketSocket(stream.bPacketSocket)
     , m_bExtendedIds(stream.bExtendedIds)
+    , m_pHeard(stream.pHeard)
     , m_pCounters(pCounters)
     , m_camera(stream.camera)
 {
@@ -94,7 +95,7 @@ void StreamSource::beginRun(uint16_t nKnownPort, bool bOnStreamThread)
     m_bReportedMove = false;
     m_change.forget();
     m_bPortFromRegister = nKnownPort != 0;
-    noteBuffer();
+    m_pHeard->note(SourcePort::Change::Clock::now());
     const bool bKeepsPort = nKnownPort == 0 && bOnStreamThread && !m_bPacketSocket;
     if (!bKeepsPort) {
         m_bSettled.store(false, std::memory_order_relaxed);
@@ -142,11 +143,6 @@ bool StreamSource::connectTo(uint16_t nPort)
         m_bHoldsAravisThread = true;
     }
     return true;
-}
-
-void StreamSource::noteBuffer()
-{
-    m_nLastBuffer.store(SourcePort::Change::Clock::now().time_since_epoch().count(), std::memory_order_relaxed);
 }
 
 void StreamSource::startThread()
@@ -251,7 +247,7 @@ void StreamSource::countForeign()
         reportForeign(from);
         using Clock = SourcePort::Change::Clock;
         const bool bCamerasAddress = from.sin_family == AF_INET && from.sin_addr.s_addr == m_camera.sin_addr.s_addr;
-        const Clock::time_point lastBuffer {Clock::duration(m_nLastBuffer.load(std::memory_order_relaxed))};
+        const Clock::time_point lastBuffer = m_pHeard->last();
         if (bCamerasAddress && m_bSettled.load(std::memory_order_relaxed) && !m_bPortFromRegister
             && m_change.offer(ntohs(from.sin_port), pHead, nHead, m_bExtendedIds, lastBuffer, Clock::now()))
             follow(ntohs(from.sin_port));

@@ -40,6 +40,9 @@ public:
         sockaddr_in camera {};
         bool bPacketSocket = false;
         bool bExtendedIds = false;
+        // Where the stream thread notes each buffer of the camera's packets: its port is not
+        // quiet. The stream's, outliving the source.
+        SourcePort::Change::Heard* pHeard = nullptr;
     };
 
     // Before acquisition starts. Null, with a warning, where the stream cannot be guarded; it
@@ -64,9 +67,6 @@ public:
     // another.
     // Threads: host, or the stream thread inside its frame callback; under the operation lock.
     void beginRun(uint16_t nKnownPort, bool bOnStreamThread);
-    // A buffer came of the camera's packets: its port is not quiet.
-    // Threads: the stream thread.
-    void noteBuffer();
 
     // Once the stream's socket is connected to the camera's address and port, with acquire:
     // from then on this source reads that socket no more, and another reader may peek at it.
@@ -98,11 +98,10 @@ private:
     const int m_fdStop;    // an eventfd that wakes the thread for its stop
     const bool m_bPacketSocket;
     const bool m_bExtendedIds;
+    SourcePort::Change::Heard* const m_pHeard;
     StreamCounters* const m_pCounters;
     std::atomic<bool> m_bStop {false};
     std::atomic<bool> m_bSettled {false};
-    // When the last buffer of the camera's packets came, in steady clock ticks.
-    std::atomic<SourcePort::Change::Clock::rep> m_nLastBuffer {0};
     std::thread m_thread;
     // The source thread's until it is joined, then the stopping thread's.
     sockaddr_in m_camera; // its port is set once known
