@@ -29,20 +29,25 @@ public:
         std::vector<uint64_t> frameIds; // failed buffers that stand for frames from there on, in order
     };
 
+    // Threads: the stream thread that owns it, or its creator before the thread starts.
     explicit CameraFrameFilter(bool bPacketSocket);
 
     // Stream thread. False for a buffer to give back uncounted (for now: see takeHeldStart).
+    // Threads: stream (each of the members below).
     bool standsForAFrame(ArvBuffer* pBuffer);
     // The same, from what the buffer tells: its status, frame id and the bytes it received.
+    // Threads: stream.
     bool standsForAFrame(ArvBufferStatus status, uint64_t nFrameId, size_t nReceived);
 
     // Stream thread: true once standsForAFrame has let the run's first complete frame through
     // after failed buffers, until takeHeldStart.
+    // Threads: stream.
     bool holdsStart() const { return m_bHoldsStart; }
     // Stream thread, once, when holdsStart: the held buffers that are the camera's. The id of
     // the first packet the camera sent the stream, where known, tells where its run begins;
     // without it, the held ids just before the first complete frame's do. Buffers without an
     // id are the camera's only as long as there are ids in the run that no buffer came for.
+    // Threads: stream.
     HeldStart takeHeldStart(std::optional<uint64_t> firstPacketId);
 
 private:

@@ -19,6 +19,7 @@ struct FrameCallback {
 class DeliveryGate {
 public:
     // pOwner: the grabber whose frame callbacks the stream runs inside its CallbackScope.
+    // Threads: any, as the grabber is made.
     explicit DeliveryGate(const void* pOwner)
         : m_pOwner(pOwner)
     {

@@ -16,6 +16,7 @@
 // Empty (no camera) while no device is open. Guarded by the grabber's operation lock.
 struct DeviceSession {
     DeviceSession() = default;
+    // Threads: the thread that owns the session: under the grabber's operation lock, or the release that took it.
     DeviceSession(DeviceSession&& other) noexcept;
     DeviceSession& operator=(DeviceSession&& other) noexcept;
     DeviceSession(const DeviceSession&) = delete;

@@ -5,4 +5,5 @@
 
 #include <string>
 
+// Threads: any (pure).
 std::string endpointText(const sockaddr_in& address, bool bWithPort);

@@ -21,15 +21,20 @@ public:
         std::string strCategory;
     };
 
+    // Threads: any, under the grabber's operation lock (the camera's node map is not for two threads), as each member below.
     explicit FeatureMap(ArvCamera* pCamera);
 
     // Every feature node under the description's Root category, depth first, each once.
+    // Threads: as the constructor.
     std::vector<Listed> list() const;
     // False for a feature the description does not have.
+    // Threads: as the constructor.
     bool describe(const std::string& strName, const std::string& strCategory, TIS_FeatureInfo* pInfo) const;
     // The category that lists the feature, found by a walk; empty when none does.
+    // Threads: as the constructor.
     std::string categoryOf(const std::string& strName) const;
     // TIS_FEATURE_SET or the reason it was not written.
+    // Threads: as the constructor.
     int32_t set(const char* szName, const char* szValue) const;
 
 private:

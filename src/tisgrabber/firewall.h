@@ -8,6 +8,7 @@
 
 // Nothing thrown by the standard library or Qt may cross into a C caller.
 template <typename Result, typename Body>
+// Threads: any: every exported call.
 Result guarded(const char* szCall, Result fallback, Body body) noexcept
 {
     try {
@@ -24,6 +25,7 @@ Result guarded(const char* szCall, Result fallback, Body body) noexcept
 // IC_ERROR, or answers failure for a handle that is null, unknown or released by
 // IC_CloseLibrary.
 template <typename Body>
+// Threads: any: every exported call on a grabber.
 int32_t withGrabber(const char* szCall, HGRABBER hGrabber, Body body) noexcept
 {
     return guarded(szCall, static_cast<int32_t>(IC_ERROR), [&]() -> int32_t {

@@ -8,4 +8,5 @@
 // datagrams, so the oldest one waiting is the first packet the camera sent this stream: its
 // block id is where the camera's ids begin. Peeked, so the socket keeps it. None when nothing
 // waits or the datagram is no GVSP packet.
+// Threads: stream (it peeks at the socket the stream reads).
 std::optional<uint64_t> firstPacketId(int fdUdp);

@@ -18,4 +18,5 @@ enum class FrameBreak {
 FrameBreak breakOf(const GvspFrame& frame);
 FrameBreak breakOf(ArvBufferStatus status);
 // Adds the frame to the open's count of its reason.
+// Threads: stream (the counters are atomics).
 void countBreak(FrameBreak why, StreamCounters& counters);

@@ -27,10 +27,12 @@ struct GvspHeader {
     uint32_t nPacketId = 0;   // 24 bits in the standard header
     size_t nHeaderBytes = 0;  // where the data starts
 
+    // Threads: any (pure).
     bool isError() const { return (nStatus & kGvspStatusErrorBit) != 0; }
 };
 
 // Null when the datagram is shorter than the header its info word names.
+// Threads: any (pure; so are the parsers below).
 std::optional<GvspHeader> parseGvspHeader(const uint8_t* pDatagram, size_t nLength);
 
 struct GvspLeader {
@@ -44,6 +46,7 @@ struct GvspLeader {
 
 // pData: the leader's data, after the header. Null when even the payload type is missing;
 // the geometry is read only where all of it is present.
+// Threads: any (pure).
 std::optional<GvspLeader> parseGvspLeader(const uint8_t* pData, size_t nLength);
 
 struct GvspTrailer {
@@ -52,4 +55,5 @@ struct GvspTrailer {
 };
 
 // pData: the trailer's data, after the header. Null when the payload type is missing.
+// Threads: any (pure).
 std::optional<GvspTrailer> parseGvspTrailer(const uint8_t* pData, size_t nLength);

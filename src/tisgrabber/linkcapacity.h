@@ -37,6 +37,7 @@ void set(const std::string& strInterface, uint64_t nMegabitsPerSecond);
 // Threads: any.
 Capacity of(const std::string& strInterface);
 
+// Threads: any (pure).
 const char* sourceName(Source source);
 
 }

@@ -12,5 +12,6 @@ Q_DECLARE_LOGGING_CATEGORY(lcGrabber)
 // The warning carries the caller's file, line and function: the defaults are evaluated at
 // the call (GCC and Clang builtins, which honour -fmacro-prefix-map like __FILE__). A macro
 // named failed would break every later `failed()` member, the standard library's among them.
+// Threads: any.
 bool failed(GError*& error, const char* szAttempt, const char* szFile = __builtin_FILE(),
             int nLine = __builtin_LINE(), const char* szFunction = __builtin_FUNCTION());

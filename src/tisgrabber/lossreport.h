@@ -26,6 +26,7 @@ struct LostCallbackSlot {
 // or running. Once it says lost, no register is touched, as each access would wait out the
 // control protocol's timeout.
 struct LossReport {
+    // Threads: any, under the grabber's operation lock (open).
     LossReport(HGRABBER hOwner, std::string strDeviceName, std::shared_ptr<LostCallbackSlot> pSlot);
 
     // Marks the device lost and calls the host's callback once per open. Marks it lost after

@@ -7,6 +7,7 @@
 // Aravis keeps the stream's socket to itself; it is found among the process's descriptors by
 // its local port. -1 when there is none. The descriptor stays Aravis's: it lives as long as
 // the stream.
+// Threads: any, under the grabber's operation lock or on the stream's thread (it lists the process's descriptors).
 int findStreamSocket(ArvGvStream* pStream);
 
 struct SocketBufferSize {
@@ -19,7 +20,9 @@ struct SocketBufferSize {
 // Aravis sizes the socket only when the first frame starts, so the burst of that frame
 // meets the system's default buffer; this sizes it at once. With bForce the process passes
 // net.core.rmem_max where it may (CAP_NET_ADMIN).
+// Threads: any, before the socket's reader starts.
 SocketBufferSize sizeStreamSocket(int fd, int nBytes, bool bForce);
 
 // Bytes waiting in the socket: packets that reached the port and that nobody has read.
+// Threads: any.
 int queuedBytes(int fd);

@@ -10,9 +10,11 @@
 struct TriggerSettings {
     // Selects the frame-start trigger to read it where the camera has a selector, and selects
     // again what was selected before.
+    // Threads: any, under the grabber's operation lock (open).
     static TriggerSettings read(ArvDevice* pDevice);
     // Writes back what was read; stops at the first failed write (the camera does not answer or
     // refuses, and every further write would meet the same), false then.
+    // Threads: a release thread, with the camera the release's alone.
     bool restore(ArvDevice* pDevice) const;
 
     // Empty where the camera has no selector, or no such feature could be read.

@@ -9,4 +9,5 @@
 // integers, PixelFormat as an enumeration and AcquisitionStart and AcquisitionStop as
 // commands, and the payload size reads as more than zero; otherwise what is wrong, for the
 // open's warning. A camera without these answers every open and start, and never streams.
+// Threads: any, under the grabber's operation lock (open).
 std::string unusableDescription(ArvCamera* pCamera);
