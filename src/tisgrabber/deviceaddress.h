@@ -14,8 +14,10 @@ std::optional<sockaddr_in> interfaceAddress(ArvCamera* pCamera);
 
 // An address a device can be reached at and stream from: none of "this network" (0.0.0.0/8,
 // the 0.0.0.0 of a device that has no address yet), broadcast or multicast. Host order.
+// Threads: any.
 bool isDeviceAddress(uint32_t nAddress);
 // The same of a dotted IPv4 address; false for any other text.
+// Threads: any.
 bool isDeviceAddress(const std::string& strAddress);
 // Why the open device cannot stream: empty where its address is one a device can have.
 // Threads: host or inside a callback, under the grabber's operation lock (open).

@@ -23,6 +23,7 @@ public:
 
         // The device id as Aravis makes it of the answer: vendor, model and serial, the MAC
         // standing in for a missing serial.
+        // Threads: any.
         std::string aravisId() const;
     };
 

@@ -19,9 +19,11 @@ namespace GvspHeaderFilter {
 // Instructions that jump to the program's refusal (see jumpToRefusal) unless the UDP datagram,
 // whose header starts nUdpOffset bytes after the index register X, holds a whole GVSP header of
 // the stream's kind, of an image's content (leader, trailer or payload). Each jump's jf is left for jumpToRefusal; jt goes on.
+// Threads: any.
 std::vector<sock_filter> checks(uint32_t nUdpOffset, bool bExtendedIds);
 // Points every jump of code at its last instruction, the refusal (a drop, or an emptied
 // datagram): a set bit test (JSET) when it holds, any other comparison when it fails.
+// Threads: any.
 void jumpToRefusal(std::vector<sock_filter>& code);
 // On a UDP socket: its filter sees the datagram from the UDP header on, and empties what it
 // refuses. False, with a warning, where the kernel takes no filter.

@@ -25,8 +25,10 @@ uint16_t fromRegister(ArvCamera* pCamera);
 // and no error status: what a stream may take the camera's port from. An empty datagram, one
 // cut short or of the other header kind is never the camera's word; a leader alone would leave
 // out the packets a reordering link puts before it.
+// Threads: any.
 bool isStreamPacket(const uint8_t* pDatagram, size_t nLength, bool bExtendedIds);
 // The same, of a leader.
+// Threads: any.
 bool isLeader(const uint8_t* pDatagram, size_t nLength, bool bExtendedIds);
 
 // Datagrams from the camera's address that another port than the stream's sends, one sender
@@ -50,6 +52,8 @@ public:
     void forget() { *this = Change(); }
 
     // When the stream's own port was last heard, as one thread notes it and another reads it.
+    // Threads: any, relaxed: noted by the stream thread and by a resume, read by the thread
+    // that looks at the other ports' datagrams.
     class Heard {
     public:
         void note(Clock::time_point at) { m_nAt.store(at.time_since_epoch().count(), std::memory_order_relaxed); }
