@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class DeliveryGate;
@@ -18,7 +19,9 @@ struct StreamCounters;
 struct StreamSink {
     HGRABBER hGrabber = nullptr;
     DeliveryGate* pGate = nullptr;
-    StreamCounters* pCounters = nullptr;
+    // Shared: a stream joined after its open was closed (a close inside a callback while a host
+    // thread makes the kept stream anew) still counts its last packets into them.
+    std::shared_ptr<StreamCounters> pCounters;
     DescriptionSlot* pDescription = nullptr;
 };
 

@@ -117,7 +117,7 @@ bool Grabber::goLive(bool bInsideCallback)
 // for the rest of the open.
 std::unique_ptr<LiveStream> Grabber::createStream()
 {
-    const StreamSink sink {m_hGrabber, &m_gate, m_session.pCounters.get(), &m_description};
+    const StreamSink sink {m_hGrabber, &m_gate, m_session.pCounters, &m_description};
     std::unique_ptr<LiveStream> pLive = LiveStream::create(m_session.pCamera, m_session.settings, sink);
     if (pLive != nullptr || m_session.settings.receiver != StreamSettings::Receiver::Gvsp)
         return pLive;

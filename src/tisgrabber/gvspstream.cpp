@@ -139,7 +139,7 @@ std::unique_ptr<GvspStream> GvspStream::create(ArvCamera* pCamera, const StreamS
     SocketBufferSize size;
     size.nAsked = config.nSocketBufferBytes;
     size.nGranted = pLive->m_pReceiver->grantedSocketBuffer();
-    settings.record(size, sink.pCounters);
+    settings.record(size, sink.pCounters.get());
     qCDebug(lcGrabber, "stream of %u frames in progress of %u bytes, packet size %u, on port %u", config.nBuffers, nPayload,
             nPacketSize, static_cast<unsigned>(nPort));
     return pLive;
