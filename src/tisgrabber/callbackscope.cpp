@@ -3,8 +3,12 @@
 
 namespace {
 
-thread_local const void* t_pCurrent = nullptr;
-thread_local CallbackScope::Kind t_kind = CallbackScope::Kind::Frame;
+// Static TLS, though the library comes with the module by dlopen: every frame asks, and a
+// dynamic block would cost a __tls_get_addr call each time; and LeakSanitizer of this toolchain
+// misreads glibc's dynamic TLS blocks at exit (its tracer crashes). Two words of the static
+// surplus glibc keeps for libraries loaded later.
+__attribute__((tls_model("initial-exec"))) thread_local const void* t_pCurrent = nullptr;
+__attribute__((tls_model("initial-exec"))) thread_local CallbackScope::Kind t_kind = CallbackScope::Kind::Frame;
 
 }
 
