@@ -30,7 +30,9 @@ public:
     // Threads: never the stream thread: host (a stale stream), watch, or a release thread.
     ~AravisStream() override;
 
+    // Threads: host or watch, under the grabber's operation lock.
     int unreadSocket() const override;
+    // Threads: watch, under the grabber's operation lock.
     uint64_t discardedPackets() const override;
 
     // Joins the stream thread without a word to the device, so no frame path runs once it

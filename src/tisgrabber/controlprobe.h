@@ -19,9 +19,11 @@ enum class Answer {
 
 // The device's address from Aravis's last discovery list, or the name itself where it is an
 // IPv4 address, else from a discovery of the library's own (up to 300 ms); empty when none.
+// Threads: the opening thread (host, or inside a callback), under the grabber's operation lock; takes the library's lock for Aravis's list.
 std::string addressOf(const std::string& strId);
 
 // One READREG of the privilege register to the device's control port, with one retry.
+// Threads: as addressOf.
 Answer ask(const std::string& strAddress);
 
 }

@@ -9,6 +9,7 @@
 #include <string>
 
 // As sockets take them; none where Aravis knows no IPv4 address.
+// Threads: any, under the grabber's operation lock (they read the camera's Aravis device).
 std::optional<sockaddr_in> deviceAddress(ArvCamera* pCamera);
 std::optional<sockaddr_in> interfaceAddress(ArvCamera* pCamera);
 

@@ -28,12 +28,14 @@ public:
     };
 
     // Sends the command; the answers wait in the sockets until collect().
+    // Threads: the thread that owns the round (a refresh under the library's lock, or an open), as collect.
     DiscoveryRound();
     ~DiscoveryRound();
     DiscoveryRound(const DiscoveryRound&) = delete;
     DiscoveryRound& operator=(const DiscoveryRound&) = delete;
 
     // Every answer that has come by now, one per address and MAC.
+    // Threads: the thread that owns the round.
     std::vector<Answer> collect();
     // The first answer of a device with this id, waited for up to limit; none when no device
     // with it answered by then.

@@ -39,14 +39,17 @@ public:
         uint64_t nStrays = 0; // far ids before this one found to be strays
     };
 
+    // Threads: the stream's receive thread, as every member of the numbering.
     Step next(uint64_t nFrameId);
     // Before the first next: the run's first frame has this id, whether or not a buffer of it
     // comes, so the ids before the first buffer's count as lost and its number tells how far
     // it lies from the run's start.
+    // Threads: the stream's receive thread.
     void beginAt(uint64_t nFirstId);
 
     // How far id nTo lies ahead of nFrom, 0 when it is not ahead; 64-bit when either is wider
     // than 16 bits.
+    // Threads: any (pure).
     static uint64_t idsAhead(uint64_t nFrom, uint64_t nTo);
 
 private:

@@ -49,14 +49,18 @@ struct ReceivedFrame {
 // the host under the run's.
 class FramePath {
 public:
+    // Threads: the thread that makes the stream (under the grabber's operation lock).
     explicit FramePath(const StreamSink& sink);
 
     // Threads: the stream's receive thread.
     void beginRun();
     // Before the run's first frame: the run starts at this id (see FrameNumbering::beginAt).
+    // Threads: the stream's receive thread, as the members below.
     void beginAt(uint64_t nFirstId);
     // Frames of the run that came broken, counted before any later one, in order.
+    // Threads: the stream's receive thread.
     void countBroken(const std::vector<uint64_t>& frameIds);
+    // Threads: the stream's receive thread.
     void account(const ReceivedFrame& frame);
     // Threads: any.
     const StreamSink& sink() const { return m_sink; }

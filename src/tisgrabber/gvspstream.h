@@ -28,7 +28,9 @@ public:
     // Threads: never the receive thread.
     ~GvspStream() override;
 
+    // Threads: host, never the receive thread (as LiveStream::stopReceiving).
     void stopReceiving() override;
+    // Threads: watch, under the grabber's operation lock.
     uint64_t discardedPackets() const override;
 
 private:

@@ -35,6 +35,7 @@ PacketTally tallyOf(ArvStream* pStream);
 // Threads: any, several at once (the stream's receive thread at each frame, the host at a stop).
 class PacketTallyGrowth {
 public:
+    // Threads: any, several at once (the totals only ever move forward).
     void addTo(const PacketTally& now, StreamCounters& counters);
 
 private:

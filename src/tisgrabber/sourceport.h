@@ -47,8 +47,10 @@ public:
 
     // One datagram from nPort; lastHeard is when the stream's own port last sent something
     // (a packet, or a frame of its packets). True when the stream is to take nPort from here on.
+    // Threads: the thread that reads those datagrams.
     bool offer(uint16_t nPort, const uint8_t* pDatagram, size_t nLength, bool bExtendedIds, Clock::time_point lastHeard,
                Clock::time_point now);
+    // Threads: the thread that reads those datagrams, or a resume while it is stopped.
     void forget() { *this = Change(); }
 
     // When the stream's own port was last heard, as one thread notes it and another reads it.
@@ -56,7 +58,9 @@ public:
     // that looks at the other ports' datagrams.
     class Heard {
     public:
+        // Threads: any (relaxed).
         void note(Clock::time_point at) { m_nAt.store(at.time_since_epoch().count(), std::memory_order_relaxed); }
+        // Threads: any (relaxed).
         Clock::time_point last() const { return Clock::time_point(Clock::duration(m_nAt.load(std::memory_order_relaxed))); }
 
     private:
