@@ -3,8 +3,8 @@
 
 #include "gvspheaderfilter.h"
 #include "logging.h"
+#include "opendescriptors.h"
 
-#include <dirent.h>
 #include <linux/filter.h>
 #include <sys/socket.h>
 
@@ -118,21 +118,15 @@ bool PacketFilter::attach(int fd, const Checks& checks, uint16_t nCameraPort, bo
 
 PacketFilter::Result PacketFilter::narrowToSource(uint32_t nCameraAddress, uint16_t nCameraPort, uint16_t nStreamPort, bool bExtendedIds)
 {
-    DIR* pDir = opendir("/proc/self/fd");
-    if (pDir == nullptr)
-        return Result::NotFound;
     Result result = Result::NotFound;
-    while (const dirent* pEntry = readdir(pDir)) {
-        char* pEnd = nullptr;
-        const long fd = std::strtol(pEntry->d_name, &pEnd, 10);
-        if (*pEnd != '\0' || pEnd == pEntry->d_name || fd == dirfd(pDir) || !isPacketSocket(static_cast<int>(fd)))
-            continue;
-        const Checks checks = checksOf(static_cast<int>(fd));
+    findOpenDescriptor([&](int fd) {
+        if (!isPacketSocket(fd))
+            return false;
+        const Checks checks = checksOf(fd);
         if (!checks.bComplete || checks.nSource != nCameraAddress || checks.nPort != nStreamPort)
-            continue;
-        result = attach(static_cast<int>(fd), checks, nCameraPort, bExtendedIds) ? Result::Narrowed : Result::Refused;
-        break;
-    }
-    closedir(pDir);
+            return false;
+        result = attach(fd, checks, nCameraPort, bExtendedIds) ? Result::Narrowed : Result::Refused;
+        return true;
+    });
     return result;
 }

@@ -3,9 +3,9 @@
 #include "socketbuffer.h"
 
 #include "logging.h"
+#include "opendescriptors.h"
 
 #include <arpa/inet.h>
-#include <dirent.h>
 #include <linux/sockios.h>
 #include <netinet/in.h>
 #include <sys/ioctl.h>
@@ -33,23 +33,7 @@ bool isBoundTo(int fd, uint16_t nPort)
 int findStreamSocket(ArvGvStream* pStream)
 {
     const uint16_t nPort = arv_gv_stream_get_port(pStream);
-    DIR* pDir = opendir("/proc/self/fd");
-    if (pDir == nullptr) {
-        qCWarning(lcGrabber, "cannot list the process's sockets: %s", std::strerror(errno));
-        return -1;
-    }
-    int nFound = -1;
-    while (const dirent* pEntry = readdir(pDir)) {
-        char* pEnd = nullptr;
-        const long fd = std::strtol(pEntry->d_name, &pEnd, 10);
-        if (*pEnd != '\0' || pEnd == pEntry->d_name || fd == dirfd(pDir))
-            continue;
-        if (isBoundTo(static_cast<int>(fd), nPort)) {
-            nFound = static_cast<int>(fd);
-            break;
-        }
-    }
-    closedir(pDir);
+    const int nFound = findOpenDescriptor([nPort](int fd) { return isBoundTo(fd, nPort); });
     if (nFound < 0)
         qCWarning(lcGrabber, "no socket found on stream port %u", static_cast<unsigned>(nPort));
     return nFound;
