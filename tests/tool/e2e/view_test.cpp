@@ -124,16 +124,7 @@ protected:
                                            environment());
     }
 
-    // The test's display has no session bus, and says so: Qt left to look for one has libdbus
-    // try to start one, which leaks its buffer (a leak report under AddressSanitizer). The
-    // window draws without OpenGL: Qt's GLX integration loads Mesa's driver and unloads it at
-    // exit, and what the driver still held then is reported as a leak (Mesa 22.3.6 of Debian 12).
-    QStringList environment() const
-    {
-        return {QStringLiteral("DISPLAY=") + s_pDisplay->name(),
-                QStringLiteral("DBUS_SESSION_BUS_ADDRESS=unix:path=") + outputPath(QStringLiteral("no-session-bus")),
-                QStringLiteral("QT_XCB_GL_INTEGRATION=none")};
-    }
+    QStringList environment() const { return s_pDisplay->viewEnvironment(outputPath(QStringLiteral("no-session-bus"))); }
 
     static std::unique_ptr<CVirtualDisplay> s_pDisplay;
     static QString s_strDisplayProblem;
@@ -235,6 +226,18 @@ TEST_F(ViewTest, FrameLimitModeStreamsOnPastTheLimitAndSaysSo)
     ASSERT_TRUE(shot.bFound) << pRun->transcript();
     EXPECT_GE(framesOf(shot.strStatus), 6) << pRun->transcript();
     EXPECT_TRUE(shot.strStatus.contains(QStringLiteral("limit 3 reached"))) << pRun->transcript();
+}
+
+// Catches Qt's own lines as the window system starts (a runtime folder it makes up) in the
+// tool's default output, which is for the user.
+TEST_F(ViewTest, QtsOwnLinesStayOutOfTheDefaultOutput)
+{
+    CVxcamRun run({QStringLiteral("view"), QStringLiteral("--device"), deviceName(), QStringLiteral("--frames"), QStringLiteral("1"),
+                   QStringLiteral("--screenshot"), outputPath(QStringLiteral("w.png"))},
+                  environment() << QStringLiteral("XDG_RUNTIME_DIR="));
+    ASSERT_TRUE(run.waitForExit()) << run.transcript();
+    EXPECT_EQ(run.exitCode(), 0) << run.transcript();
+    EXPECT_EQ(run.err().toStdString(), "") << run.transcript();
 }
 
 // Catches a window title that names neither the device nor the mode it runs in.

@@ -13,6 +13,7 @@ namespace {
 const QString OptionDemo = QStringLiteral("demo");
 const QString OptionSaveDir = QStringLiteral("save-dir");
 const QString OptionScreenshot = QStringLiteral("screenshot");
+const QString OptionLostScreenshot = QStringLiteral("lost-screenshot");
 const QString OptionFrames = QStringLiteral("frames");
 const QString OptionClickSnap = QStringLiteral("click-snap");
 const QString OptionClickSave = QStringLiteral("click-save");
@@ -39,6 +40,9 @@ void CViewOptions::declare(QCommandLineParser& parser)
          QStringLiteral("dir")},
         {OptionScreenshot, QStringLiteral("Write the window's picture to this PNG once --frames frames have come, then close."),
          QStringLiteral("file")},
+        {OptionLostScreenshot, QStringLiteral("Write the window's picture to this PNG once a lost device is marked; "
+                                              "--screenshot then waits for its return."),
+         QStringLiteral("file")},
         {OptionFrames, QStringLiteral("With --screenshot: frames to wait for (default %1; in mode 1 the snaps clicked).")
                            .arg(DefaultScreenshotFrames),
          QStringLiteral("n")},
@@ -60,6 +64,7 @@ bool CViewOptions::read(const QCommandLineParser& parser, QString* pError)
     bClickSave = parser.isSet(OptionClickSave);
     strSaveDir = parser.isSet(OptionSaveDir) ? parser.value(OptionSaveDir) : QStringLiteral(".");
     strScreenshotPath = parser.value(OptionScreenshot);
+    strLostScreenshotPath = parser.value(OptionLostScreenshot);
     CameraOptions::Run run;
     if (!CameraOptions::read(parser, &camera, &run, pError))
         return false;
@@ -114,6 +119,8 @@ bool CViewOptions::checkCombination(const QCommandLineParser& parser, QString* p
         *pError = QStringLiteral("--frames and --click-save go with --screenshot FILE");
     else if (!strScreenshotPath.isEmpty() && QFileInfo(strScreenshotPath).suffix().toLower() != QLatin1String("png"))
         *pError = QStringLiteral("%1: the window's picture is saved as .png").arg(strScreenshotPath);
+    else if (!strLostScreenshotPath.isEmpty() && QFileInfo(strLostScreenshotPath).suffix().toLower() != QLatin1String("png"))
+        *pError = QStringLiteral("%1: the window's picture is saved as .png").arg(strLostScreenshotPath);
     else if (!strScreenshotPath.isEmpty() && nMode == TriggerMode_Software && nScreenshotFrames > nSnapClicks)
         *pError = QStringLiteral("in mode 1 only snaps bring frames: --frames %1 needs --click-snap %1 or more")
                       .arg(nScreenshotFrames);

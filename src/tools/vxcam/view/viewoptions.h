@@ -25,6 +25,7 @@ struct CViewOptions {
     bool bDemo = false;       // a simulated camera of the tool's own
     QString strSaveDir;       // where Save writes
     QString strScreenshotPath; // empty: the window stays until it is closed
+    QString strLostScreenshotPath; // the window's picture while a lost device is marked; empty: none
     qint64 nScreenshotFrames = DefaultScreenshotFrames;
     qint64 nSnapClicks = 0;
     bool bClickSave = false;
