@@ -425,8 +425,10 @@ TEST_P(ViewBadInputTest, EndsWithItsErrorLineAndExitCode)
 
 INSTANTIATE_TEST_SUITE_P(Inputs, ViewBadInputTest,
     ::testing::Values(
-        BadViewInput{"NoCamera", {}, 2, "view needs either --device NAME or --demo"},
-        BadViewInput{"DeviceAndDemo", {"--device", "x", "--demo"}, 2, "view needs either --device NAME or --demo"},
+        BadViewInput{"DeviceAndDemo", {"--device", "x", "--demo"}, 2, "view takes --device NAME or --demo, not both"},
+        BadViewInput{"PickWithADevice", {"--device", "x", "--pick", "1"}, 2,
+                     "--pick and --picker-screenshot go with the picker, without --device and --demo"},
+        BadViewInput{"PickerScreenshotNotPng", {"--picker-screenshot", "p.jpg"}, 2, "p.jpg: the window's picture is saved as .png"},
         BadViewInput{"ClicksOutsideModeOne", {"--demo", "--click-snap", "2"}, 2, "--click-snap applies to --mode 1 only"},
         BadViewInput{"MoreFramesThanSnaps", {"--demo", "--mode", "1", "--click-snap", "1", "--frames", "2", "--screenshot", "a.png"}, 2,
                      "in mode 1 only snaps bring frames"},
@@ -547,5 +549,87 @@ INSTANTIATE_TEST_SUITE_P(Values, ViewRefusalTest, ::testing::Values(
                 "vxcam: warning: exposure 20000000 us is outside the camera's range"},
     RefusalCase{"GainAboveTheRange", "--type-gain", "11", "vxcam: warning: gain 11 is outside the camera's range"}),
     [](const ::testing::TestParamInfo<RefusalCase>& testInfo) { return std::string(testInfo.param.name); });
+
+}
+
+namespace {
+
+// The line the view prints of what it shows: the title.
+QString titleOf(const QString& out)
+{
+    const QRegularExpressionMatch match =
+        QRegularExpression(QStringLiteral("^window title: (.*)$"), QRegularExpression::MultilineOption).match(out);
+    return match.hasMatch() ? match.captured(1) : QString();
+}
+
+struct PickCase {
+    const char* szName;
+    int nRow; // from 1
+};
+
+void PrintTo(const PickCase& pickCase, std::ostream* pStream)
+{
+    *pStream << pickCase.szName;
+}
+
+class ViewPickerTest : public ViewTest, public ::testing::WithParamInterface<PickCase> {};
+
+// Catches a view without --device that refuses to start rather than offering the listed
+// cameras, a picker that lists other devices than the module does, and one that shows
+// another camera than the row clicked.
+TEST_P(ViewPickerTest, OffersTheListedCamerasAndShowsTheOnePicked)
+{
+    const CSimulatedCamera second(QLatin1String(CTestNetwork::SecondAddress), QStringLiteral("E2E02"));
+    ASSERT_TRUE(second.isRunning());
+    const QString pickerShot = outputPath(QStringLiteral("picker.png"));
+    CVxcamRun run({QStringLiteral("view"), QStringLiteral("--quiet"), QStringLiteral("--pick"), QString::number(GetParam().nRow),
+                   QStringLiteral("--picker-screenshot"), pickerShot, QStringLiteral("--frames"), QStringLiteral("2"),
+                   QStringLiteral("--screenshot"), outputPath(QStringLiteral("w.png"))},
+                  environment());
+    ASSERT_TRUE(run.waitForExit()) << run.transcript();
+    EXPECT_EQ(run.exitCode(), 0) << run.transcript();
+    const QRegularExpressionMatch listed =
+        QRegularExpression(QStringLiteral("^picker screenshot \\S+ \\((\\d+)x(\\d+)\\): 2 devices listed: (\\S+), (\\S+)$"),
+                           QRegularExpression::MultilineOption)
+            .match(run.out());
+    ASSERT_TRUE(listed.hasMatch()) << run.transcript();
+    const QStringList rows{listed.captured(3), listed.captured(4)};
+    EXPECT_TRUE(rows.contains(deviceName()) && rows.contains(second.deviceId())) << run.transcript();
+    EXPECT_EQ(QImage(pickerShot).size(), QSize(listed.captured(1).toInt(), listed.captured(2).toInt())) << run.transcript();
+    const QString picked = rows.value(GetParam().nRow - 1);
+    EXPECT_TRUE(run.out().contains(QStringLiteral("picked %1 of the 2 listed").arg(picked))) << run.transcript();
+    EXPECT_TRUE(titleOf(run.out()).startsWith(picked + QStringLiteral(" \u2014"))) << run.transcript();
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, ViewPickerTest, ::testing::Values(PickCase{"FirstRow", 1}, PickCase{"SecondRow", 2}),
+                         [](const ::testing::TestParamInfo<PickCase>& testInfo) { return std::string(testInfo.param.szName); });
+
+// Catches a picker shown for one camera, where there is nothing to pick, and a view that
+// does not say which camera it took.
+TEST_F(ViewTest, WithoutADeviceTheOneCameraListedIsShownWithoutThePicker)
+{
+    CVxcamRun run({QStringLiteral("view"), QStringLiteral("--quiet"), QStringLiteral("--picker-screenshot"),
+                   outputPath(QStringLiteral("picker.png")), QStringLiteral("--frames"), QStringLiteral("2"),
+                   QStringLiteral("--screenshot"), outputPath(QStringLiteral("w.png"))},
+                  environment());
+    ASSERT_TRUE(run.waitForExit()) << run.transcript();
+    EXPECT_EQ(run.exitCode(), 0) << run.transcript();
+    EXPECT_TRUE(run.out().contains(QStringLiteral("one device listed, showing it: %1").arg(deviceName()))) << run.transcript();
+    EXPECT_FALSE(run.out().contains(QStringLiteral("picker screenshot"))) << run.transcript();
+    EXPECT_TRUE(titleOf(run.out()).startsWith(deviceName())) << run.transcript();
+}
+
+// Catches a view without --device and no camera listed that waits with an empty picker or
+// fails without saying what would help.
+TEST_F(ViewTest, WithoutADeviceAndNoCameraListedTheViewSaysWhatToDo)
+{
+    m_pCamera->stop();
+    CVxcamRun run({QStringLiteral("view"), QStringLiteral("--quiet")}, environment());
+    ASSERT_TRUE(run.waitForExit()) << run.transcript();
+    EXPECT_EQ(run.exitCode(), 1) << run.transcript();
+    EXPECT_TRUE(run.err().contains(QStringLiteral("vxcam: no device listed to show (vxcam list shows what the module sees; "
+                                                  "vxcam view --demo shows a simulated camera)")))
+        << run.transcript();
+}
 
 }

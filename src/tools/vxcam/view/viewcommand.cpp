@@ -3,6 +3,7 @@
 
 #include "cameramodule.h"
 #include "console.h"
+#include "devicepicker.h"
 #include "exitcode.h"
 #include "featuresettings.h"
 #include "framewriter.h"
@@ -10,6 +11,7 @@
 #include "hostcamera.h"
 #include "privatenetwork.h"
 #include "runreport.h"
+#include "pickerscript.h"
 #include "simulatedcamera.h"
 #include "viewscript.h"
 #include "viewwindow.h"
@@ -68,7 +70,7 @@ std::unique_ptr<QCoreApplication> CViewCommand::createApplication(int& argc, cha
 
 QString CViewCommand::summary() const
 {
-    return QStringLiteral("Show a device's live frames in a window, with Snap and Save.");
+    return QStringLiteral("Show a device's live frames in a window, with Snap and Save; without --device, pick a listed one.");
 }
 
 void CViewCommand::declareOptions(QCommandLineParser& parser) const
@@ -88,7 +90,7 @@ int CViewCommand::run(const QString& modulePath)
     if (!QDir(m_options.strSaveDir).exists())
         return ReportFailure(QStringLiteral("--save-dir %1: no such directory").arg(m_options.strSaveDir));
     QString error;
-    for (const QString& path : {m_options.strScreenshotPath, m_options.strLostScreenshotPath}) {
+    for (const QString& path : {m_options.strScreenshotPath, m_options.strLostScreenshotPath, m_options.strPickerScreenshotPath}) {
         error = path.isEmpty() ? QString() : CFrameWriter::checkWritable(path);
         if (!error.isEmpty())
             return ReportFailure(error);
@@ -99,7 +101,46 @@ int CViewCommand::run(const QString& modulePath)
     CCameraModule module;
     if (!module.load(modulePath, &error))
         return ReportFailure(error);
+    int nExitCode = Exit_Success;
+    if (!m_options.bDemo && m_options.camera.strDeviceName.isEmpty() && !pickDevice(module, &nExitCode))
+        return nExitCode;
     return show(module);
+}
+
+// One camera listed is taken without asking: there is nothing to pick from.
+bool CViewCommand::pickDevice(CCameraModule& module, int* pExitCode)
+{
+    QList<QString> names;
+    QString error;
+    if (!module.listDevices(&names, &error)) {
+        *pExitCode = ReportFailure(error);
+        return false;
+    }
+    if (names.isEmpty()) {
+        *pExitCode = ReportFailure(QStringLiteral("no device listed to show (vxcam list shows what the module sees; "
+                                                  "vxcam view --demo shows a simulated camera)"));
+        return false;
+    }
+    if (names.size() == 1) {
+        m_options.camera.strDeviceName = names.first();
+        CConsole::line(QStringLiteral("one device listed, showing it: %1").arg(names.first()));
+        return true;
+    }
+    const QList<CDeviceInfo::Device> described = CLibraryExtras(module.path()).devices();
+    QList<CDeviceInfo::Device> devices;
+    for (const QString& deviceName : names)
+        devices << CDeviceInfo::named(described, deviceName);
+    CDevicePicker picker(devices);
+    const CPickerScript script(picker, m_options.nPickRow, m_options.strPickerScreenshotPath);
+    picker.exec();
+    m_options.camera.strDeviceName = picker.picked();
+    if (script.failed() || m_options.camera.strDeviceName.isEmpty()) {
+        CConsole::line(QStringLiteral("no device picked of the %1 listed").arg(names.size()));
+        *pExitCode = script.failed() ? Exit_Failure : Exit_Success;
+        return false;
+    }
+    CConsole::line(QStringLiteral("picked %1 of the %2 listed").arg(m_options.camera.strDeviceName).arg(names.size()));
+    return true;
 }
 
 // The network was entered before Qt came up. Where the system refused it, the camera serves

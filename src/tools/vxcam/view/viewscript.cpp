@@ -3,12 +3,12 @@
 
 #include "acquisitionrun.h"
 #include "console.h"
+#include "scriptclick.h"
 #include "steadyclock.h"
 #include "viewwindow.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtGui/QKeyEvent>
-#include <QtGui/QMouseEvent>
 #include <QtGui/QPixmap>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QSpinBox>
@@ -30,7 +30,7 @@ void CViewScript::tick()
     if (m_bFailed || !isScreenshotDue())
         return;
     m_timer.stop();
-    if (m_steps.bClickSave && !click(*m_window.saveButton())) {
+    if (m_steps.bClickSave && !ScriptClick::button(*m_window.saveButton())) {
         fail(QStringLiteral("the Save button is not on screen"));
         return;
     }
@@ -74,7 +74,7 @@ bool CViewScript::clickSnaps()
         CConsole::line(QStringLiteral("before the first snap: %1").arg(m_window.statusText()));
     ++m_nSnapsClicked;
     m_nClickNs = SteadyNs();
-    if (!click(*m_window.snapButton()))
+    if (!ScriptClick::button(*m_window.snapButton()))
         fail(QStringLiteral("the Snap button is not on screen"));
     return false;
 }
@@ -173,25 +173,11 @@ void CViewScript::fail(const QString& reason)
     m_window.close();
 }
 
-// False when the button is not on screen, where no one could click it.
-bool CViewScript::click(QAbstractButton& button)
-{
-    if (!button.isVisible())
-        return false;
-    const QPoint centre = button.rect().center();
-    const QPoint global = button.mapToGlobal(centre);
-    QMouseEvent press(QEvent::MouseButtonPress, centre, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(&button, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, centre, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(&button, &release);
-    return true;
-}
-
 // 0 ticks "auto"; any other value goes in as digits and Enter over the box's whole text.
 bool CViewScript::type(QSpinBox& box, QAbstractButton& automatic, qint64 nValue)
 {
     if (nValue == 0)
-        return automatic.isChecked() || click(automatic);
+        return automatic.isChecked() || ScriptClick::button(automatic);
     if (!box.isVisible())
         return false;
     box.setFocus();

@@ -43,7 +43,6 @@ private:
     bool writePicture(const QString& path, QSize* pSize);
     QString controlsText() const;
     void fail(const QString& reason);
-    static bool click(QAbstractButton& button);
     static bool type(QSpinBox& box, QAbstractButton& automatic, qint64 nValue);
 
     CViewWindow& m_window;
