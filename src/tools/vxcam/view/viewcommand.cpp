@@ -70,7 +70,7 @@ std::unique_ptr<QCoreApplication> CViewCommand::createApplication(int& argc, cha
 
 QString CViewCommand::summary() const
 {
-    return QStringLiteral("Show a device's live frames in a window, with Snap and Save; without --device, pick a listed one.");
+    return QStringLiteral("Show a device's live frames in a window, with Snap and Save.");
 }
 
 void CViewCommand::declareOptions(QCommandLineParser& parser) const
