@@ -223,7 +223,7 @@ void CViewWindow::markLost()
     m_presence = Presence::Away;
     m_camera.close();
     m_nLossNs = SteadyNs();
-    showLost(tr("device lost"));
+    showLost(tr("device lost: waiting for it to come back"));
     warn(CDeviceReturn::waitingText(m_camera.deviceName()));
     m_reconnect.start();
 }
@@ -245,6 +245,7 @@ void CViewWindow::restart()
         return;
     }
     m_presence = Presence::Returning;
+    showLost(tr("device back: waiting for its frames"));
     CConsole::line(QStringLiteral("restarting %1 (%2)").arg(deviceName, CRunReport::modeText(m_nMode, m_nFrameLimit)));
     setNote(tr("device %1 is back; waiting for its frames").arg(deviceName));
 }
