@@ -1,6 +1,6 @@
 // `vxcam view` as a person sees it: the window on an X server of the test's own, on a simulated camera.
 #include "simulatedcameratest.h"
-#include "virtualdisplay.h"
+#include "withdisplay.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -97,22 +97,13 @@ int distinctColours(const QImage& image)
     return colours.size();
 }
 
-class ViewTest : public SimulatedCameraTest {
+class ViewTest : public WithDisplay<SimulatedCameraTest> {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_pDisplay = std::make_unique<CVirtualDisplay>();
-        if (!s_pDisplay->start(&s_strDisplayProblem))
-            s_pDisplay.reset();
-    }
-
-    static void TearDownTestSuite() { s_pDisplay.reset(); }
-
     // A suite that cannot set itself up fails rather than skips.
     void SetUp() override
     {
         ASSERT_TRUE(CTestNetwork::isReady()) << CTestNetwork::problem().toStdString();
-        ASSERT_TRUE(s_pDisplay) << s_strDisplayProblem.toStdString();
+        ASSERT_TRUE(isDisplayUp()) << displayProblem();
         SimulatedCameraTest::SetUp();
     }
 
@@ -124,14 +115,8 @@ protected:
                                            environment());
     }
 
-    QStringList environment() const { return s_pDisplay->viewEnvironment(outputPath(QStringLiteral("no-session-bus"))); }
-
-    static std::unique_ptr<CVirtualDisplay> s_pDisplay;
-    static QString s_strDisplayProblem;
+    QStringList environment() const { return viewEnvironment(outputPath(QStringLiteral("no-session-bus"))); }
 };
-
-std::unique_ptr<CVirtualDisplay> ViewTest::s_pDisplay;
-QString ViewTest::s_strDisplayProblem;
 
 struct FormatCase {
     const char* format;

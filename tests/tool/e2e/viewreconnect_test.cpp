@@ -1,8 +1,8 @@
 // `vxcam view` when its camera goes away and comes back: the picture marked lost, the controls off, the wait, the reconnect, on an X server of the test's own.
 #include "cameraprocess.h"
 #include "testnetwork.h"
-#include "virtualdisplay.h"
 #include "vxcamrun.h"
+#include "withdisplay.h"
 
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTemporaryDir>
@@ -52,46 +52,30 @@ bool isLostRed(QRgb pixel)
 
 // The camera is served by a child process, which the test kills (a pulled cable: the loss is
 // noticed by the control channel's heartbeat, some seconds later) and starts again.
-class ViewReconnectTest : public ::testing::Test {
+class ViewReconnectTest : public WithDisplay<::testing::Test> {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_pDisplay = std::make_unique<CVirtualDisplay>();
-        if (!s_pDisplay->start(&s_strDisplayProblem))
-            s_pDisplay.reset();
-    }
-
-    static void TearDownTestSuite() { s_pDisplay.reset(); }
-
     void SetUp() override
     {
         ASSERT_TRUE(CTestNetwork::isReady()) << CTestNetwork::problem().toStdString();
-        ASSERT_TRUE(s_pDisplay) << s_strDisplayProblem.toStdString();
+        ASSERT_TRUE(isDisplayUp()) << displayProblem();
         m_pCamera = std::make_unique<CCameraProcess>(QLatin1String(CTestNetwork::ProcessCameraAddress), QStringLiteral("E2E05"));
         ASSERT_TRUE(m_pCamera->start()) << m_pCamera->why().toStdString();
     }
 
-    // Starts the view with these options once the first frame is on screen, which the script
-    // tells where a lost screenshot is asked for.
     void view(const QStringList& options)
     {
         m_pRun = std::make_unique<CVxcamRun>(QStringList{QStringLiteral("view"), QStringLiteral("--quiet"), QStringLiteral("--device"),
                                                          m_pCamera->deviceId()}
                                                  + options,
-                                             s_pDisplay->viewEnvironment(path(QStringLiteral("no-session-bus"))));
+                                             viewEnvironment(path(QStringLiteral("no-session-bus"))));
     }
 
     QString path(const QString& name) const { return m_dir.filePath(name); }
 
-    static std::unique_ptr<CVirtualDisplay> s_pDisplay;
-    static QString s_strDisplayProblem;
     QTemporaryDir m_dir;
     std::unique_ptr<CCameraProcess> m_pCamera;
     std::unique_ptr<CVxcamRun> m_pRun;
 };
-
-std::unique_ptr<CVirtualDisplay> ViewReconnectTest::s_pDisplay;
-QString ViewReconnectTest::s_strDisplayProblem;
 
 // Catches a lost device whose last frame stays as if live, controls that stay on while it is
 // away, a view that does not wait for the device as grab --reconnect does (or says it
