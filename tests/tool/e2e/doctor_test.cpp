@@ -178,7 +178,7 @@ TEST_P(DoctorSharedLinkTest, FindsCamerasThatDoNotFitTheirLinkOrShareOneOfUnknow
         return;
     }
     EXPECT_EQ(interfaces[0][QStringLiteral("linkMbps")].toDouble(), testCase.dLinkMbps) << doctor.transcript();
-    EXPECT_EQ(interfaces[0][QStringLiteral("linkSpeedSource")].toString(), QStringLiteral("TISGRABBER_LINK_SPEED")) << doctor.transcript();
+    EXPECT_EQ(interfaces[0][QStringLiteral("linkSpeedSource")].toString().toStdString(), "TISGRABBER_LINK_SPEED") << doctor.transcript();
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, DoctorSharedLinkTest, ::testing::ValuesIn(kSharedLinkCases),

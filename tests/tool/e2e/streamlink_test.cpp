@@ -80,7 +80,7 @@ TEST_P(GrabStreamLinkTest, SummaryAndJsonSayThePacketSizeHowItWasFoundAndTheBudg
         return;
     }
     EXPECT_EQ(budget[QStringLiteral("linkMbps")].toDouble(), linkCase.dLinkMbps) << run.transcript();
-    EXPECT_EQ(budget[QStringLiteral("speedSource")].toString(), QStringLiteral("environment")) << run.transcript();
+    EXPECT_EQ(budget[QStringLiteral("speedSource")].toString().toStdString(), "environment") << run.transcript();
     EXPECT_EQ(budget[QStringLiteral("cameras")].toInt(), 1) << run.transcript();
     EXPECT_GT(budget[QStringLiteral("needMbps")].toDouble(), 0.0) << run.transcript();
     EXPECT_EQ(budget[QStringLiteral("shareMbps")].toDouble(), linkCase.dLinkMbps) << run.transcript();
