@@ -32,6 +32,13 @@ qint64 framesOf(const QString& status)
     return match.hasMatch() ? match.captured(1).toLongLong() : -1;
 }
 
+// The library's completed frames on a status line; -1 when it tells none.
+qint64 completedOf(const QString& status)
+{
+    const QRegularExpressionMatch match = QRegularExpression(QStringLiteral("\\|  library: (\\d+) completed")).match(status);
+    return match.hasMatch() ? match.captured(1).toLongLong() : -1;
+}
+
 // Where the last picture's frame sits in the window, as the script said.
 QRect frameRect(const QString& out)
 {
@@ -80,7 +87,8 @@ protected:
 // Catches a lost device whose last frame stays as if live, controls that stay on while it is
 // away, a view that does not wait for the device as grab --reconnect does (or says it
 // otherwise), one that does not open and restart it once it is back, a mark or controls that
-// stay off after its frames came again, and counts that start from zero after the return.
+// stay off after its frames came again, and counts (the library's too) that start from zero
+// after the return.
 TEST_F(ViewReconnectTest, MarksTheLostPictureWaitsAndGoesOnOnceTheCameraIsBack)
 {
     const QString lostShot = path(QStringLiteral("lost.png"));
@@ -106,7 +114,9 @@ TEST_F(ViewReconnectTest, MarksTheLostPictureWaitsAndGoesOnOnceTheCameraIsBack)
     EXPECT_TRUE(out.contains(QStringLiteral("frames again: camera controls on: frames"))) << m_pRun->transcript();
     const qint64 nLostFrames = framesOf(statusAfter(out, QStringLiteral("lost screenshot")));
     EXPECT_GE(nLostFrames, 1) << m_pRun->transcript();
-    EXPECT_GE(framesOf(statusAfter(out, QStringLiteral("screenshot"))), nLostFrames + 3) << "the counts go on\n" << m_pRun->transcript();
+    const QString lastStatus = statusAfter(out, QStringLiteral("screenshot"));
+    EXPECT_GE(framesOf(lastStatus), nLostFrames + 3) << "the counts go on\n" << m_pRun->transcript();
+    EXPECT_GE(completedOf(lastStatus), framesOf(lastStatus)) << "the library's counts of both opens add up\n" << m_pRun->transcript();
 
     const QRect rect = frameRect(out);
     ASSERT_FALSE(rect.isEmpty()) << m_pRun->transcript();

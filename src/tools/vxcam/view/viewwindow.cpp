@@ -221,6 +221,13 @@ void CViewWindow::followPresence()
 void CViewWindow::markLost()
 {
     m_presence = Presence::Away;
+    // The library's counters go with the open; the status adds up those of every open.
+    CStreamCounters::Counters counters;
+    if (m_extras.streamCounters(m_camera.deviceName(), &counters)) {
+        m_countersBefore.nCompleted += counters.nCompleted;
+        m_countersBefore.nIncomplete += counters.nIncomplete;
+        m_countersBefore.nLost += counters.nLost;
+    }
     m_camera.close();
     m_nLossNs = SteadyNs();
     showLost(tr("device lost: waiting for it to come back"));
@@ -310,6 +317,11 @@ void CViewWindow::refreshStatus(qint64 nNowNs)
     m_nLastStatusNs = nNowNs;
     CStreamCounters::Counters counters;
     const bool bCounters = !isAway() && m_extras.streamCounters(m_camera.deviceName(), &counters);
+    if (bCounters) {
+        counters.nCompleted += m_countersBefore.nCompleted;
+        counters.nIncomplete += m_countersBefore.nIncomplete;
+        counters.nLost += m_countersBefore.nLost;
+    }
     m_status.update(stats(), m_nShown, m_nSnaps, nNowNs);
     m_status.setCounters(bCounters ? &counters : nullptr);
     setStatusText(m_status.text());

@@ -106,6 +106,7 @@ private:
     CViewReconnect m_reconnect;
     Presence m_presence = Presence::Live;
     CFrameStats m_statsBefore; // of the runs before the latest start
+    CStreamCounters::Counters m_countersBefore {}; // the library's, of the opens before the latest
     qint64 m_nLossNs = 0;
     int m_nReturns = 0;
     bool m_bDepthChecked = false;
