@@ -28,8 +28,7 @@ QString CDeviceReturn::waitingText(const QString& deviceName)
 QString CDeviceReturn::backText(const QString& deviceName, qint64 nAwayNs)
 {
     return QStringLiteral("device %1 is back after %2 s; opened with the same settings")
-        .arg(deviceName)
-        .arg(static_cast<double>(nAwayNs) / 1e9, 0, 'f', 1);
+        .arg(deviceName, QString::number(static_cast<double>(nAwayNs) / 1e9, 'f', 1));
 }
 
 CDeviceReturn::Outcome CDeviceReturn::wait(qint64 nDeadlineNs)

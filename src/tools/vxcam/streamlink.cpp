@@ -113,9 +113,8 @@ QString budgetLine(const Link& link)
             : QStringLiteral("off: the speed of %1 is unknown; set TISGRABBER_LINK_SPEED=%1=1000 for a gigabit link").arg(interface);
     else
         text = QStringLiteral("%1 %2 Mb/s (%3)")
-                   .arg(interface)
-                   .arg(link.nLinkBitsPerSecond / 1000000)
-                   .arg(CStreamLink::speedSourceText(link.nLinkSpeedSource))
+                   .arg(interface, QString::number(link.nLinkBitsPerSecond / 1000000),
+                        CStreamLink::speedSourceText(link.nLinkSpeedSource))
             + (link.nCamerasOnLink > 0 ? QStringLiteral(": ") + shareText(link) : QString());
     return QStringLiteral("  bandwidth budget   ") + text;
 }

@@ -225,6 +225,18 @@ TEST_F(ViewTest, QtsOwnLinesStayOutOfTheDefaultOutput)
     EXPECT_EQ(run.err().toStdString(), "") << run.transcript();
 }
 
+// Catches a picture's path written into the script's line as a pattern, its "%1" taken for a
+// place of the figures that follow.
+TEST_F(ViewTest, ScreenshotLineNamesThePathAsTyped)
+{
+    const QString shotPath = outputPath(QStringLiteral("w%2%1.png"));
+    const auto pRun = view({QStringLiteral("--frames"), QStringLiteral("1"), QStringLiteral("--screenshot"), shotPath});
+    ASSERT_TRUE(pRun->waitForExit()) << pRun->transcript();
+    EXPECT_EQ(pRun->exitCode(), 0) << pRun->transcript();
+    EXPECT_EQ(findScreenshot(pRun->out()).strPath.toStdString(), shotPath.toStdString()) << pRun->transcript();
+    EXPECT_FALSE(QImage(shotPath).isNull()) << pRun->transcript();
+}
+
 // Catches a window title that names neither the device nor the mode it runs in.
 TEST_F(ViewTest, WindowTitleNamesTheDeviceAndTheMode)
 {

@@ -67,8 +67,8 @@ QString slowerRates(const QList<CameraFacts>& cameras, double dFraction)
     for (const CameraFacts& camera : cameras) {
         if (camera.dFrameRate > 0)
             commands << QStringLiteral("vxcam set --device %1 AcquisitionFrameRate=%2")
-                            .arg(camera.strName)
-                            .arg(std::max(std::floor(camera.dFrameRate * dFraction * 10) / 10, 0.1), 0, 'f', 1);
+                            .arg(camera.strName,
+                                 QString::number(std::max(std::floor(camera.dFrameRate * dFraction * 10) / 10, 0.1), 'f', 1));
     }
     return commands.join(QStringLiteral(" && "));
 }

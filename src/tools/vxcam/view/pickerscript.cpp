@@ -33,11 +33,8 @@ void CPickerScript::tick()
             return;
         }
         CConsole::line(QStringLiteral("picker screenshot %1 (%2x%3): %4 devices listed: %5")
-                           .arg(m_strScreenshotPath)
-                           .arg(picture.width())
-                           .arg(picture.height())
-                           .arg(m_picker.list()->count())
-                           .arg(m_picker.names().join(QStringLiteral(", "))));
+                           .arg(m_strScreenshotPath, QString::number(picture.width()), QString::number(picture.height()),
+                                QString::number(m_picker.list()->count()), m_picker.names().join(QStringLiteral(", "))));
     }
     if (m_nRow == 0)
         return;

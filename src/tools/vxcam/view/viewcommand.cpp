@@ -139,7 +139,7 @@ bool CViewCommand::pickDevice(CCameraModule& module, int* pExitCode)
         *pExitCode = script.failed() ? Exit_Failure : Exit_Success;
         return false;
     }
-    CConsole::line(QStringLiteral("picked %1 of the %2 listed").arg(m_options.camera.strDeviceName).arg(names.size()));
+    CConsole::line(QStringLiteral("picked %1 of the %2 listed").arg(m_options.camera.strDeviceName, QString::number(names.size())));
     return true;
 }
 

@@ -100,10 +100,8 @@ void CViewScript::followLoss()
         QSize size;
         if (writePicture(m_steps.strLostScreenshotPath, &size))
             CConsole::line(QStringLiteral("lost screenshot %1 (%2x%3): %4: %5")
-                               .arg(m_steps.strLostScreenshotPath)
-                               .arg(size.width())
-                               .arg(size.height())
-                               .arg(controlsText(), status));
+                               .arg(m_steps.strLostScreenshotPath, QString::number(size.width()), QString::number(size.height()),
+                                    controlsText(), status));
     }
     if (m_bLostTaken && !m_bReturnTold && m_window.returns() > 0) {
         m_bReturnTold = true;
@@ -153,16 +151,11 @@ void CViewScript::takeScreenshot()
     };
     CConsole::line(QStringLiteral("settings shown: exposure %1, gain %2")
                        .arg(shown(m_window.exposureBox(), m_window.exposureAuto()), shown(m_window.gainBox(), m_window.gainAuto())));
+    // The path and the status are outside text: filled in one pass, so no "%N" in them is taken for a place.
     CConsole::line(QStringLiteral("screenshot %1 (%2x%3), frame %4 at %5,%6 %7x%8: %9")
-                       .arg(m_steps.strScreenshotPath)
-                       .arg(size.width())
-                       .arg(size.height())
-                       .arg(m_window.shownFrameNumber())
-                       .arg(rect.x())
-                       .arg(rect.y())
-                       .arg(rect.width())
-                       .arg(rect.height())
-                       .arg(status));
+                       .arg(m_steps.strScreenshotPath, QString::number(size.width()), QString::number(size.height()),
+                            QString::number(m_window.shownFrameNumber()), QString::number(rect.x()), QString::number(rect.y()),
+                            QString::number(rect.width()), QString::number(rect.height()), status));
 }
 
 void CViewScript::fail(const QString& reason)
