@@ -27,8 +27,9 @@ void fill(const StreamCounters& counters, const BandwidthBudget::LinkView* pView
     link.bFits = 1;
     char szName[IF_NAMESIZE] {};
     const uint32_t nIndex = counters.nInterfaceIndex.load(std::memory_order_relaxed);
+    // The struct is zeroed, so the name stays terminated.
     if (nIndex != 0 && if_indextoname(nIndex, szName) != nullptr)
-        std::strncpy(link.szInterface, szName, sizeof link.szInterface - 1);
+        std::memcpy(link.szInterface, szName, strnlen(szName, sizeof link.szInterface - 1));
     if (pView == nullptr)
         return;
     std::strncpy(link.szInterface, pView->strInterface.c_str(), sizeof link.szInterface - 1);
