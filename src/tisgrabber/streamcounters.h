@@ -38,4 +38,5 @@ struct StreamCounters {
     std::atomic<uint64_t> nFramesSpoiltPackets {0};  // a packet came that does not fit the frame
     std::atomic<uint64_t> nFramesUnlikeLeader {0};   // the data does not hold the image the leader claims
     std::atomic<uint64_t> nStrayBlocks {0}; // frames under a block id far outside the stream's window, set aside
+    std::atomic<uint32_t> nInterfaceIndex {0}; // the host's interface that reaches the camera (if_nametoindex); 0 on none
 };

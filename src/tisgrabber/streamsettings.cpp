@@ -274,6 +274,7 @@ void StreamSettings::record(const SocketBufferSize& size, StreamCounters* pCount
     pCounters->nPacketBytes.store(nPacketBytes, std::memory_order_relaxed);
     pCounters->nPacketSizeFoundBy.store(nPacketSizeFoundBy, std::memory_order_relaxed);
     pCounters->nInterfaceMtu.store(static_cast<uint32_t>(nInterfaceMtu), std::memory_order_relaxed);
+    pCounters->nInterfaceIndex.store(strInterface.empty() ? 0 : if_nametoindex(strInterface.c_str()), std::memory_order_relaxed);
     qCDebug(lcGrabber, "stream receives through the %s, socket buffer %d bytes granted of %d asked, packet resend %s",
             pathName(receiver, bPacketSocket), size.nGranted, size.nAsked, bResend ? "on" : "off");
     reportSmallBuffer(size, pCounters);

@@ -7,6 +7,8 @@
 #include "linkcapacity.h"
 #include "opendevices.h"
 
+#include <net/if.h>
+
 #include <cstddef>
 #include <cstring>
 
@@ -23,6 +25,11 @@ void fill(const StreamCounters& counters, const BandwidthBudget::LinkView* pView
     link.nPacketDelayTicks = counters.nPacketDelayTicks.load(std::memory_order_relaxed);
     link.nInterfaceMtu = counters.nInterfaceMtu.load(std::memory_order_relaxed);
     link.bFits = 1;
+    char szName[IF_NAMESIZE] {};
+    const uint32_t nIndex = counters.nInterfaceIndex.load(std::memory_order_relaxed);
+    // The struct is zeroed, so the name stays terminated.
+    if (nIndex != 0 && if_indextoname(nIndex, szName) != nullptr)
+        std::memcpy(link.szInterface, szName, strnlen(szName, sizeof link.szInterface - 1));
     if (pView == nullptr)
         return;
     std::strncpy(link.szInterface, pView->strInterface.c_str(), sizeof link.szInterface - 1);
@@ -60,5 +67,17 @@ int32_t TIS_SetLinkSpeed(const char* szInterface, uint64_t nMegabitsPerSecond)
     return guarded(__func__, static_cast<int32_t>(0), [&]() -> int32_t {
         LinkCapacity::set(szInterface != nullptr ? std::string(szInterface, strnlen(szInterface, 64)) : std::string(), nMegabitsPerSecond);
         return 1;
+    });
+}
+
+int32_t TIS_GetLinkSpeed(const char* szInterface, uint64_t* pnMegabitsPerSecond, uint32_t* pnSource)
+{
+    return guarded(__func__, static_cast<int32_t>(0), [&]() -> int32_t {
+        if (szInterface == nullptr || pnMegabitsPerSecond == nullptr || pnSource == nullptr)
+            return 0;
+        const LinkCapacity::Capacity capacity = LinkCapacity::of(std::string(szInterface, strnlen(szInterface, IF_NAMESIZE)));
+        *pnMegabitsPerSecond = capacity.nBitsPerSecond / 1000000;
+        *pnSource = static_cast<uint32_t>(capacity.source);
+        return capacity.nBitsPerSecond > 0 ? 1 : 0;
     });
 }

@@ -25,8 +25,9 @@ enum {
 
 // Versioned by its size: the caller sets nStructSize to sizeof(TIS_StreamLink) of its header.
 // Fields are only ever appended; a later library fills no more than the caller's size. The
-// packet fields are those of the latest stream since the open; the link's are filled while
-// the device streams through a link whose capacity is known (else 0, szInterface empty).
+// packet fields and szInterface are those of the latest stream since the open (szInterface
+// empty on loopback or before a stream); the link's are filled while the device streams
+// through a link whose capacity is known (else 0).
 typedef struct TIS_StreamLink {
     uint32_t nStructSize;
     uint32_t nPacketBytes;        // stream packet size, IP and UDP headers counted
@@ -52,5 +53,10 @@ TISGRABBER_API int32_t TIS_GetStreamLink(const char* szUniqueName, TIS_StreamLin
 // this name, or every interface for a null or empty name; 0 forgets the setting. Before
 // TISGRABBER_LINK_SPEED; taken at the next start of a camera on the link. 1 when set.
 TISGRABBER_API int32_t TIS_SetLinkSpeed(const char* szInterface, uint64_t nMegabitsPerSecond);
+
+// The capacity the bandwidth budget takes for the interface of this name, as a start would
+// take it now (TIS_SetLinkSpeed, then TISGRABBER_LINK_SPEED, then the network card's speed):
+// 1 with the Mb/s and a TIS_LINK_SPEED_*, 0 (both set to 0) where it is unknown.
+TISGRABBER_API int32_t TIS_GetLinkSpeed(const char* szInterface, uint64_t* pnMegabitsPerSecond, uint32_t* pnSource);
 
 }

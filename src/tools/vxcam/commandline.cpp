@@ -102,9 +102,12 @@ std::unique_ptr<QCoreApplication> CCommandLine::createApplication(int& argc, cha
     const bool bView = parser.parse(arguments) && !parser.positionalArguments().isEmpty()
         && parser.positionalArguments().first() == CViewCommand::commandName()
         && !arguments.contains(QStringLiteral("--help")) && !arguments.contains(QStringLiteral("-h"));
-    if (bView)
-        return CViewCommand::createApplication(argc, argv);
-    return std::make_unique<QCoreApplication>(argc, argv);
+    if (!bView)
+        return std::make_unique<QCoreApplication>(argc, argv);
+    // The window system says things as it starts (the runtime folder) that are no user's
+    // business, so the filter is there before it; run() installs it again as parsed.
+    CLogFilter::install(arguments.contains(QStringLiteral("--") + OptionVerbose) ? CLogFilter::Level_Verbose : CLogFilter::Level_Warnings);
+    return CViewCommand::createApplication(argc, argv);
 }
 
 int CCommandLine::run(const QStringList& arguments)

@@ -35,3 +35,14 @@ QString CDeviceInfo::describe(const Device& device)
         .arg(orDash(device.strVendor), orDash(device.strModel), orDash(device.strSerial), orDash(device.strAddress),
              orDash(device.strMac));
 }
+
+CDeviceInfo::Device CDeviceInfo::named(const QList<Device>& devices, const QString& deviceName)
+{
+    for (const Device& device : devices) {
+        if (device.strName == deviceName)
+            return device;
+    }
+    Device device;
+    device.strName = deviceName;
+    return device;
+}

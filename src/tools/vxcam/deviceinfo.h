@@ -3,6 +3,7 @@
 
 #include "tisgrabberdevices.h"
 
+#include <QtCore/QList>
 #include <QtCore/QString>
 
 // TIS_GetDeviceInfo is an extra of our grabber library, read through CLibraryExtras; it
@@ -23,4 +24,7 @@ public:
     static Device fromLibrary(const TIS_DeviceInfo& info);
     // "vendor V, model M, serial S, address A, MAC X", each unknown one shown as "-".
     static QString describe(const Device& device);
+    // The device of this name among those the library described; the name alone where it
+    // described none.
+    static Device named(const QList<Device>& devices, const QString& deviceName);
 };

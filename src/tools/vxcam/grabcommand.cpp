@@ -112,6 +112,7 @@ CAcquisitionRun::Result CGrabCommand::stream(const CAcquisitionRun::Plan& plan, 
                                              const CFrameStats& statsBefore, qint64 nStartNs)
 {
     CConsole::line(heading);
+    m_link.restart();
     CProgressLine progress;
     m_pProgress = &progress;
     m_statsBefore = statsBefore;
@@ -159,7 +160,7 @@ void CGrabCommand::report(const CAcquisitionRun::Result& result)
                                                  m_options.bReconnect ? &m_outages : nullptr);
     // Before the last line, the elapsed time.
     const QString elapsed = lines.takeLast();
-    lines << packetLines(result) << elapsed;
+    lines << linkLines() << packetLines(result) << elapsed;
     for (const QString& line : lines)
         CConsole::line(line);
     const QString files = m_pSaver->summaryLine();
@@ -182,12 +183,30 @@ QStringList CGrabCommand::packetLines(const CAcquisitionRun::Result& result) con
     return lines;
 }
 
-// The progress goes on from the runs before a reconnect, over the time of the whole grab.
+QStringList CGrabCommand::linkLines() const
+{
+    CStreamLink::Link link;
+    if (!m_link.latest(&link))
+        return {};
+    QStringList lines;
+    for (const QString& line : {CStreamLink::packetSizeLine(link), CStreamLink::budgetLine(link)}) {
+        if (!line.isEmpty())
+            lines << line;
+    }
+    return lines;
+}
+
+// The progress goes on from the runs before a reconnect, over the time of the whole grab. The
+// link's budget is told only while the camera streams, so it is looked at here.
 bool CGrabCommand::onTick(const CFrameStats& stats, qint64)
 {
+    const qint64 nNowNs = SteadyNs();
+    CStreamLink::Link link;
+    if (m_link.isDue(nNowNs) && m_pExtras->streamLink(m_pCamera->deviceName(), &link))
+        m_link.keep(link);
     CFrameStats shown = m_statsBefore;
     shown.append(stats);
-    m_pProgress->update(shown, SteadyNs() - m_nStartNs);
+    m_pProgress->update(shown, nNowNs - m_nStartNs);
     checkDepth(stats);
     return m_pSaver->saveDue(m_pCamera->observer());
 }
@@ -248,6 +267,8 @@ void CGrabCommand::printDocument(const CAcquisitionRun::Result& result)
     camera.insert(QStringLiteral("filesWritten"), CJsonReport::strings(m_pSaver->written()));
     camera.insert(QStringLiteral("packetCounters"), m_bPackets ? QJsonValue(CPacketCounters::json(m_packets)) : QJsonValue());
     camera.insert(QStringLiteral("framesBroken"), m_bPackets ? CPacketCounters::brokenJson(m_packets) : QJsonValue());
+    CStreamLink::Link link;
+    camera.insert(QStringLiteral("streamLink"), m_link.latest(&link) ? CStreamLink::json(link) : QJsonValue());
     camera.insert(QStringLiteral("megabytesPerSecond"), stats.megabytesPerSecond());
     camera.insert(QStringLiteral("warnings"), CJsonReport::strings(CConsole::warnings()));
     if (m_options.bReconnect)

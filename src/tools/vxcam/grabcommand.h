@@ -11,6 +11,7 @@
 #include "progressline.h"
 #include "runreport.h"
 #include "streamcounters.h"
+#include "streamlink.h"
 #include "subcommand.h"
 
 #include <QtCore/QStringList>
@@ -39,6 +40,7 @@ private:
     void restoreFeatures(const CAcquisitionRun::Result& result);
     void report(const CAcquisitionRun::Result& result);
     QStringList packetLines(const CAcquisitionRun::Result& result) const;
+    QStringList linkLines() const;
     void checkDepth(const CFrameStats& stats);
     void warn(const QString& text);
     void save(CAcquisitionRun::Result* pResult);
@@ -58,4 +60,5 @@ private:
     bool m_bPackets = false;
     CPacketCounters::Counters m_packets{}; // summed over the runs
     CRunReport::Outages m_outages;        // with --reconnect
+    CStreamLink::Watch m_link;            // looked at while the camera streams
 };

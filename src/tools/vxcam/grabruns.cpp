@@ -133,14 +133,12 @@ bool CGrabRuns::awaitReturn(CAcquisitionRun::Result* pTotal)
 {
     const QString deviceName = m_camera.deviceName();
     m_camera.close();
-    CConsole::warning(QStringLiteral("device %1 lost in mid-stream; closed, waiting for it to come back").arg(deviceName));
+    CConsole::warning(CDeviceReturn::waitingText(deviceName));
     const qint64 nLossNs = SteadyNs();
     const qint64 nDeadlineNs = m_whole.nDurationMs > 0 ? m_nStartNs + m_whole.nDurationMs * NsPerMs : 0;
     switch (CDeviceReturn(m_module, m_camera).wait(nDeadlineNs)) {
     case CDeviceReturn::Outcome_Reopened:
-        CConsole::line(QStringLiteral("device %1 is back after %2 s; opened with the same settings")
-                           .arg(deviceName)
-                           .arg(static_cast<double>(SteadyNs() - nLossNs) / 1e9, 0, 'f', 1));
+        CConsole::line(CDeviceReturn::backText(deviceName, SteadyNs() - nLossNs));
         return true;
     case CDeviceReturn::Outcome_Interrupted:
         pTotal->nEnd = CAcquisitionRun::End_Interrupted;

@@ -40,6 +40,7 @@ public:
     void release(); // Camera_Delete
 
     QString deviceName() const { return m_param.strCameraName; }
+    bool isOpen() const { return m_bOpen; }
     CFrameObserver& observer() { return m_observer; }
     ICameraObject* object() const { return m_pCamera; }
 

@@ -1,4 +1,4 @@
-// CLibraryExtras: one load of the grabber library next to the module, and its three extras read through.
+// CLibraryExtras: one load of the grabber library next to the module, and its extras read through.
 #include "libraryextras.h"
 
 #include "tisgrabber.h"
@@ -28,6 +28,8 @@ CLibraryExtras::CLibraryExtras(const QString& modulePath)
     m_pPropertyRange = resolved<decltype(m_pPropertyRange)>(m_library, "TIS_GetPropertyRange");
     m_pDeviceInfo = resolved<decltype(m_pDeviceInfo)>(m_library, "TIS_GetDeviceInfo");
     m_pPacketCounters = resolved<decltype(m_pPacketCounters)>(m_library, "TIS_GetPacketCounters");
+    m_pStreamLink = resolved<decltype(m_pStreamLink)>(m_library, "TIS_GetStreamLink");
+    m_pLinkSpeed = resolved<decltype(m_pLinkSpeed)>(m_library, "TIS_GetLinkSpeed");
     m_pFeatureCount = resolved<decltype(m_pFeatureCount)>(m_library, "TIS_GetFeatureCount");
     m_pFeature = resolved<decltype(m_pFeature)>(m_library, "TIS_GetFeature");
     m_pFindFeature = resolved<decltype(m_pFindFeature)>(m_library, "TIS_FindFeature");
@@ -49,6 +51,22 @@ bool CLibraryExtras::packetCounters(const QString& deviceName, TIS_PacketCounter
     *pCounters = TIS_PacketCounters {};
     pCounters->nSize = sizeof(TIS_PacketCounters);
     return m_pPacketCounters(deviceName.toLocal8Bit().constData(), pCounters) == 1;
+}
+
+bool CLibraryExtras::streamLink(const QString& deviceName, TIS_StreamLink* pLink) const
+{
+    if (m_pStreamLink == nullptr)
+        return false;
+    *pLink = TIS_StreamLink {};
+    pLink->nStructSize = sizeof(TIS_StreamLink);
+    return m_pStreamLink(deviceName.toLocal8Bit().constData(), pLink) == 1;
+}
+
+bool CLibraryExtras::linkSpeed(const QString& interface, uint64_t* pnMegabits, uint32_t* pnSource) const
+{
+    *pnMegabits = 0;
+    *pnSource = TIS_LINK_SPEED_UNKNOWN;
+    return m_pLinkSpeed != nullptr && m_pLinkSpeed(interface.toLocal8Bit().constData(), pnMegabits, pnSource) == 1;
 }
 
 bool CLibraryExtras::propertyRanges(const QString& deviceName, CPropertyRanges::Ranges* pRanges, QString* pError) const

@@ -6,6 +6,7 @@
 #include "streamcounters.h"
 #include "tisgrabberdevices.h"
 #include "tisgrabberfeatures.h"
+#include "tisgrabberlink.h"
 #include "tisgrabberpackets.h"
 #include "tisgrabberranges.h"
 #include "tisgrabberstats.h"
@@ -14,7 +15,7 @@
 #include <QtCore/QList>
 #include <QtCore/QString>
 
-// TIS_GetStreamCounters, TIS_GetPropertyRange, TIS_GetDeviceInfo and the feature calls are extras of our Linux
+// TIS_GetStreamCounters, TIS_GetPropertyRange, TIS_GetDeviceInfo, the packet, link and feature calls are extras of our Linux
 // grabber library, not part of the module's interface. The library is the one next to the
 // module (libtisgrabber_x64.so), loaded here once; a call it lacks only means that the tool
 // shows less, so each answers "not offered" instead. The tool opens nothing in the library:
@@ -36,6 +37,13 @@ public:
 
     // False when the library has no packet counters or the device is not open in it.
     bool packetCounters(const QString& deviceName, TIS_PacketCounters* pCounters) const;
+    // The device's packet size and its link's bandwidth budget (tisgrabberlink.h); false when
+    // the library lacks the call or the device is not open in it.
+    bool streamLink(const QString& deviceName, TIS_StreamLink* pLink) const;
+    bool offersLinkSpeed() const { return m_pLinkSpeed != nullptr; }
+    // The capacity the library's bandwidth budget takes for the interface; false where it is
+    // unknown, or the library lacks the call.
+    bool linkSpeed(const QString& interface, uint64_t* pnMegabits, uint32_t* pnSource) const;
 
     // The GenICam features of a device the library holds (tisgrabberfeatures.h).
     bool offersFeatures() const { return m_pFeatureCount != nullptr && m_pFeature != nullptr && m_pFindFeature != nullptr && m_pSetFeature != nullptr; }
@@ -52,6 +60,8 @@ private:
     decltype(&TIS_GetPropertyRange) m_pPropertyRange = nullptr;
     decltype(&TIS_GetDeviceInfo) m_pDeviceInfo = nullptr;
     decltype(&TIS_GetPacketCounters) m_pPacketCounters = nullptr;
+    decltype(&TIS_GetStreamLink) m_pStreamLink = nullptr;
+    decltype(&TIS_GetLinkSpeed) m_pLinkSpeed = nullptr;
     decltype(&TIS_GetFeatureCount) m_pFeatureCount = nullptr;
     decltype(&TIS_GetFeature) m_pFeature = nullptr;
     decltype(&TIS_FindFeature) m_pFindFeature = nullptr;

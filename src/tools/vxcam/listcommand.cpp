@@ -8,22 +8,6 @@
 #include "jsonreport.h"
 #include "libraryextras.h"
 
-namespace {
-
-// The library's description of the device of this name; only the name where it has none.
-CDeviceInfo::Device described(const QList<CDeviceInfo::Device>& devices, const QString& deviceName)
-{
-    for (const CDeviceInfo::Device& device : devices) {
-        if (device.strName == deviceName)
-            return device;
-    }
-    CDeviceInfo::Device device;
-    device.strName = deviceName;
-    return device;
-}
-
-} // namespace
-
 QString CListCommand::summary() const
 {
     return QStringLiteral("List the devices the module sees, with vendor, model and address.");
@@ -59,7 +43,7 @@ int CListCommand::run(const QString& modulePath)
         if (extras.offersDeviceInfo()) {
             QJsonArray array;
             for (const QString& deviceName : names)
-                array.append(CJsonReport::device(described(devices, deviceName)));
+                array.append(CJsonReport::device(CDeviceInfo::named(devices, deviceName)));
             details = array;
         }
         CJsonReport::print(name(), QJsonObject{{QStringLiteral("devices"), CJsonReport::strings(names)},
@@ -68,7 +52,7 @@ int CListCommand::run(const QString& modulePath)
         for (const QString& deviceName : names) {
             CConsole::line(deviceName);
             if (extras.offersDeviceInfo())
-                CConsole::line(QStringLiteral("  ") + CDeviceInfo::describe(described(devices, deviceName)));
+                CConsole::line(QStringLiteral("  ") + CDeviceInfo::describe(CDeviceInfo::named(devices, deviceName)));
         }
     }
     if (names.isEmpty())

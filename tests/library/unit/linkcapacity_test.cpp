@@ -1,5 +1,6 @@
 // A link's capacity for the bandwidth budget: the host's setting, then TISGRABBER_LINK_SPEED, then the network card's.
 #include "linkcapacity.h"
+#include "tisgrabberlink.h"
 
 #include <gtest/gtest.h>
 
@@ -41,6 +42,12 @@ TEST_P(LinkCapacityTest, TakesTheSettingThenTheEnvironmentByNameThenForEveryInte
     const LinkCapacity::Capacity found = LinkCapacity::of(capacity.szInterface);
     EXPECT_EQ(found.nBitsPerSecond, capacity.nMegabits * 1000000);
     EXPECT_EQ(found.source, capacity.source);
+    // The extra answers as a start takes it.
+    uint64_t nMegabits = 1;
+    uint32_t nSource = 1;
+    EXPECT_EQ(TIS_GetLinkSpeed(capacity.szInterface, &nMegabits, &nSource), capacity.nMegabits > 0 ? 1 : 0);
+    EXPECT_EQ(nMegabits, capacity.nMegabits);
+    EXPECT_EQ(nSource, static_cast<uint32_t>(capacity.source));
 }
 
 INSTANTIATE_TEST_SUITE_P(

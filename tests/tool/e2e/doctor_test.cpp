@@ -1,5 +1,6 @@
 // `vxcam doctor` on the test network with a simulated camera, with the settings that break streams made in the test's own namespace.
 #include "simulatedcameratest.h"
+#include "vethcameras.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QJsonArray>
@@ -114,5 +115,73 @@ TEST_P(DoctorTest, FindsTheSettingThatBreaksTheStreamWithItsFix)
 
 INSTANTIATE_TEST_SUITE_P(Settings, DoctorTest, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<DoctorCase>& testInfo) { return std::string(testInfo.param.szName); });
+
+
+struct SharedLinkCase {
+    const char* szName;
+    const char* szEnvironment; // NAME=value for vxcam, or empty
+    const char* szFix;         // a pattern of the link speed finding's fix; empty for none
+    double dLinkMbps;          // the speed the interface's JSON names for the budget; 0: null
+};
+
+void PrintTo(const SharedLinkCase& testCase, std::ostream* pStream)
+{
+    *pStream << testCase.szName;
+}
+
+// Two of Aravis's fake cameras at 25 frames/s of 512 x 512 in packets of 1400 bytes: 55.6 Mb/s
+// each on the wire.
+const SharedLinkCase kSharedLinkCases[] = {
+    {"CamerasOnALinkOfUnknownSpeed", "", "^export TISGRABBER_LINK_SPEED=vxhost0=1000$", 0},
+    {"CamerasBeyondTheLinkSpeedSet", "TISGRABBER_LINK_SPEED=vxhost0=50",
+     "^vxcam set --device Aravis-Fake-VXDOCL(1|2) AcquisitionFrameRate=[0-9]+\\.[0-9] && "
+     "vxcam set --device Aravis-Fake-VXDOCL(?!\\1)[12] AcquisitionFrameRate=[0-9]+\\.[0-9]$",
+     50},
+    {"CamerasWithinTheLinkSpeedSet", "TISGRABBER_LINK_SPEED=vxhost0=1000", "", 1000},
+};
+
+class DoctorSharedLinkTest : public ::testing::TestWithParam<SharedLinkCase> {
+protected:
+    void SetUp() override { ASSERT_TRUE(CTestNetwork::isReady()) << CTestNetwork::problem().toStdString(); }
+};
+
+// Catches cameras whose streams together exceed what the bandwidth budget shares out of
+// their link passed as fine, a link of unknown speed shared by several cameras (where the
+// library sets no packet delays) passed as fine, and a link they fit reported.
+TEST_P(DoctorSharedLinkTest, FindsCamerasThatDoNotFitTheirLinkOrShareOneOfUnknownSpeed)
+{
+    const SharedLinkCase& testCase = GetParam();
+    const VethCameras cameras(2, "VXDOCL");
+    ASSERT_TRUE(cameras.isUp()) << cameras.why();
+    const QStringList environment = *testCase.szEnvironment != '\0' ? QStringList{QLatin1String(testCase.szEnvironment)} : QStringList();
+    CVxcamRun doctor({QStringLiteral("doctor"), QStringLiteral("--json")}, environment);
+    ASSERT_TRUE(doctor.waitForExit()) << doctor.transcript();
+    const QJsonObject document = doctor.document();
+    ASSERT_EQ(document.value(QStringLiteral("cameras")).toArray().size(), 2) << doctor.transcript();
+    QStringList fixes;
+    for (const QJsonValue& finding : document.value(QStringLiteral("findings")).toArray()) {
+        if (finding[QStringLiteral("check")].toString() == QLatin1String("linkSpeed"))
+            fixes << finding[QStringLiteral("fix")].toString();
+    }
+    if (*testCase.szFix == '\0') {
+        EXPECT_TRUE(fixes.isEmpty()) << doctor.transcript();
+    } else {
+        EXPECT_EQ(doctor.exitCode(), 1) << doctor.transcript();
+        ASSERT_EQ(fixes.size(), 1) << doctor.transcript();
+        EXPECT_TRUE(QRegularExpression(QLatin1String(testCase.szFix)).match(fixes[0]).hasMatch()) << doctor.transcript();
+    }
+    const QJsonArray interfaces = document.value(QStringLiteral("interfaces")).toArray();
+    ASSERT_EQ(interfaces.size(), 1) << doctor.transcript();
+    EXPECT_EQ(interfaces[0][QStringLiteral("name")].toString().toStdString(), VethCameras::kHostInterface) << doctor.transcript();
+    if (testCase.dLinkMbps == 0) {
+        EXPECT_TRUE(interfaces[0][QStringLiteral("linkMbps")].isNull()) << doctor.transcript();
+        return;
+    }
+    EXPECT_EQ(interfaces[0][QStringLiteral("linkMbps")].toDouble(), testCase.dLinkMbps) << doctor.transcript();
+    EXPECT_EQ(interfaces[0][QStringLiteral("linkSpeedSource")].toString().toStdString(), "TISGRABBER_LINK_SPEED") << doctor.transcript();
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, DoctorSharedLinkTest, ::testing::ValuesIn(kSharedLinkCases),
+                         [](const ::testing::TestParamInfo<SharedLinkCase>& testInfo) { return std::string(testInfo.param.szName); });
 
 }

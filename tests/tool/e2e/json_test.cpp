@@ -28,6 +28,7 @@ const std::vector<KeyType> GrabKeys = {
     {"mode", QJsonValue::Double},   {"format", QJsonValue::String},      {"end", QJsonValue::String},
     {"warnings", QJsonValue::Array}, {"elapsedSeconds", QJsonValue::Double},
     {"packetCounters", QJsonValue::Object}, {"framesBroken", QJsonValue::Object}, {"megabytesPerSecond", QJsonValue::Double},
+    {"streamLink", QJsonValue::Object},
 };
 
 void ExpectKeyTypes(const QJsonObject& object, const std::vector<KeyType>& keys, const std::string& transcript)

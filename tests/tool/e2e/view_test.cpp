@@ -1,6 +1,6 @@
 // `vxcam view` as a person sees it: the window on an X server of the test's own, on a simulated camera.
 #include "simulatedcameratest.h"
-#include "virtualdisplay.h"
+#include "withdisplay.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -97,22 +97,13 @@ int distinctColours(const QImage& image)
     return colours.size();
 }
 
-class ViewTest : public SimulatedCameraTest {
+class ViewTest : public WithDisplay<SimulatedCameraTest> {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_pDisplay = std::make_unique<CVirtualDisplay>();
-        if (!s_pDisplay->start(&s_strDisplayProblem))
-            s_pDisplay.reset();
-    }
-
-    static void TearDownTestSuite() { s_pDisplay.reset(); }
-
     // A suite that cannot set itself up fails rather than skips.
     void SetUp() override
     {
         ASSERT_TRUE(CTestNetwork::isReady()) << CTestNetwork::problem().toStdString();
-        ASSERT_TRUE(s_pDisplay) << s_strDisplayProblem.toStdString();
+        ASSERT_TRUE(isDisplayUp()) << displayProblem();
         SimulatedCameraTest::SetUp();
     }
 
@@ -124,23 +115,8 @@ protected:
                                            environment());
     }
 
-    // The test's display has no session bus, and says so: Qt left to look for one has libdbus
-    // try to start one, which leaks its buffer (a leak report under AddressSanitizer). The
-    // window draws without OpenGL: Qt's GLX integration loads Mesa's driver and unloads it at
-    // exit, and what the driver still held then is reported as a leak (Mesa 22.3.6 of Debian 12).
-    QStringList environment() const
-    {
-        return {QStringLiteral("DISPLAY=") + s_pDisplay->name(),
-                QStringLiteral("DBUS_SESSION_BUS_ADDRESS=unix:path=") + outputPath(QStringLiteral("no-session-bus")),
-                QStringLiteral("QT_XCB_GL_INTEGRATION=none")};
-    }
-
-    static std::unique_ptr<CVirtualDisplay> s_pDisplay;
-    static QString s_strDisplayProblem;
+    QStringList environment() const { return viewEnvironment(outputPath(QStringLiteral("no-session-bus"))); }
 };
-
-std::unique_ptr<CVirtualDisplay> ViewTest::s_pDisplay;
-QString ViewTest::s_strDisplayProblem;
 
 struct FormatCase {
     const char* format;
@@ -235,6 +211,30 @@ TEST_F(ViewTest, FrameLimitModeStreamsOnPastTheLimitAndSaysSo)
     ASSERT_TRUE(shot.bFound) << pRun->transcript();
     EXPECT_GE(framesOf(shot.strStatus), 6) << pRun->transcript();
     EXPECT_TRUE(shot.strStatus.contains(QStringLiteral("limit 3 reached"))) << pRun->transcript();
+}
+
+// Catches Qt's own lines as the window system starts (a runtime folder it makes up) in the
+// tool's default output, which is for the user.
+TEST_F(ViewTest, QtsOwnLinesStayOutOfTheDefaultOutput)
+{
+    CVxcamRun run({QStringLiteral("view"), QStringLiteral("--device"), deviceName(), QStringLiteral("--frames"), QStringLiteral("1"),
+                   QStringLiteral("--screenshot"), outputPath(QStringLiteral("w.png"))},
+                  environment() << QStringLiteral("XDG_RUNTIME_DIR="));
+    ASSERT_TRUE(run.waitForExit()) << run.transcript();
+    EXPECT_EQ(run.exitCode(), 0) << run.transcript();
+    EXPECT_EQ(run.err().toStdString(), "") << run.transcript();
+}
+
+// Catches a picture's path written into the script's line as a pattern, its "%1" taken for a
+// place of the figures that follow.
+TEST_F(ViewTest, ScreenshotLineNamesThePathAsTyped)
+{
+    const QString shotPath = outputPath(QStringLiteral("w%2%1.png"));
+    const auto pRun = view({QStringLiteral("--frames"), QStringLiteral("1"), QStringLiteral("--screenshot"), shotPath});
+    ASSERT_TRUE(pRun->waitForExit()) << pRun->transcript();
+    EXPECT_EQ(pRun->exitCode(), 0) << pRun->transcript();
+    EXPECT_EQ(findScreenshot(pRun->out()).strPath.toStdString(), shotPath.toStdString()) << pRun->transcript();
+    EXPECT_FALSE(QImage(shotPath).isNull()) << pRun->transcript();
 }
 
 // Catches a window title that names neither the device nor the mode it runs in.
@@ -422,8 +422,10 @@ TEST_P(ViewBadInputTest, EndsWithItsErrorLineAndExitCode)
 
 INSTANTIATE_TEST_SUITE_P(Inputs, ViewBadInputTest,
     ::testing::Values(
-        BadViewInput{"NoCamera", {}, 2, "view needs either --device NAME or --demo"},
-        BadViewInput{"DeviceAndDemo", {"--device", "x", "--demo"}, 2, "view needs either --device NAME or --demo"},
+        BadViewInput{"DeviceAndDemo", {"--device", "x", "--demo"}, 2, "view takes --device NAME or --demo, not both"},
+        BadViewInput{"PickWithADevice", {"--device", "x", "--pick", "1"}, 2,
+                     "--pick and --picker-screenshot go with the picker, without --device and --demo"},
+        BadViewInput{"PickerScreenshotNotPng", {"--picker-screenshot", "p.jpg"}, 2, "p.jpg: the window's picture is saved as .png"},
         BadViewInput{"ClicksOutsideModeOne", {"--demo", "--click-snap", "2"}, 2, "--click-snap applies to --mode 1 only"},
         BadViewInput{"MoreFramesThanSnaps", {"--demo", "--mode", "1", "--click-snap", "1", "--frames", "2", "--screenshot", "a.png"}, 2,
                      "in mode 1 only snaps bring frames"},
@@ -544,5 +546,87 @@ INSTANTIATE_TEST_SUITE_P(Values, ViewRefusalTest, ::testing::Values(
                 "vxcam: warning: exposure 20000000 us is outside the camera's range"},
     RefusalCase{"GainAboveTheRange", "--type-gain", "11", "vxcam: warning: gain 11 is outside the camera's range"}),
     [](const ::testing::TestParamInfo<RefusalCase>& testInfo) { return std::string(testInfo.param.name); });
+
+}
+
+namespace {
+
+// The line the view prints of what it shows: the title.
+QString titleOf(const QString& out)
+{
+    const QRegularExpressionMatch match =
+        QRegularExpression(QStringLiteral("^window title: (.*)$"), QRegularExpression::MultilineOption).match(out);
+    return match.hasMatch() ? match.captured(1) : QString();
+}
+
+struct PickCase {
+    const char* szName;
+    int nRow; // from 1
+};
+
+void PrintTo(const PickCase& pickCase, std::ostream* pStream)
+{
+    *pStream << pickCase.szName;
+}
+
+class ViewPickerTest : public ViewTest, public ::testing::WithParamInterface<PickCase> {};
+
+// Catches a view without --device that refuses to start rather than offering the listed
+// cameras, a picker that lists other devices than the module does, and one that shows
+// another camera than the row clicked.
+TEST_P(ViewPickerTest, OffersTheListedCamerasAndShowsTheOnePicked)
+{
+    const CSimulatedCamera second(QLatin1String(CTestNetwork::SecondAddress), QStringLiteral("E2E02"));
+    ASSERT_TRUE(second.isRunning());
+    const QString pickerShot = outputPath(QStringLiteral("picker.png"));
+    CVxcamRun run({QStringLiteral("view"), QStringLiteral("--quiet"), QStringLiteral("--pick"), QString::number(GetParam().nRow),
+                   QStringLiteral("--picker-screenshot"), pickerShot, QStringLiteral("--frames"), QStringLiteral("2"),
+                   QStringLiteral("--screenshot"), outputPath(QStringLiteral("w.png"))},
+                  environment());
+    ASSERT_TRUE(run.waitForExit()) << run.transcript();
+    EXPECT_EQ(run.exitCode(), 0) << run.transcript();
+    const QRegularExpressionMatch listed =
+        QRegularExpression(QStringLiteral("^picker screenshot \\S+ \\((\\d+)x(\\d+)\\): 2 devices listed: (\\S+), (\\S+)$"),
+                           QRegularExpression::MultilineOption)
+            .match(run.out());
+    ASSERT_TRUE(listed.hasMatch()) << run.transcript();
+    const QStringList rows{listed.captured(3), listed.captured(4)};
+    EXPECT_TRUE(rows.contains(deviceName()) && rows.contains(second.deviceId())) << run.transcript();
+    EXPECT_EQ(QImage(pickerShot).size(), QSize(listed.captured(1).toInt(), listed.captured(2).toInt())) << run.transcript();
+    const QString picked = rows.value(GetParam().nRow - 1);
+    EXPECT_TRUE(run.out().contains(QStringLiteral("picked %1 of the 2 listed").arg(picked))) << run.transcript();
+    EXPECT_TRUE(titleOf(run.out()).startsWith(picked + QStringLiteral(" \u2014"))) << run.transcript();
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, ViewPickerTest, ::testing::Values(PickCase{"FirstRow", 1}, PickCase{"SecondRow", 2}),
+                         [](const ::testing::TestParamInfo<PickCase>& testInfo) { return std::string(testInfo.param.szName); });
+
+// Catches a picker shown for one camera, where there is nothing to pick, and a view that
+// does not say which camera it took.
+TEST_F(ViewTest, WithoutADeviceTheOneCameraListedIsShownWithoutThePicker)
+{
+    CVxcamRun run({QStringLiteral("view"), QStringLiteral("--quiet"), QStringLiteral("--picker-screenshot"),
+                   outputPath(QStringLiteral("picker.png")), QStringLiteral("--frames"), QStringLiteral("2"),
+                   QStringLiteral("--screenshot"), outputPath(QStringLiteral("w.png"))},
+                  environment());
+    ASSERT_TRUE(run.waitForExit()) << run.transcript();
+    EXPECT_EQ(run.exitCode(), 0) << run.transcript();
+    EXPECT_TRUE(run.out().contains(QStringLiteral("one device listed, showing it: %1").arg(deviceName()))) << run.transcript();
+    EXPECT_FALSE(run.out().contains(QStringLiteral("picker screenshot"))) << run.transcript();
+    EXPECT_TRUE(titleOf(run.out()).startsWith(deviceName())) << run.transcript();
+}
+
+// Catches a view without --device and no camera listed that waits with an empty picker or
+// fails without saying what would help.
+TEST_F(ViewTest, WithoutADeviceAndNoCameraListedTheViewSaysWhatToDo)
+{
+    m_pCamera->stop();
+    CVxcamRun run({QStringLiteral("view"), QStringLiteral("--quiet")}, environment());
+    ASSERT_TRUE(run.waitForExit()) << run.transcript();
+    EXPECT_EQ(run.exitCode(), 1) << run.transcript();
+    EXPECT_TRUE(run.err().contains(QStringLiteral("vxcam: no device listed to show (vxcam list shows what the module sees; "
+                                                  "vxcam view --demo shows a simulated camera)")))
+        << run.transcript();
+}
 
 }

@@ -59,3 +59,13 @@ bool CVirtualDisplay::startOn(int nDisplay, QString* pError)
     m_strName = QStringLiteral(":%1").arg(nDisplay);
     return true;
 }
+
+// The test's display has no session bus, and says so: Qt left to look for one has libdbus
+// try to start one, which leaks its buffer (a leak report under AddressSanitizer). The
+// window draws without OpenGL: Qt's GLX integration loads Mesa's driver and unloads it at
+// exit, and what the driver still held then is reported as a leak (Mesa 22.3.6 of Debian 12).
+QStringList CVirtualDisplay::viewEnvironment(const QString& noBusPath) const
+{
+    return {QStringLiteral("DISPLAY=") + m_strName, QStringLiteral("DBUS_SESSION_BUS_ADDRESS=unix:path=") + noBusPath,
+            QStringLiteral("QT_XCB_GL_INTEGRATION=none")};
+}

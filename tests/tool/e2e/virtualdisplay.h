@@ -3,6 +3,7 @@
 
 #include <QtCore/QProcess>
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 
 // Started in the tests' network namespace, so the vxcam runs that the tests start reach it
 // and no other display is touched. Stopped when it goes.
@@ -19,6 +20,8 @@ public:
     bool start(QString* pError);
     // ":N", for DISPLAY.
     QString name() const { return m_strName; }
+    // What a vxcam view on this display runs with; noBusPath names no session bus.
+    QStringList viewEnvironment(const QString& noBusPath) const;
 
 private:
     static constexpr int FirstDisplay = 200;

@@ -22,7 +22,7 @@ enum Beside {
 struct ExtrasCase {
     const char* name;
     Beside nBeside;
-    bool bOffered; // device info and property ranges
+    bool bOffered; // device info, property ranges and link speeds
 };
 
 void PrintTo(const ExtrasCase& extrasCase, std::ostream* pStream)
@@ -82,6 +82,15 @@ TEST_P(LibraryExtrasTest, OffersExactlyWhatTheLibraryBesideTheModuleHas)
 
     CStreamCounters::Counters counters {};
     EXPECT_FALSE(extras.streamCounters(QStringLiteral("no-such-device"), &counters));
+    TIS_StreamLink link {};
+    EXPECT_FALSE(extras.streamLink(QStringLiteral("no-such-device"), &link));
+    // The loopback is no link of a known speed, and offered or not the answer is "unknown".
+    EXPECT_EQ(extras.offersLinkSpeed(), GetParam().bOffered);
+    uint64_t nMegabits = 1;
+    uint32_t nSource = 1;
+    EXPECT_FALSE(extras.linkSpeed(QStringLiteral("lo"), &nMegabits, &nSource));
+    EXPECT_EQ(nMegabits, 0u);
+    EXPECT_EQ(nSource, 0u);
 }
 
 const ExtrasCase Cases[] = {

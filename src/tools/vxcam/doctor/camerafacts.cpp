@@ -13,6 +13,10 @@ constexpr uint32_t kCurrentSubnetMask = 0x0034;
 constexpr uint32_t kStreamChannelPacketSize = 0x0D04;
 constexpr uint32_t kPacketSizeBits = 0xFFFF;
 constexpr uint32_t kIpUdpGvspBytes = 20 + 8 + 8;
+// Ethernet's preamble, header, frame check and gap around each packet; an image leader's IP
+// packet (its trailer is smaller, and counted as one).
+constexpr uint32_t kEthernetWireBytes = 38;
+constexpr uint32_t kLeaderBytes = kIpUdpGvspBytes + 36;
 
 void addReason(CameraFacts* pFacts, const QString& reason)
 {
@@ -56,6 +60,16 @@ double CameraFacts::bandwidth() const
     const double dData = nPacketBytes > kIpUdpGvspBytes ? nPacketBytes - kIpUdpGvspBytes : 0;
     const double dOverhead = dData > 0 ? nPacketBytes / dData : 1.0;
     return static_cast<double>(nPayloadBytes) * dFrameRate * dOverhead;
+}
+
+double CameraFacts::wireBitsPerSecond() const
+{
+    if (nPayloadBytes == 0 || dFrameRate <= 0 || nPacketBytes <= kIpUdpGvspBytes)
+        return 0;
+    const uint64_t nData = nPacketBytes - kIpUdpGvspBytes;
+    const uint64_t nPackets = (nPayloadBytes + nData - 1) / nData;
+    const uint64_t nFrameBytes = nPackets * (nPacketBytes + kEthernetWireBytes) + 2 * (kLeaderBytes + kEthernetWireBytes);
+    return static_cast<double>(nFrameBytes) * 8.0 * dFrameRate;
 }
 
 CameraFacts CameraFacts::read(const QString& name, const QString& address)

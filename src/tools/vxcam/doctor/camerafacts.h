@@ -17,6 +17,10 @@ struct CameraFacts {
 
     // Bytes a second at its frame rate, the packets' headers counted; 0 where unknown.
     double bandwidth() const;
+    // Bits a second on the wire at its frame rate, as the grabber library's bandwidth budget
+    // counts them: leader, payload packets and trailer, each with Ethernet's framing; 0 where
+    // unknown.
+    double wireBitsPerSecond() const;
 
     // Reads what the camera tells through register and memory reads alone. Threads: any.
     static CameraFacts read(const QString& name, const QString& address);

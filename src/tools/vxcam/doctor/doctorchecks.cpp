@@ -55,6 +55,40 @@ QString hostInCameraSubnet(const CameraFacts& camera, int nPrefix)
     return QStringLiteral("%1/%2").arg(addressText(nHost)).arg(nPrefix);
 }
 
+// The part of a link the grabber library's bandwidth budget shares out (docs/tisgrabber.md);
+// the rest is for packets that still meet and for the host's other traffic.
+constexpr double kBudgetUsableShare = 0.9;
+
+// Every camera's frame rate at the same fraction of today's, as the budget shares a link that
+// its cameras do not fit; a tenth of a frame a second at least.
+QString slowerRates(const QList<CameraFacts>& cameras, double dFraction)
+{
+    QStringList commands;
+    for (const CameraFacts& camera : cameras) {
+        if (camera.dFrameRate > 0)
+            commands << QStringLiteral("vxcam set --device %1 AcquisitionFrameRate=%2")
+                            .arg(camera.strName,
+                                 QString::number(std::max(std::floor(camera.dFrameRate * dFraction * 10) / 10, 0.1), 'f', 1));
+    }
+    return commands.join(QStringLiteral(" && "));
+}
+
+// Several cameras on a link the budget knows no speed of: it sets no packet delays, and their
+// bursts meet at the switch.
+QList<Finding> unknownLinkSpeed(const HostInterface& interface, const QList<CameraFacts>& cameras)
+{
+    if (cameras.size() < 2)
+        return {};
+    return {finding("linkSpeed", interface.strName,
+                    QStringLiteral("the %1 cameras on %2 share a link whose speed the grabber library does not know (no network "
+                                   "card's speed, and TISGRABBER_LINK_SPEED names none): its bandwidth budget sets them no packet "
+                                   "delays, and their bursts may overflow a switch port and break frames; set the speed of the "
+                                   "slowest port on the way, in Mb/s")
+                        .arg(cameras.size())
+                        .arg(interface.strName),
+                    QStringLiteral("export TISGRABBER_LINK_SPEED=%1=1000").arg(interface.strName))};
+}
+
 } // namespace
 
 namespace DoctorChecks {
@@ -121,21 +155,26 @@ QList<Finding> rpFilter(const HostInterface& interface)
 
 QList<Finding> linkSpeed(const HostInterface& interface, const QList<CameraFacts>& cameras)
 {
-    double dBits = 0;
-    const CameraFacts* pLargest = nullptr;
-    for (const CameraFacts& camera : cameras) {
-        dBits += camera.bandwidth() * 8;
-        if (pLargest == nullptr || camera.bandwidth() > pLargest->bandwidth())
-            pLargest = &camera;
-    }
-    const double dLink = static_cast<double>(interface.nSpeedMbps) * 1e6;
-    if (interface.nSpeedMbps <= 0 || pLargest == nullptr || dBits <= dLink)
+    if (interface.bLoopback || cameras.isEmpty())
         return {};
-    const double dRate = pLargest->dFrameRate * (dLink - (dBits - pLargest->bandwidth() * 8)) / (pLargest->bandwidth() * 8) * 0.9;
+    if (interface.nLinkMbps == 0)
+        return unknownLinkSpeed(interface, cameras);
+    double dNeed = 0;
+    for (const CameraFacts& camera : cameras)
+        dNeed += camera.wireBitsPerSecond();
+    const double dUsable = static_cast<double>(interface.nLinkMbps) * 1e6 * kBudgetUsableShare;
+    if (dNeed <= dUsable)
+        return {};
+    const QString need = cameras.size() == 1
+        ? QStringLiteral("%1 on %2 needs %3 Mb/s on the wire at its frame rate").arg(cameras.first().strName, interface.strName, grouped(dNeed / 1e6))
+        : QStringLiteral("the %1 cameras on %2 need %3 Mb/s on the wire at their frame rates")
+              .arg(cameras.size())
+              .arg(interface.strName, grouped(dNeed / 1e6));
     return {finding("linkSpeed", interface.strName,
-                    QStringLiteral("the cameras on %1 send %2 Mb/s at their frame rates, and the link carries %3 Mb/s")
-                        .arg(interface.strName, grouped(dBits / 1e6), grouped(interface.nSpeedMbps)),
-                    QStringLiteral("vxcam set --device %1 AcquisitionFrameRate=%2").arg(pLargest->strName).arg(std::max(dRate, 1.0), 0, 'f', 1))};
+                    QStringLiteral("%1, more than the %2 Mb/s that the grabber library's bandwidth budget shares out of the "
+                                   "link's %3 Mb/s (%4): frames will be lost in the cameras")
+                        .arg(need, grouped(dUsable / 1e6), grouped(static_cast<double>(interface.nLinkMbps)), interface.strLinkSource),
+                    slowerRates(cameras, dUsable / dNeed))};
 }
 
 QList<Finding> subnet(const CameraFacts& camera, const HostFacts& host, int nSubnet, int nRoute)

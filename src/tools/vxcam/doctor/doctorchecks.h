@@ -23,7 +23,9 @@ QList<Finding> socketBuffer(const HostFacts& host, const QList<CameraFacts>& cam
 // Strict reverse-path filtering drops a camera's packets that come in on another interface
 // than the route back to it.
 QList<Finding> rpFilter(const HostInterface& interface);
-// The cameras' streams on one link against its speed.
+// The cameras' streams on one link against the part of it that the grabber library's
+// bandwidth budget shares out, at the speed the budget takes; several cameras on a link whose
+// speed the budget does not know, which it leaves without packet delays.
 QList<Finding> linkSpeed(const HostInterface& interface, const QList<CameraFacts>& cameras);
 // A camera outside the subnet of the interface it is reached through (nInterface -1: none).
 QList<Finding> subnet(const CameraFacts& camera, const HostFacts& host, int nSubnet, int nRoute);

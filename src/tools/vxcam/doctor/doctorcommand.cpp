@@ -9,6 +9,7 @@
 #include "jsonreport.h"
 #include "libraryextras.h"
 #include "optionvalue.h"
+#include "streamlink.h"
 
 namespace {
 
@@ -43,7 +44,11 @@ QString interfaceLine(const HostInterface& interface)
     QString line = QStringLiteral("interface %1 %2/%3, MTU %4").arg(interface.strName, addressText(interface.nAddress)).arg(interface.nPrefix).arg(interface.nMtu);
     if (interface.nSpeedMbps > 0)
         line += QStringLiteral(", %1 Mb/s").arg(interface.nSpeedMbps);
-    return line;
+    if (interface.bLoopback)
+        return line;
+    if (interface.nLinkMbps > 0)
+        return line + QStringLiteral("; the bandwidth budget takes %1 Mb/s (%2)").arg(interface.nLinkMbps).arg(interface.strLinkSource);
+    return line + QStringLiteral("; the bandwidth budget knows no speed of it");
 }
 
 QJsonObject findingJson(const Finding& finding)
@@ -90,6 +95,7 @@ int CDoctorCommand::run(const QString& modulePath)
         return ReportFailure(error);
     }
     m_host = HostFacts::read();
+    takeLinkSpeeds(modulePath);
     placeCameras();
     check();
     return report();
@@ -126,6 +132,24 @@ bool CDoctorCommand::listCameras(const QString& modulePath, QString* pError)
         m_cameras << CameraFacts::read(deviceName, address);
     }
     return true;
+}
+
+// The speed the grabber library's bandwidth budget takes for each link, where the library
+// tells it; else the speed ethtool tells, as a library without a budget leaves the link to it.
+void CDoctorCommand::takeLinkSpeeds(const QString& modulePath)
+{
+    const CLibraryExtras extras(modulePath);
+    for (HostInterface& interface : m_host.interfaces) {
+        uint64_t nMegabits = 0;
+        uint32_t nSource = 0;
+        if (!extras.offersLinkSpeed()) {
+            interface.nLinkMbps = interface.nSpeedMbps > 0 ? static_cast<uint64_t>(interface.nSpeedMbps) : 0;
+            interface.strLinkSource = QStringLiteral("ethtool");
+        } else if (extras.linkSpeed(interface.strName, &nMegabits, &nSource)) {
+            interface.nLinkMbps = nMegabits;
+            interface.strLinkSource = CStreamLink::speedSourceText(nSource);
+        }
+    }
 }
 
 // Each camera to the interface whose subnet holds it, else the one the kernel routes it through.
@@ -241,6 +265,8 @@ void CDoctorCommand::printDocument(bool bOk) const
                                       {QStringLiteral("prefix"), interface.nPrefix},
                                       {QStringLiteral("mtu"), interface.nMtu},
                                       {QStringLiteral("speedMbps"), interface.nSpeedMbps > 0 ? QJsonValue(interface.nSpeedMbps) : QJsonValue()},
+                                      {QStringLiteral("linkMbps"), interface.nLinkMbps > 0 ? QJsonValue(static_cast<double>(interface.nLinkMbps)) : QJsonValue()},
+                                      {QStringLiteral("linkSpeedSource"), interface.nLinkMbps > 0 ? QJsonValue(interface.strLinkSource) : QJsonValue()},
                                       {QStringLiteral("rpFilter"), interface.nRpFilter},
                                       {QStringLiteral("gro"), interface.nGro >= 0 ? QJsonValue(interface.nGro == 1) : QJsonValue()}});
     }

@@ -25,6 +25,7 @@ public:
 
 private:
     bool listCameras(const QString& modulePath, QString* pError);
+    void takeLinkSpeeds(const QString& modulePath);
     void placeCameras();
     void check();
     void checkFirewall(const HostInterface& interface);

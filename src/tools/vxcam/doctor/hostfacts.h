@@ -12,6 +12,10 @@ struct HostInterface {
     int nPrefix = 0;       // bits of the subnet mask
     int nMtu = 0;
     int nSpeedMbps = -1;   // as ethtool tells it; -1 where the link tells none
+    // The capacity the grabber library's bandwidth budget takes for the link (TIS_GetLinkSpeed:
+    // its setting, TISGRABBER_LINK_SPEED, a network card's speed); 0 where it knows none.
+    uint64_t nLinkMbps = 0;
+    QString strLinkSource; // where nLinkMbps came from, in words
     int nRpFilter = 0;     // effective: the larger of the interface's and "all"'s
     int nRpFilterOwn = 0;
     int nRpFilterAll = 0;

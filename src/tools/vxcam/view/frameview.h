@@ -15,6 +15,7 @@ public:
     // A mark over the picture that tells at a glance what became of it (a lost device); empty
     // for none.
     void setMark(const QString& mark);
+    QString mark() const { return m_strMark; }
     // Where the frame is painted, in this widget's coordinates; empty before the first frame.
     QRect imageRect() const;
     QSize sizeHint() const override;

@@ -3,6 +3,7 @@
 
 #include "cameramodule.h"
 #include "console.h"
+#include "devicepicker.h"
 #include "exitcode.h"
 #include "featuresettings.h"
 #include "framewriter.h"
@@ -10,6 +11,7 @@
 #include "hostcamera.h"
 #include "privatenetwork.h"
 #include "runreport.h"
+#include "pickerscript.h"
 #include "simulatedcamera.h"
 #include "viewscript.h"
 #include "viewwindow.h"
@@ -87,17 +89,58 @@ int CViewCommand::run(const QString& modulePath)
         return ReportFailure(QStringLiteral("view needs a display, and DISPLAY is not set"));
     if (!QDir(m_options.strSaveDir).exists())
         return ReportFailure(QStringLiteral("--save-dir %1: no such directory").arg(m_options.strSaveDir));
-    QString error = m_options.strScreenshotPath.isEmpty() ? QString()
-                                                          : CFrameWriter::checkWritable(m_options.strScreenshotPath);
-    if (!error.isEmpty())
-        return ReportFailure(error);
+    QString error;
+    for (const QString& path : {m_options.strScreenshotPath, m_options.strLostScreenshotPath, m_options.strPickerScreenshotPath}) {
+        error = path.isEmpty() ? QString() : CFrameWriter::checkWritable(path);
+        if (!error.isEmpty())
+            return ReportFailure(error);
+    }
     std::unique_ptr<CSimulatedCamera> pDemoCamera;
     if (m_options.bDemo && !startDemoCamera(&pDemoCamera))
         return Exit_Failure;
     CCameraModule module;
     if (!module.load(modulePath, &error))
         return ReportFailure(error);
+    int nExitCode = Exit_Success;
+    if (!m_options.bDemo && m_options.camera.strDeviceName.isEmpty() && !pickDevice(module, &nExitCode))
+        return nExitCode;
     return show(module);
+}
+
+// One camera listed is taken without asking: there is nothing to pick from.
+bool CViewCommand::pickDevice(CCameraModule& module, int* pExitCode)
+{
+    QList<QString> names;
+    QString error;
+    if (!module.listDevices(&names, &error)) {
+        *pExitCode = ReportFailure(error);
+        return false;
+    }
+    if (names.isEmpty()) {
+        *pExitCode = ReportFailure(QStringLiteral("no device listed to show (vxcam list shows what the module sees; "
+                                                  "vxcam view --demo shows a simulated camera)"));
+        return false;
+    }
+    if (names.size() == 1) {
+        m_options.camera.strDeviceName = names.first();
+        CConsole::line(QStringLiteral("one device listed, showing it: %1").arg(names.first()));
+        return true;
+    }
+    const QList<CDeviceInfo::Device> described = CLibraryExtras(module.path()).devices();
+    QList<CDeviceInfo::Device> devices;
+    for (const QString& deviceName : names)
+        devices << CDeviceInfo::named(described, deviceName);
+    CDevicePicker picker(devices);
+    const CPickerScript script(picker, m_options.nPickRow, m_options.strPickerScreenshotPath);
+    picker.exec();
+    m_options.camera.strDeviceName = picker.picked();
+    if (script.failed() || m_options.camera.strDeviceName.isEmpty()) {
+        CConsole::line(QStringLiteral("no device picked of the %1 listed").arg(names.size()));
+        *pExitCode = script.failed() ? Exit_Failure : Exit_Success;
+        return false;
+    }
+    CConsole::line(QStringLiteral("picked %1 of the %2 listed").arg(m_options.camera.strDeviceName, QString::number(names.size())));
+    return true;
 }
 
 // The network was entered before Qt came up. Where the system refused it, the camera serves
@@ -149,7 +192,7 @@ int CViewCommand::show(CCameraModule& module)
         return ReportFailure(error);
     CConsole::line(QStringLiteral("showing %1 (%2)")
                        .arg(camera.deviceName(), CRunReport::modeText(m_options.nMode, m_options.nFrameLimit)));
-    bool bScriptFailed = false;
+    bool bFailed = false;
     {
         CViewWindow::Setup setup;
         setup.strModulePath = module.path();
@@ -159,7 +202,12 @@ int CViewCommand::show(CCameraModule& module)
         setup.nImageFormat = m_options.camera.nImageFormat;
         setup.nExposure = m_options.camera.nExposure;
         setup.nGain = m_options.camera.nGain;
-        CViewWindow window(camera, setup);
+        // As grab does after a return: the camera may have lost what --set wrote.
+        setup.reopened = [&](QString* pError) {
+            int nCode = Exit_Success;
+            return features.isEmpty() || features.reapply(extras, camera.deviceName(), pError, &nCode);
+        };
+        CViewWindow window(module, camera, setup);
         CViewScript::Steps steps;
         steps.nSnapClicks = m_options.nSnapClicks;
         steps.strScreenshotPath = m_options.strScreenshotPath;
@@ -167,20 +215,22 @@ int CViewCommand::show(CCameraModule& module)
         steps.bClickSave = m_options.bClickSave;
         steps.nTypedExposure = m_options.nTypedExposure;
         steps.nTypedGain = m_options.nTypedGain;
+        steps.strLostScreenshotPath = m_options.strLostScreenshotPath;
         CViewScript script(window, steps);
         window.resize(m_options.windowSize);
         window.show();
         QApplication::exec();
         CConsole::line(QStringLiteral("closed the window: %1").arg(window.statusText()));
-        bScriptFailed = script.failed();
+        bFailed = script.failed() || window.hasFailed();
     }
     camera.stop();
-    if (!m_options.bKeepFeatures)
+    // A device that went away and is not back has nothing to put back.
+    if (!m_options.bKeepFeatures && camera.isOpen())
         for (const QString& text : features.restore(extras, camera.deviceName()))
             CConsole::warning(text);
     camera.close();
     CConsole::line(QStringLiteral("stopped and closed %1").arg(camera.deviceName()));
     camera.release();
     CConsole::line(QStringLiteral("deleted %1").arg(camera.deviceName()));
-    return bScriptFailed ? Exit_Failure : Exit_Success;
+    return bFailed ? Exit_Failure : Exit_Success;
 }

@@ -12,7 +12,7 @@ class CCameraModule;
 class CSimulatedCamera;
 
 // Opens the device (or, with --demo, a simulated camera of its own on a private network, as
-// `vxcam demo` does), starts it, shows the window until it is closed or Ctrl-C comes, then
+// `vxcam demo` does; with neither, the one picked of the listed cameras), starts it, shows the window until it is closed or Ctrl-C comes, then
 // stops, closes and deletes the camera.
 class CViewCommand : public CSubCommand {
 public:
@@ -26,13 +26,16 @@ public:
 
     QString name() const override { return commandName(); }
     QString summary() const override;
-    QString usage() const override { return QStringLiteral("view (--device NAME | --demo) [options]"); }
+    QString usage() const override { return QStringLiteral("view [--device NAME | --demo] [options]"); }
     void declareOptions(QCommandLineParser& parser) const override;
     bool readOptions(const QCommandLineParser& parser, QString* pError) override;
     int run(const QString& modulePath) override;
 
 private:
     bool startDemoCamera(std::unique_ptr<CSimulatedCamera>* ppCamera);
+    // Without --device or --demo: the listed cameras offered in the picker, or the one listed
+    // taken. False with the exit code when none is to be shown.
+    bool pickDevice(CCameraModule& module, int* pExitCode);
     int show(CCameraModule& module);
 
     CViewOptions m_options;

@@ -13,6 +13,9 @@ namespace {
 const QString OptionDemo = QStringLiteral("demo");
 const QString OptionSaveDir = QStringLiteral("save-dir");
 const QString OptionScreenshot = QStringLiteral("screenshot");
+const QString OptionLostScreenshot = QStringLiteral("lost-screenshot");
+const QString OptionPick = QStringLiteral("pick");
+const QString OptionPickerScreenshot = QStringLiteral("picker-screenshot");
 const QString OptionFrames = QStringLiteral("frames");
 const QString OptionClickSnap = QStringLiteral("click-snap");
 const QString OptionClickSave = QStringLiteral("click-save");
@@ -27,6 +30,16 @@ constexpr int MaxWindowSide = 16384;
 
 constexpr qint64 Int32Max = std::numeric_limits<int32_t>::max();
 
+// The first picture's path given that does not end in .png; empty when none.
+QString firstNotPng(const QStringList& paths)
+{
+    for (const QString& path : paths) {
+        if (!path.isEmpty() && QFileInfo(path).suffix().toLower() != QLatin1String("png"))
+            return path;
+    }
+    return QString();
+}
+
 } // namespace
 
 void CViewOptions::declare(QCommandLineParser& parser)
@@ -35,9 +48,15 @@ void CViewOptions::declare(QCommandLineParser& parser)
                                                   "(default), 3 free-running with --limit."));
     parser.addOptions({
         {OptionDemo, QStringLiteral("Show a simulated camera that the tool starts itself, as `vxcam demo` does.")},
+        {OptionPick, QStringLiteral("Without --device: click the k-th camera in the picker, then Show."), QStringLiteral("k")},
+        {OptionPickerScreenshot, QStringLiteral("Without --device: write the picker's picture to this PNG once it shows."),
+         QStringLiteral("file")},
         {OptionSaveDir, QStringLiteral("Where Save (or Ctrl+S) writes the frame on screen (default: the current directory)."),
          QStringLiteral("dir")},
         {OptionScreenshot, QStringLiteral("Write the window's picture to this PNG once --frames frames have come, then close."),
+         QStringLiteral("file")},
+        {OptionLostScreenshot, QStringLiteral("Write the window's picture to this PNG once a lost device is marked; "
+                                              "--screenshot then waits for its return."),
          QStringLiteral("file")},
         {OptionFrames, QStringLiteral("With --screenshot: frames to wait for (default %1; in mode 1 the snaps clicked).")
                            .arg(DefaultScreenshotFrames),
@@ -60,6 +79,8 @@ bool CViewOptions::read(const QCommandLineParser& parser, QString* pError)
     bClickSave = parser.isSet(OptionClickSave);
     strSaveDir = parser.isSet(OptionSaveDir) ? parser.value(OptionSaveDir) : QStringLiteral(".");
     strScreenshotPath = parser.value(OptionScreenshot);
+    strLostScreenshotPath = parser.value(OptionLostScreenshot);
+    strPickerScreenshotPath = parser.value(OptionPickerScreenshot);
     CameraOptions::Run run;
     if (!CameraOptions::read(parser, &camera, &run, pError))
         return false;
@@ -77,7 +98,8 @@ bool CViewOptions::readNumbers(const QCommandLineParser& parser, QString* pError
     const bool bOk = OptionValue::readInteger(parser, OptionClickSnap, 1, Int32Max, &nSnapClicks, pError)
         && OptionValue::readInteger(parser, OptionFrames, 1, Int32Max, &nScreenshotFrames, pError)
         && OptionValue::readInteger(parser, OptionTypeExposure, 0, Int32Max, &nTypedExposure, pError)
-        && OptionValue::readInteger(parser, OptionTypeGain, 0, Int32Max, &nTypedGain, pError);
+        && OptionValue::readInteger(parser, OptionTypeGain, 0, Int32Max, &nTypedGain, pError)
+        && OptionValue::readInteger(parser, OptionPick, 1, Int32Max, &nPickRow, pError);
     if (nMode == TriggerMode_Software && !parser.isSet(OptionFrames))
         nScreenshotFrames = nSnapClicks;
     return bOk;
@@ -104,16 +126,19 @@ bool CViewOptions::readWindowSize(const QCommandLineParser& parser, QString* pEr
 
 bool CViewOptions::checkCombination(const QCommandLineParser& parser, QString* pError) const
 {
-    if (bDemo == CameraOptions::isDeviceSet(parser))
-        *pError = QStringLiteral("view needs either --device NAME or --demo");
+    const bool bPicker = !bDemo && !CameraOptions::isDeviceSet(parser);
+    if (bDemo && CameraOptions::isDeviceSet(parser))
+        *pError = QStringLiteral("view takes --device NAME or --demo, not both");
+    else if (!bPicker && (nPickRow > 0 || !strPickerScreenshotPath.isEmpty()))
+        *pError = QStringLiteral("--pick and --picker-screenshot go with the picker, without --device and --demo");
     else if (!CameraOptions::checkLimit(parser, nMode).isEmpty())
         *pError = CameraOptions::checkLimit(parser, nMode);
     else if (nSnapClicks > 0 && nMode != TriggerMode_Software)
         *pError = QStringLiteral("--click-snap applies to --mode 1 only");
     else if (strScreenshotPath.isEmpty() && (parser.isSet(OptionFrames) || bClickSave))
         *pError = QStringLiteral("--frames and --click-save go with --screenshot FILE");
-    else if (!strScreenshotPath.isEmpty() && QFileInfo(strScreenshotPath).suffix().toLower() != QLatin1String("png"))
-        *pError = QStringLiteral("%1: the window's picture is saved as .png").arg(strScreenshotPath);
+    else if (const QString path = firstNotPng({strScreenshotPath, strLostScreenshotPath, strPickerScreenshotPath}); !path.isEmpty())
+        *pError = QStringLiteral("%1: the window's picture is saved as .png").arg(path);
     else if (!strScreenshotPath.isEmpty() && nMode == TriggerMode_Software && nScreenshotFrames > nSnapClicks)
         *pError = QStringLiteral("in mode 1 only snaps bring frames: --frames %1 needs --click-snap %1 or more")
                       .arg(nScreenshotFrames);

@@ -22,9 +22,12 @@ struct CViewOptions {
     // --set, written after the open, before the start; put back after the stop unless --keep.
     QList<CFeatureSettings::Assignment> features;
     bool bKeepFeatures = false;
-    bool bDemo = false;       // a simulated camera of the tool's own
+    bool bDemo = false;       // a simulated camera of the tool's own; neither this nor a device: the picker
+    qint64 nPickRow = 0;      // the picker's row a script clicks, from 1; 0: none
+    QString strPickerScreenshotPath; // the picker's picture; empty: none
     QString strSaveDir;       // where Save writes
     QString strScreenshotPath; // empty: the window stays until it is closed
+    QString strLostScreenshotPath; // the window's picture while a lost device is marked; empty: none
     qint64 nScreenshotFrames = DefaultScreenshotFrames;
     qint64 nSnapClicks = 0;
     bool bClickSave = false;

@@ -192,6 +192,17 @@ void CViewPanel::showValues(int32_t nExposureUs, int32_t nGain)
 void CViewPanel::showLost(const QString& mark)
 {
     m_pView->setMark(mark);
+    enableCameraControls(false);
+}
+
+void CViewPanel::showLive()
+{
+    m_pView->setMark(QString());
+    enableCameraControls(true);
+}
+
+void CViewPanel::enableCameraControls(bool bEnabled)
+{
     for (QWidget* pControl : std::initializer_list<QWidget*>{m_pSnap, m_exposure.pBox, m_exposure.pAuto, m_gain.pBox, m_gain.pAuto})
-        pControl->setEnabled(false);
+        pControl->setEnabled(bEnabled);
 }

@@ -39,6 +39,8 @@ public:
     void showValues(int32_t nExposureUs, int32_t nGain);
     // A lost device: the picture marked, the camera's controls off.
     void showLost(const QString& mark);
+    // The device streams again: the mark gone, the controls on.
+    void showLive();
 
     CFrameView* frameView() const { return m_pView; }
     CElidedLabel* statusLine() const { return m_pStatus; }
@@ -69,6 +71,7 @@ private:
     };
 
     void buildControls(int32_t nMode);
+    void enableCameraControls(bool bEnabled);
     void buildShortcuts(int32_t nMode);
     void addSetting(const QString& label, Setting& setting, bool (CViewPanel::*hook)(int32_t));
     void typed(Setting& setting, bool (CViewPanel::*hook)(int32_t));

@@ -1,4 +1,4 @@
-// CViewScript: steps taken in the view as a person would take them: type a setting, click Snap, click Save, take the window's picture, close.
+// CViewScript: steps taken in the view as a person would take them: type a setting, click Snap, click Save, take the window's picture (also while the device is lost), close.
 #pragma once
 
 #include <QtCore/QString>
@@ -10,7 +10,9 @@ class QSpinBox;
 
 // GUI thread. Clicks go to the real buttons as mouse presses and releases at their centre,
 // and typed values to the real boxes as keys, so a hidden or disabled control does not answer. Each snap waits for the frame of the one
-// before, and every step prints the status line, so that a run can be read afterwards.
+// before, and every step prints the status line, so that a run can be read afterwards. With
+// a lost screenshot it also tells the first frame on screen, the loss (with its picture) and
+// the frames after the device's return, each with the camera controls' state.
 class CViewScript {
 public:
     struct Steps {
@@ -20,6 +22,9 @@ public:
         bool bClickSave = false;
         qint64 nTypedExposure = -1; // -1: none; 0: tick "auto"
         qint64 nTypedGain = -1;
+        // The window's picture once a lost device is marked; the last picture then waits for
+        // the device to come back and bring nScreenshotFrames frames. Empty: none.
+        QString strLostScreenshotPath;
     };
 
     CViewScript(CViewWindow& window, const Steps& steps);
@@ -32,10 +37,12 @@ private:
     bool typeSettings();
     bool clickSnaps();
     bool isLatestShown() const;
+    void followLoss();
     bool isScreenshotDue() const;
     void takeScreenshot();
+    bool writePicture(const QString& path, QSize* pSize);
+    QString controlsText() const;
     void fail(const QString& reason);
-    static bool click(QAbstractButton& button);
     static bool type(QSpinBox& box, QAbstractButton& automatic, qint64 nValue);
 
     CViewWindow& m_window;
@@ -45,5 +52,8 @@ private:
     qint64 m_nSnapsClicked = 0;
     qint64 m_nSnapsAnswered = 0;
     qint64 m_nClickNs = 0;
+    bool m_bFirstFrameTold = false;
+    bool m_bLostTaken = false;
+    bool m_bReturnTold = false;
     bool m_bFailed = false;
 };

@@ -44,14 +44,17 @@ QString settingText(const QString& name, int32_t nValue, const QString& unit)
 
 } // namespace
 
-CViewWindow::CViewWindow(CHostCamera& camera, const Setup& setup)
+CViewWindow::CViewWindow(CCameraModule& module, CHostCamera& camera, const Setup& setup)
     : CViewPanel(setup.nMode)
     , m_camera(camera)
     , m_extras(setup.strModulePath)
     , m_nMode(setup.nMode)
+    , m_nFrameLimit(setup.nFrameLimit)
     , m_strSaveDir(setup.strSaveDir)
     , m_nImageFormat(setup.nImageFormat)
     , m_status(setup.nMode, setup.nFrameLimit)
+    , m_reopened(setup.reopened)
+    , m_reconnect(module, camera)
 {
     setTitle(camera.deviceName(), CRunReport::modeText(setup.nMode, setup.nFrameLimit));
     checkRanges(setup);
@@ -88,7 +91,7 @@ void CViewWindow::checkRanges(const Setup& setup)
 
 void CViewWindow::snap()
 {
-    if (m_nMode != TriggerMode_Software || m_bLost)
+    if (m_nMode != TriggerMode_Software || isAway())
         return;
     m_camera.observer().noteSnap(SteadyNs());
     if (m_camera.snap()) {
@@ -129,7 +132,7 @@ void CViewWindow::save()
 // would pass the exposure on to be refused, and drop the gain.
 bool CViewWindow::onExposure(int32_t nUs)
 {
-    if (m_bLost)
+    if (isAway())
         return false;
     const QString refusal = SettingCheck::exposure(nUs, m_ranges.exposure);
     if (!refusal.isEmpty()) {
@@ -146,7 +149,7 @@ bool CViewWindow::onExposure(int32_t nUs)
 
 bool CViewWindow::onGain(int32_t nValue)
 {
-    if (m_bLost)
+    if (isAway())
         return false;
     const QString refusal = SettingCheck::gain(nValue, m_ranges.gain);
     if (!refusal.isEmpty()) {
@@ -161,6 +164,13 @@ bool CViewWindow::onGain(int32_t nValue)
     return true;
 }
 
+CFrameStats CViewWindow::stats() const
+{
+    CFrameStats stats = m_statsBefore;
+    stats.append(runStats());
+    return stats;
+}
+
 QRect CViewWindow::imageRect() const
 {
     const QRect rect = frameView()->imageRect();
@@ -173,9 +183,11 @@ QString CViewWindow::statusText()
     return CViewPanel::statusText();
 }
 
+// A wait in progress ends with the window; what it opened stays for the command to close.
 void CViewWindow::closeEvent(QCloseEvent* pEvent)
 {
     m_timer.stop();
+    m_reconnect.cancel();
     pEvent->accept();
 }
 
@@ -185,8 +197,7 @@ void CViewWindow::look()
         close();
         return;
     }
-    if (!m_bLost && CDeviceLossWatch::isLost(m_camera.deviceName()))
-        markLost();
+    followPresence();
     takeLatestFrame();
     const qint64 nNowNs = SteadyNs();
     if (nNowNs - m_nLastStatusNs >= StatusEveryNs)
@@ -195,19 +206,70 @@ void CViewWindow::look()
         readBack(nNowNs);
 }
 
+// The device's comings and goings: a loss is noticed while it streams, the wait's end only
+// while it is away.
+void CViewWindow::followPresence()
+{
+    if ((m_presence == Presence::Live || m_presence == Presence::Returning) && CDeviceLossWatch::isLost(m_camera.deviceName()))
+        markLost();
+    CDeviceReturn::Outcome outcome = CDeviceReturn::Outcome_Interrupted;
+    if (m_presence == Presence::Away && m_reconnect.isOver(&outcome) && outcome == CDeviceReturn::Outcome_Reopened)
+        restart();
+}
+
+// As grab --reconnect: stopped, closed, and waited for with the same back-off.
 void CViewWindow::markLost()
 {
-    m_bLost = true;
-    m_camera.stop();
-    showLost(tr("device lost"));
-    setNote(tr("device lost; stopped"));
+    m_presence = Presence::Away;
+    // The library's counters go with the open; the status adds up those of every open.
+    CStreamCounters::Counters counters;
+    if (m_extras.streamCounters(m_camera.deviceName(), &counters)) {
+        m_countersBefore.nCompleted += counters.nCompleted;
+        m_countersBefore.nIncomplete += counters.nIncomplete;
+        m_countersBefore.nLost += counters.nLost;
+    }
+    m_camera.close();
+    m_nLossNs = SteadyNs();
+    showLost(tr("device lost: waiting for it to come back"));
+    warn(CDeviceReturn::waitingText(m_camera.deviceName()));
+    m_reconnect.start();
+}
+
+// The device is open again with the same record; it starts in the same mode and limit, its
+// frames counted on from those before. The mark stays until its first frame is on screen.
+void CViewWindow::restart()
+{
+    const QString deviceName = m_camera.deviceName();
+    CConsole::line(CDeviceReturn::backText(deviceName, SteadyNs() - m_nLossNs));
+    m_statsBefore.append(runStats());
+    m_nFramesSeen = 0;
+    QString error;
+    if ((m_reopened && !m_reopened(&error)) || !m_camera.start(m_nMode, m_nFrameLimit, &error)) {
+        m_presence = Presence::Failed;
+        CConsole::error(error);
+        showLost(tr("device back, not started"));
+        setNote(error);
+        return;
+    }
+    m_presence = Presence::Returning;
+    showLost(tr("device back: waiting for its frames"));
+    CConsole::line(QStringLiteral("restarting %1 (%2)").arg(deviceName, CRunReport::modeText(m_nMode, m_nFrameLimit)));
+    setNote(tr("device %1 is back; waiting for its frames").arg(deviceName));
+}
+
+void CViewWindow::showFramesAgain()
+{
+    m_presence = Presence::Live;
+    ++m_nReturns;
+    showLive();
+    setNote(tr("frames again from %1").arg(m_camera.deviceName()));
 }
 
 // Under automatic control too: the boxes show what the camera has, not what was typed.
 void CViewWindow::readBack(qint64 nNowNs)
 {
     m_nLastReadBackNs = nNowNs;
-    if (m_bLost)
+    if (isAway())
         return;
     const SettingReadBack::Values values = SettingReadBack::read(m_extras, m_camera.deviceName());
     showValues(values.nExposureUs, values.nGain);
@@ -217,7 +279,7 @@ void CViewWindow::readBack(qint64 nNowNs)
 // after, so the delivering thread finds its buffer unshared again at the next frame.
 void CViewWindow::takeLatestFrame()
 {
-    const qint64 nFrames = m_camera.observer().stats().frames();
+    const qint64 nFrames = runStats().frames();
     if (nFrames == m_nFramesSeen)
         return;
     m_nFramesSeen = nFrames;
@@ -233,13 +295,15 @@ void CViewWindow::takeLatestFrame()
     m_status.setFrameBytes(m_frameShown.byteCount());
     frameView()->setImage(image);
     ++m_nShown;
+    if (m_presence == Presence::Returning)
+        showFramesAgain();
 }
 
 // Once, at the first frame, as `grab` does: the module answers for the format only through
 // the frames.
 void CViewWindow::checkDepth()
 {
-    const CFrameStats stats = m_camera.observer().stats();
+    const CFrameStats stats = runStats();
     if (m_bDepthChecked || stats.frames() == 0)
         return;
     m_bDepthChecked = true;
@@ -252,8 +316,13 @@ void CViewWindow::refreshStatus(qint64 nNowNs)
 {
     m_nLastStatusNs = nNowNs;
     CStreamCounters::Counters counters;
-    const bool bCounters = !m_bLost && m_extras.streamCounters(m_camera.deviceName(), &counters);
-    m_status.update(m_camera.observer().stats(), m_nShown, m_nSnaps, nNowNs);
+    const bool bCounters = !isAway() && m_extras.streamCounters(m_camera.deviceName(), &counters);
+    if (bCounters) {
+        counters.nCompleted += m_countersBefore.nCompleted;
+        counters.nIncomplete += m_countersBefore.nIncomplete;
+        counters.nLost += m_countersBefore.nLost;
+    }
+    m_status.update(stats(), m_nShown, m_nSnaps, nNowNs);
     m_status.setCounters(bCounters ? &counters : nullptr);
     setStatusText(m_status.text());
 }

@@ -20,14 +20,25 @@ HostInterface link(int nMtu = 1500, int nSpeed = 1000)
     interface.nPrefix = 24;
     interface.nMtu = nMtu;
     interface.nSpeedMbps = nSpeed;
+    // As the grabber library takes a network card's speed for its bandwidth budget.
+    interface.nLinkMbps = nSpeed > 0 ? static_cast<uint64_t>(nSpeed) : 0;
+    interface.strLinkSource = QStringLiteral("network card");
     return interface;
 }
 
-// A 1 MB frame 30 times a second in packets of 1500 bytes.
-CameraFacts camera(uint32_t nPacket = 1500, double dRate = 30)
+HostInterface loopback()
+{
+    HostInterface interface = link(65536, -1);
+    interface.strName = QStringLiteral("lo");
+    interface.bLoopback = true;
+    return interface;
+}
+
+// A 1 MB frame 30 times a second in packets of 1500 bytes: 264.7 Mb/s on the wire.
+CameraFacts camera(uint32_t nPacket = 1500, double dRate = 30, const char* szName = "Cam-1")
 {
     CameraFacts facts;
-    facts.strName = QStringLiteral("Cam-1");
+    facts.strName = QLatin1String(szName);
     facts.strAddress = QStringLiteral("192.168.1.2");
     facts.nAddress = kCamera;
     facts.nSubnetMask = 0xFFFFFF00;
@@ -78,10 +89,19 @@ const CheckCase kCases[] = {
     {"RpFilterLoose", [] { return DoctorChecks::rpFilter(rpFiltered(2, 0)); }, ""},
     {"RpFilterStrictOnTheInterface", [] { return DoctorChecks::rpFilter(rpFiltered(1, 0)); }, "sysctl -w net.ipv4.conf.eth1.rp_filter=2"},
     {"RpFilterStrictForAll", [] { return DoctorChecks::rpFilter(rpFiltered(0, 1)); }, "sysctl -w net.ipv4.conf.all.rp_filter=2"},
-    {"LinkCarriesTheStreams", [] { return DoctorChecks::linkSpeed(link(1500, 1000), {camera(1500, 30), camera(1500, 30)}); }, ""},
-    {"LinkSlowerThanTheStreams", [] { return DoctorChecks::linkSpeed(link(1500, 1000), {camera(1500, 100), camera(1500, 100)}); },
-     "vxcam set --device Cam-1 AcquisitionFrameRate=14.7"},
+    {"LinkCarriesTheStreams", [] { return DoctorChecks::linkSpeed(link(1500, 1000), {camera(1500, 30), camera(1500, 30, "Cam-2")}); }, ""},
+    {"LinkSlowerThanTheStreams", [] { return DoctorChecks::linkSpeed(link(1500, 1000), {camera(1500, 100), camera(1500, 100, "Cam-2")}); },
+     "vxcam set --device Cam-1 AcquisitionFrameRate=50.9 && vxcam set --device Cam-2 AcquisitionFrameRate=50.9"},
+    // 2 x 485.3 Mb/s: below the link's speed, above the 90 % its bandwidth budget shares out.
+    {"StreamsBeyondTheBudgetsShareOfTheLink",
+     [] { return DoctorChecks::linkSpeed(link(1500, 1000), {camera(1500, 55), camera(1500, 55, "Cam-2")}); },
+     "vxcam set --device Cam-1 AcquisitionFrameRate=50.9 && vxcam set --device Cam-2 AcquisitionFrameRate=50.9"},
+    {"OneCameraBeyondTheLink", [] { return DoctorChecks::linkSpeed(link(1500, 100), {camera(1500, 30)}); },
+     "vxcam set --device Cam-1 AcquisitionFrameRate=10.1"},
     {"LinkOfUnknownSpeed", [] { return DoctorChecks::linkSpeed(link(1500, -1), {camera(1500, 1000)}); }, ""},
+    {"CamerasSharingALinkOfUnknownSpeed", [] { return DoctorChecks::linkSpeed(link(1500, -1), {camera(), camera(1500, 30, "Cam-2")}); },
+     "export TISGRABBER_LINK_SPEED=eth1=1000"},
+    {"CamerasSharingTheLoopback", [] { return DoctorChecks::linkSpeed(loopback(), {camera(), camera(1500, 30, "Cam-2")}); }, ""},
     {"CameraInTheSubnet", [] { return DoctorChecks::subnet(camera(), host(), 0, 0); }, ""},
     {"CameraOutsideTheSubnetBehindARoute",
      [] {

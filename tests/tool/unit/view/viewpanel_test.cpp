@@ -240,6 +240,18 @@ TEST(ViewPanelTest, ALostDeviceTurnsTheCamerasControlsOff)
     EXPECT_TRUE(panel.saveButton()->isEnabled()) << "the last frame can still be saved";
 }
 
+// Catches a device back from a loss whose picture stays marked, or whose controls stay off.
+TEST(ViewPanelTest, ADeviceStreamingAgainTurnsTheControlsBackOn)
+{
+    RecordingPanel panel(TriggerMode_Software);
+    panel.showLost(QStringLiteral("device lost"));
+    panel.showLive();
+    for (QWidget* pControl : std::initializer_list<QWidget*>{panel.snapButton(), panel.exposureBox(), panel.exposureAuto(),
+                                                             panel.gainBox(), panel.gainAuto()})
+        EXPECT_TRUE(pControl->isEnabled()) << pControl->metaObject()->className();
+    EXPECT_TRUE(panel.frameView()->mark().isEmpty());
+}
+
 // Catches settings the window shows otherwise than the camera was opened with.
 TEST(ViewPanelTest, ShowsTheSettingsTheCameraWasOpenedWith)
 {
