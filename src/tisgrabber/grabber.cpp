@@ -4,6 +4,7 @@
 #include "bandwidthbudget.h"
 #include "callbackscope.h"
 #include "controlprobe.h"
+#include "lastreference.h"
 #include "deviceaddress.h"
 #include "logging.h"
 #include "usabledescription.h"
@@ -40,6 +41,8 @@ struct Grabber::LossWatch {
     // freed (on the thread that disconnects the handler): the order GLib's closure reference
     // gives, in terms the race detectors see.
     std::atomic<bool> bHandled {false};
+    // Raised by the first emission: the device is held past it once.
+    std::atomic<bool> bDeviceHeld {false};
 
     // GLib's destroy notify.
     static void free(gpointer pData, GClosure* /*pClosure*/)
@@ -388,11 +391,16 @@ bool Grabber::isBlank() const
     return !m_pLostCallback->bSet;
 }
 
-void Grabber::onControlLost(ArvDevice* /*pDevice*/, gpointer pUserData)
+void Grabber::onControlLost(ArvDevice* pDevice, gpointer pUserData)
 {
     auto* pWatch = static_cast<LossWatch*>(pUserData);
-    if (pWatch->bArmed.load(std::memory_order_acquire))
+    if (pWatch->bArmed.load(std::memory_order_acquire)) {
+        // Before the host's lost callback, which may close the device: its last reference must
+        // not be the one this emission holds.
+        if (!pWatch->bDeviceHeld.exchange(true))
+            LastReference::holdOn(pDevice);
         pWatch->pReport->report();
+    }
     pWatch->bHandled.store(true, std::memory_order_release);
 }
 

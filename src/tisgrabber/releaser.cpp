@@ -20,16 +20,22 @@ struct Worker {
 struct Workers {
     ~Workers() { joinAll(); }
 
+    // Until none is left: a job may leave another behind (a device's last reference, dropped
+    // once the job that released the camera is over).
     void joinAll()
     {
-        std::list<Worker> running;
-        {
-            MutexLock lock(mutex);
-            running.swap(list);
-        }
-        for (Worker& worker : running) {
-            if (worker.thread.joinable())
-                worker.thread.join();
+        for (;;) {
+            std::list<Worker> running;
+            {
+                MutexLock lock(mutex);
+                running.swap(list);
+            }
+            if (running.empty())
+                return;
+            for (Worker& worker : running) {
+                if (worker.thread.joinable())
+                    worker.thread.join();
+            }
         }
     }
 
