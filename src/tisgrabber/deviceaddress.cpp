@@ -2,6 +2,10 @@
 #include "deviceaddress.h"
 
 #include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <net/if.h>
+
+#include <cstring>
 
 namespace {
 
@@ -23,6 +27,24 @@ std::optional<sockaddr_in> deviceAddress(ArvCamera* pCamera)
 std::optional<sockaddr_in> interfaceAddress(ArvCamera* pCamera)
 {
     return native(arv_gv_device_get_interface_address(ARV_GV_DEVICE(arv_camera_get_device(pCamera))));
+}
+
+std::string interfaceName(ArvCamera* pCamera)
+{
+    const std::optional<sockaddr_in> local = interfaceAddress(pCamera);
+    if (!local)
+        return {};
+    ifaddrs* pList = nullptr;
+    if (getifaddrs(&pList) != 0)
+        return {};
+    std::string strName;
+    for (const ifaddrs* p = pList; p != nullptr && strName.empty(); p = p->ifa_next) {
+        if (p->ifa_addr != nullptr && p->ifa_addr->sa_family == AF_INET && p->ifa_name != nullptr
+            && reinterpret_cast<const sockaddr_in*>(p->ifa_addr)->sin_addr.s_addr == local->sin_addr.s_addr)
+            strName.assign(p->ifa_name, strnlen(p->ifa_name, IFNAMSIZ));
+    }
+    freeifaddrs(pList);
+    return strName;
 }
 
 bool isDeviceAddress(uint32_t nAddress)

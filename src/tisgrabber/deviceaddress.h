@@ -12,6 +12,10 @@
 // Threads: any, under the grabber's operation lock (they read the camera's Aravis device).
 std::optional<sockaddr_in> deviceAddress(ArvCamera* pCamera);
 std::optional<sockaddr_in> interfaceAddress(ArvCamera* pCamera);
+// The name of the host's interface that carries the address the camera is reached from;
+// empty when none does.
+// Threads: any, under the grabber's operation lock (it reads the camera's Aravis device).
+std::string interfaceName(ArvCamera* pCamera);
 
 // An address a device can be reached at and stream from: none of "this network" (0.0.0.0/8,
 // the 0.0.0.0 of a device that has no address yet), broadcast or multicast. Host order.

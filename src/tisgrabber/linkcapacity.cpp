@@ -1,13 +1,10 @@
 // LinkCapacity: how fast a network interface carries the streams, by setting, environment or the kernel's word.
 #include "linkcapacity.h"
 
-#include "deviceaddress.h"
 #include "logging.h"
 #include "mutex.h"
 #include "threadsafety.h"
 
-#include <ifaddrs.h>
-#include <net/if.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -84,24 +81,6 @@ uint64_t kernelFor(const std::string& strInterface)
     return static_cast<uint64_t>(nSpeed);
 }
 
-}
-
-std::string interfaceOf(ArvCamera* pCamera)
-{
-    const std::optional<sockaddr_in> local = interfaceAddress(pCamera);
-    if (!local)
-        return {};
-    ifaddrs* pList = nullptr;
-    if (getifaddrs(&pList) != 0)
-        return {};
-    std::string strName;
-    for (const ifaddrs* p = pList; p != nullptr && strName.empty(); p = p->ifa_next) {
-        if (p->ifa_addr != nullptr && p->ifa_addr->sa_family == AF_INET && p->ifa_name != nullptr
-            && reinterpret_cast<const sockaddr_in*>(p->ifa_addr)->sin_addr.s_addr == local->sin_addr.s_addr)
-            strName.assign(p->ifa_name, strnlen(p->ifa_name, IFNAMSIZ));
-    }
-    freeifaddrs(pList);
-    return strName;
 }
 
 void set(const std::string& strInterface, uint64_t nMegabitsPerSecond)

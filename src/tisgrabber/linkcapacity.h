@@ -1,8 +1,6 @@
 // LinkCapacity: how fast a network interface carries the streams, by setting, environment or the kernel's word.
 #pragma once
 
-#include <arv.h>
-
 #include <cstdint>
 #include <string>
 
@@ -20,11 +18,6 @@ struct Capacity {
     uint64_t nBitsPerSecond = 0;
     Source source = Source::Unknown;
 };
-
-// The name of the host's interface that carries the address the camera is reached from;
-// empty when none does.
-// Threads: host or inside a callback, under the grabber's operation lock (open).
-std::string interfaceOf(ArvCamera* pCamera);
 
 // A setting of the host's, before the environment: an empty name sets every interface's;
 // 0 Mb/s forgets the setting.

@@ -2,7 +2,6 @@
 #include "streamsettings.h"
 
 #include "deviceaddress.h"
-#include "linkcapacity.h"
 #include "logging.h"
 #include "packetsizesearch.h"
 #include "socketbuffer.h"
@@ -11,7 +10,6 @@
 #include "tisgrabberstats.h"
 
 #include <arpa/inet.h>
-#include <ifaddrs.h>
 #include <net/if.h>
 #include <netinet/in.h>
 #include <sys/ioctl.h>
@@ -53,30 +51,19 @@ bool isLoopback(ArvCamera* pCamera)
     return g_inet_address_get_is_loopback(g_inet_socket_address_get_address(G_INET_SOCKET_ADDRESS(pAddress)));
 }
 
-// The MTU of the host's interface that carries the address the device is reached from; 0
-// when none does.
-int interfaceMtu(ArvCamera* pCamera)
+// The MTU of the host's interface of that name; 0 for none.
+int interfaceMtu(const std::string& strInterface)
 {
-    const std::optional<sockaddr_in> local = interfaceAddress(pCamera);
-    if (!local)
+    if (strInterface.empty())
         return 0;
-    ifaddrs* pList = nullptr;
-    if (getifaddrs(&pList) != 0)
-        return 0;
+    ifreq request {};
+    std::snprintf(request.ifr_name, IFNAMSIZ, "%s", strInterface.c_str());
     int nMtu = 0;
-    for (const ifaddrs* p = pList; p != nullptr && nMtu == 0; p = p->ifa_next) {
-        if (p->ifa_addr == nullptr || p->ifa_addr->sa_family != AF_INET
-            || reinterpret_cast<const sockaddr_in*>(p->ifa_addr)->sin_addr.s_addr != local->sin_addr.s_addr)
-            continue;
-        ifreq request {};
-        std::snprintf(request.ifr_name, IFNAMSIZ, "%s", p->ifa_name);
-        const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-        if (fd >= 0 && ioctl(fd, SIOCGIFMTU, &request) == 0)
-            nMtu = request.ifr_mtu;
-        if (fd >= 0)
-            ::close(fd);
-    }
-    freeifaddrs(pList);
+    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    if (fd >= 0 && ioctl(fd, SIOCGIFMTU, &request) == 0)
+        nMtu = request.ifr_mtu;
+    if (fd >= 0)
+        ::close(fd);
     return nMtu;
 }
 
@@ -226,8 +213,8 @@ void StreamSettings::applyToDevice(ArvCamera* pCamera)
 // may carry less than the host's interface.
 void StreamSettings::choosePacketSize(ArvCamera* pCamera)
 {
-    strInterface = LinkCapacity::interfaceOf(pCamera);
-    nInterfaceMtu = bLoopback ? 0 : interfaceMtu(pCamera);
+    strInterface = interfaceName(pCamera);
+    nInterfaceMtu = bLoopback ? 0 : interfaceMtu(strInterface);
     const PacketSizeBounds bounds = packetSizeBounds(arv_camera_get_device(pCamera));
     const gint64 nFitting = largestFittingPacket(bounds, nInterfaceMtu);
     if (nFitting <= 0)
