@@ -10,6 +10,7 @@
 #include "sourceport.h"
 #include "streamcounters.h"
 #include "streamsource.h"
+#include "tisgrabberpackets.h"
 
 #include <netinet/in.h>
 
@@ -53,6 +54,17 @@ bool hasImagePart(ArvBuffer* pBuffer)
         && arv_buffer_get_part_data_type(pBuffer, 0) == ARV_BUFFER_PART_DATA_TYPE_2D_IMAGE;
 }
 
+// Aravis gives a frame up as timed out when its packets stop coming.
+FrameBreak breakOf(ArvBufferStatus status)
+{
+    switch (status) {
+    case ARV_BUFFER_STATUS_SUCCESS: return FrameBreak::None;
+    case ARV_BUFFER_STATUS_WRONG_PACKET_ID:
+    case ARV_BUFFER_STATUS_SIZE_MISMATCH: return FrameBreak::SpoiltPackets;
+    default: return FrameBreak::MissingPackets;
+    }
+}
+
 // What Aravis's buffer tells of its frame.
 ReceivedFrame receivedFrame(ArvBuffer* pBuffer)
 {
@@ -76,6 +88,23 @@ bool hasData(ArvBuffer* pBuffer)
     size_t nReceived = 0;
     arv_buffer_get_data(pBuffer, &nReceived);
     return nReceived > 0 || arv_buffer_get_status(pBuffer) == ARV_BUFFER_STATUS_SUCCESS;
+}
+
+// The totals Aravis keeps of one of its streams; on its own thread, or any once it is stopped.
+PacketTally tallyOf(ArvStream* pStream)
+{
+    PacketTally tally;
+    tally.nCounted = TIS_PACKETS_RECEIVED | TIS_PACKETS_MISSING | TIS_PACKETS_RESEND_REQUESTS | TIS_PACKETS_RESENT
+        | TIS_PACKETS_LATE | TIS_PACKETS_ERROR | TIS_PACKETS_FOREIGN;
+    tally.nReceived = arv_stream_get_info_uint64_by_name(pStream, "n_received_packets");
+    tally.nMissing = arv_stream_get_info_uint64_by_name(pStream, "n_missing_packets");
+    tally.nResendRequests = arv_stream_get_info_uint64_by_name(pStream, "n_resend_requests");
+    tally.nResent = arv_stream_get_info_uint64_by_name(pStream, "n_resent_packets");
+    // Aravis counts a packet that came twice apart from those it could not place.
+    tally.nLate = arv_stream_get_info_uint64_by_name(pStream, "n_ignored_packets")
+        + arv_stream_get_info_uint64_by_name(pStream, "n_duplicated_packets");
+    tally.nError = arv_stream_get_info_uint64_by_name(pStream, "n_error_packets");
+    return tally;
 }
 
 }

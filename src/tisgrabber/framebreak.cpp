@@ -3,25 +3,6 @@
 
 #include "streamcounters.h"
 
-// A spoilt packet is the telling cause where a frame also lacks some.
-FrameBreak breakOf(const GvspFrame& frame)
-{
-    if (frame.bComplete)
-        return FrameBreak::None;
-    return frame.bSpoilt ? FrameBreak::SpoiltPackets : FrameBreak::MissingPackets;
-}
-
-// Aravis gives a frame up as timed out when its packets stop coming.
-FrameBreak breakOf(ArvBufferStatus status)
-{
-    switch (status) {
-    case ARV_BUFFER_STATUS_SUCCESS: return FrameBreak::None;
-    case ARV_BUFFER_STATUS_WRONG_PACKET_ID:
-    case ARV_BUFFER_STATUS_SIZE_MISMATCH: return FrameBreak::SpoiltPackets;
-    default: return FrameBreak::MissingPackets;
-    }
-}
-
 void countBreak(FrameBreak why, StreamCounters& counters)
 {
     switch (why) {

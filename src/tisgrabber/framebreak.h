@@ -1,10 +1,6 @@
 // FrameBreak: why a frame that the camera sent reached the host broken, as its receiver and the frame path tell.
 #pragma once
 
-#include "gvspframe.h"
-
-#include <arv.h>
-
 struct StreamCounters;
 
 enum class FrameBreak {
@@ -14,9 +10,6 @@ enum class FrameBreak {
     UnlikeLeader,   // every packet came, but the data does not hold the image the leader claims
 };
 
-// Threads: the stream's receive thread (they read what it alone writes).
-FrameBreak breakOf(const GvspFrame& frame);
-FrameBreak breakOf(ArvBufferStatus status);
 // Adds the frame to the open's count of its reason.
 // Threads: stream (the counters are atomics).
 void countBreak(FrameBreak why, StreamCounters& counters);

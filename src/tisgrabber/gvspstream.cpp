@@ -9,6 +9,7 @@
 #include "socketbuffer.h"
 #include "sourceport.h"
 #include "streamcounters.h"
+#include "tisgrabberpackets.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -68,6 +69,14 @@ int32_t claimed(uint32_t nValue)
     return nValue <= static_cast<uint32_t>(INT32_MAX) ? static_cast<int32_t>(nValue) : 0;
 }
 
+// A spoilt packet is the telling cause where a frame also lacks some.
+FrameBreak breakOf(const GvspFrame& frame)
+{
+    if (frame.bComplete)
+        return FrameBreak::None;
+    return frame.bSpoilt ? FrameBreak::SpoiltPackets : FrameBreak::MissingPackets;
+}
+
 ReceivedFrame receivedFrame(const GvspFrame& frame)
 {
     ReceivedFrame received;
@@ -82,6 +91,25 @@ ReceivedFrame receivedFrame(const GvspFrame& frame)
     received.pData = frame.pData;
     received.nReceived = frame.nBytes;
     return received;
+}
+
+// The receiver's running totals: received and missing packets, resend requests, resent and
+// recovered, late (and otherwise unplaceable) and error packets, and the datagrams the kernel
+// dropped at its socket.
+PacketTally tallyOf(const GvspReceiver& receiver)
+{
+    PacketTally tally;
+    tally.nCounted = TIS_PACKETS_RECEIVED | TIS_PACKETS_MISSING | TIS_PACKETS_RESEND_REQUESTS | TIS_PACKETS_RESENT
+        | TIS_PACKETS_RECOVERED | TIS_PACKETS_LATE | TIS_PACKETS_ERROR | TIS_PACKETS_FOREIGN | TIS_PACKETS_KERNEL_DROPPED;
+    tally.nReceived = receiver.receivedPackets();
+    tally.nMissing = receiver.missingPackets();
+    tally.nRecovered = receiver.recoveredPackets();
+    tally.nResendRequests = receiver.resendRequests();
+    tally.nResent = receiver.resentPackets();
+    tally.nLate = receiver.ignoredPackets();
+    tally.nError = receiver.errorPackets();
+    tally.nKernelDropped = receiver.kernelDropped();
+    return tally;
 }
 
 }

@@ -3,8 +3,6 @@
 
 #include "streamcounters.h"
 
-#include <arv.h>
-
 #include <atomic>
 #include <cstdint>
 
@@ -21,16 +19,6 @@ struct PacketTally {
     uint64_t nError = 0;
     uint64_t nKernelDropped = 0;
 };
-
-class GvspReceiver;
-
-// The totals of the library's own receiver: received and missing packets, resend requests,
-// resent and recovered, late (and otherwise unplaceable) and error packets, and the datagrams
-// the kernel dropped at its socket. Threads: any, while the receiver exists.
-PacketTally tallyOf(const GvspReceiver& receiver);
-// The totals Aravis keeps of one of its streams. Threads: the stream's own thread, or any once
-// it is stopped.
-PacketTally tallyOf(ArvStream* pStream);
 
 // Threads: any, several at once (the stream's receive thread at each frame, the host at a stop).
 class PacketTallyGrowth {
