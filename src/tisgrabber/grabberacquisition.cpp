@@ -1,9 +1,11 @@
 // Grabber's acquisition: start, stop, format and trigger, and the stream kept from one start to the next.
 #include "grabber.h"
 
+#include "aravisstream.h"
 #include "bandwidthbudget.h"
 #include "callbackscope.h"
 #include "genicamnode.h"
+#include "gvspstream.h"
 #include "logging.h"
 
 #include <cstring>
@@ -13,6 +15,15 @@ namespace {
 // How long a stop, and a start that failed, wait for the AcquisitionStop they leave behind (as
 // close does for its goodbyes).
 constexpr std::chrono::milliseconds kStopWait {80};
+
+// The stream of the receiver the settings name, with its buffers; acquisition is the caller's
+// to start. Null on failure.
+std::unique_ptr<LiveStream> streamOf(ArvCamera* pCamera, const StreamSettings& settings, const StreamSink& sink)
+{
+    if (settings.receiver == StreamSettings::Receiver::Gvsp)
+        return GvspStream::create(pCamera, settings, sink);
+    return AravisStream::create(pCamera, settings, sink);
+}
 
 }
 
@@ -118,13 +129,13 @@ bool Grabber::goLive(bool bInsideCallback)
 std::unique_ptr<LiveStream> Grabber::createStream()
 {
     const StreamSink sink {m_hGrabber, &m_gate, m_session.pCounters, &m_description};
-    std::unique_ptr<LiveStream> pLive = LiveStream::create(m_session.pCamera, m_session.settings, sink);
+    std::unique_ptr<LiveStream> pLive = streamOf(m_session.pCamera, m_session.settings, sink);
     if (pLive != nullptr || m_session.settings.receiver != StreamSettings::Receiver::Gvsp)
         return pLive;
     qCWarning(lcGrabber, "start live %s: the library's own receiver could not start; receiving through Aravis's stream",
               m_session.strName.c_str());
     m_session.settings.fallBackToAravis(m_session.pCamera);
-    return LiveStream::create(m_session.pCamera, m_session.settings, sink);
+    return streamOf(m_session.pCamera, m_session.settings, sink);
 }
 
 // Whether the kept stream's buffers still fit the camera's frames.

@@ -1,16 +1,6 @@
 // LiveStream: one stream of an open device, from creation to release, whoever receives it.
 #include "livestream.h"
 
-#include "aravisstream.h"
-#include "gvspstream.h"
-
-std::unique_ptr<LiveStream> LiveStream::create(ArvCamera* pCamera, const StreamSettings& settings, const StreamSink& sink)
-{
-    if (settings.receiver == StreamSettings::Receiver::Gvsp)
-        return GvspStream::create(pCamera, settings, sink);
-    return AravisStream::create(pCamera, settings, sink);
-}
-
 LiveStream::LiveStream(const StreamSink& sink, uint32_t nPayload)
     : m_nPayload(nPayload)
     , m_path(sink)

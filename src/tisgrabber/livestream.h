@@ -16,11 +16,6 @@
 // stream gives back what it receives uncounted.
 class LiveStream {
 public:
-    // Creates the stream of the receiver the settings name, with its buffers; acquisition is the
-    // caller's to start. Null on failure.
-    // Threads: host or watch, under the grabber's operation lock.
-    static std::unique_ptr<LiveStream> create(ArvCamera* pCamera, const StreamSettings& settings, const StreamSink& sink);
-
     // Joins the receive thread and releases the stream; never from that thread.
     // Threads: never the receive thread: host (a stale stream), watch, or a release thread.
     virtual ~LiveStream() = default;
