@@ -1,13 +1,10 @@
 // Library: Aravis prepared for GigE Vision discovery, the device list, and their undoing.
 #include "library.h"
 
-#include "callbackscope.h"
 #include "deviceaddress.h"
 #include "deviceidtext.h"
 #include "discoveryround.h"
 #include "logging.h"
-#include "registry.h"
-#include "releaser.h"
 
 #include <arv.h>
 #include <arpa/inet.h>
@@ -164,23 +161,18 @@ bool init()
     return true;
 }
 
-void close()
+bool forgetDevices()
 {
-    if (CallbackScope::insideAny()) {
-        qCDebug(lcGrabber, "close library: refused inside a callback, whose thread it would join");
-        return;
-    }
-    {
-        MutexLock lock(g_mutex);
-        if (!g_bReady)
-            return;
-        g_bReady = false;
-        g_devices.clear();
-    }
-    for (const auto& pGrabber : Registry::takeAll())
-        pGrabber->close();
-    // Aravis must not shut down under the release of a lost device.
-    Releaser::waitForAll();
+    MutexLock lock(g_mutex);
+    if (!g_bReady)
+        return false;
+    g_bReady = false;
+    g_devices.clear();
+    return true;
+}
+
+void shutDownAravis()
+{
     MutexLock lock(g_mutex);
     arv_shutdown();
     qCDebug(lcGrabber, "library closed");

@@ -17,9 +17,13 @@ extern Mutex g_mutex;
 // Idempotent: the module initialises again after its last camera went, without a close between.
 // Threads: host.
 bool init() TS_EXCLUDES(g_mutex);
-// Closes every grabber's device, forgets every handle and shuts Aravis down.
-// Threads: host; does nothing inside a callback.
-void close() TS_EXCLUDES(g_mutex);
+// The first half of the library's close: the library is no longer ready and forgets its list.
+// False where it was not ready, and nothing is to be closed.
+// Threads: host, outside every callback.
+bool forgetDevices() TS_EXCLUDES(g_mutex);
+// The close's last step: Aravis shut down, once every device is released.
+// Threads: host, outside every callback.
+void shutDownAravis() TS_EXCLUDES(g_mutex);
 // Threads: any.
 bool isReady() TS_EXCLUDES(g_mutex);
 

@@ -3,6 +3,7 @@
 
 #include "firewall.h"
 #include "library.h"
+#include "libraryclose.h"
 #include "opendevices.h"
 #include "tisgrabberdevices.h"
 #include "tisgrabberranges.h"
@@ -42,7 +43,7 @@ int32_t IC_InitLibrary(const char* /*szLicenseKey*/)
 void IC_CloseLibrary(void)
 {
     guarded(__func__, 0, [] {
-        Library::close();
+        closeLibrary();
         return 0;
     });
 }
