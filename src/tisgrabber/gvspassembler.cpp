@@ -16,14 +16,6 @@ constexpr int64_t kRestartDistance = 1024;
 // How far ahead a frame may lie and still show that the frames before it are over: the frame
 // numbering's window, beyond which an id is a stray until the next one continues from it.
 constexpr int64_t kNewerWindow = 64;
-// A lost packet is asked for again each missing-after period (20 ms) while its frame lives, at
-// most this often: on a link that loses 30 % of the packets, resent ones too, a packet is then
-// missing after all its asks in 0.3^11 of the cases, and at 50 % in 0.05 %.
-constexpr uint8_t kMaxAsks = 10;
-// Packets asked for earn no more than two for each packet that came: the requests never carry
-// more than twice the stream's own traffic, whatever the loss. What the frames in progress may
-// ask at once is held in reserve.
-constexpr uint32_t kAsksPerPacketTaken = 2;
 
 }
 
@@ -82,8 +74,7 @@ GvspAssembler::GvspAssembler(const Config& config, Output& output, Counts& count
     , m_missingAfter(std::chrono::milliseconds(config.nMissingAfterMs))
     , m_frameTimeout(std::chrono::milliseconds(config.nFrameTimeoutMs))
     , m_frames(std::clamp(config.nBuffers, kMinBuffers, kMaxBuffers))
-    , m_nAskReserve(kAsksPerPacketTaken * static_cast<uint64_t>(m_frames.size()) * (m_nMaxPackets + 2))
-    , m_nAsksLeft(m_nAskReserve)
+    , m_asks(static_cast<uint64_t>(m_frames.size()) * (m_nMaxPackets + 2))
 {
     for (FrameSlot& frame : m_frames) {
         frame.buffer.reset(new uint8_t[size_t {m_nMaxPackets} * m_nSlotBytes]);
@@ -167,7 +158,7 @@ void GvspAssembler::take(const Datagram& datagram, int nLanding, unsigned nUnrea
         ignore();
         return;
     }
-    earnAsks();
+    m_asks.earn();
     if (header->isError()) {
         m_counts.nErrors.fetch_add(1, std::memory_order_relaxed);
         return;
@@ -309,12 +300,6 @@ void GvspAssembler::noteArrival(FrameSlot& frame, uint32_t nPacketId, Clock::tim
 void GvspAssembler::ignore()
 {
     m_counts.nIgnored.fetch_add(1, std::memory_order_relaxed);
-}
-
-// Every datagram of the camera's with a header of the stream's kind earns asks.
-void GvspAssembler::earnAsks()
-{
-    m_nAsksLeft = std::min(m_nAskReserve, m_nAsksLeft + kAsksPerPacketTaken);
 }
 
 // A payload packet is resent when the camera marks it so or it was asked for; it recovers a
@@ -558,35 +543,20 @@ void GvspAssembler::handOn(FrameSlot& frame)
 }
 
 // Asks for each packet lacking below the highest that came (or, when a newer frame started or
-// this one went quiet, up to the trailer), each at most kMaxAsks times, as far as the asks left
-// go; true while any of them may be asked again.
+// this one went quiet, up to the trailer), as far as the resend asks go; true while any of them
+// may be asked again.
 bool GvspAssembler::askMissing(FrameSlot& frame, bool bNewer, Clock::time_point now)
 {
     uint32_t nLast = frame.bAny ? frame.nHighestId : 0;
     if (bNewer)
         nLast = frame.nTrailerId != 0 ? frame.nTrailerId : m_nMaxPackets + 1;
     nLast = std::min(nLast, m_nMaxPackets + 1);
-    const auto mayAsk = [&frame](uint32_t nId) { return frame.received[nId] == 0 && frame.requested[nId] < kMaxAsks; };
-    uint32_t nId = 0;
-    while (nId <= nLast && m_nAsksLeft > 0) {
-        if (!mayAsk(nId)) {
-            ++nId;
-            continue;
-        }
-        const uint32_t nFirst = nId;
-        while (nId <= nLast && mayAsk(nId) && m_nAsksLeft > 0) {
-            ++frame.requested[nId];
-            --m_nAsksLeft;
-            ++nId;
-        }
-        m_output.askResend(frame.nBlockId, nFirst, nId - 1);
+    // Two references: std::function keeps them without an allocation.
+    const auto ask = [this, &frame](uint32_t nFirst, uint32_t nUpTo) { m_output.askResend(frame.nBlockId, nFirst, nUpTo); };
+    const GvspResendAsks::Asked asked = m_asks.askLacking(frame.received, frame.requested, nLast, ask);
+    if (asked.bAny)
         frame.lastAsk = now;
-    }
-    for (uint32_t nRest = 0; nRest <= nLast; ++nRest) {
-        if (mayAsk(nRest))
-            return true;
-    }
-    return false;
+    return asked.bMore;
 }
 
 // How far nTo lies after nFrom; negative before. Standard ids run 1 to 65535 and round.

@@ -3,6 +3,7 @@
 
 #include "gvspframe.h"
 #include "gvsppacket.h"
+#include "gvspresendasks.h"
 
 #include <atomic>
 #include <chrono>
@@ -131,7 +132,6 @@ private:
     void spillLanding(const uint8_t* pPlace, unsigned nUnread);
     void noteArrival(FrameSlot& frame, uint32_t nPacketId, Clock::time_point now);
     void ignore();
-    void earnAsks();
     void countResent(const GvspHeader& header, bool bAskedFor, bool bFilled);
     void countMissing(const FrameSlot& frame, uint32_t nMissingPayload);
 
@@ -164,9 +164,7 @@ private:
     const Clock::duration m_frameTimeout;
 
     std::vector<FrameSlot> m_frames;
-    // Packets that may be asked for now, earned by those that came, at most the reserve.
-    const uint64_t m_nAskReserve;
-    uint64_t m_nAsksLeft;
+    GvspResendAsks m_asks;
     std::unique_ptr<uint8_t[]> m_scratch; // one slot per landing, left unset as the buffers
     uint8_t* m_landing[kMaxLandings] = {};
     unsigned m_nPlanned = 0;
