@@ -9,7 +9,6 @@ namespace {
 // most this often: on a link that loses 30 % of the packets, resent ones too, a packet is then
 // missing after all its asks in 0.3^11 of the cases, and at 50 % in 0.05 %.
 constexpr uint8_t kMaxAsks = 10;
-constexpr uint32_t kAsksPerPacketTaken = 2;
 
 }
 
@@ -17,11 +16,6 @@ GvspResendAsks::GvspResendAsks(uint64_t nPacketIds)
     : m_nReserve(kAsksPerPacketTaken * nPacketIds)
     , m_nLeft(m_nReserve)
 {
-}
-
-void GvspResendAsks::earn()
-{
-    m_nLeft = std::min(m_nReserve, m_nLeft + kAsksPerPacketTaken);
 }
 
 GvspResendAsks::Asked GvspResendAsks::askLacking(const std::vector<uint8_t>& received, std::vector<uint8_t>& requested,

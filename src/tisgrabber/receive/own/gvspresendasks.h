@@ -1,6 +1,7 @@
 // GvspResendAsks: which lost packets of a stream's frames are asked for again, how often, and how many in all.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -16,9 +17,11 @@ public:
     // Threads: any, before the receive thread takes it over.
     explicit GvspResendAsks(uint64_t nPacketIds);
 
-    // A datagram of the camera's with a header of the stream's kind came.
+    // A datagram of the camera's with a header of the stream's kind came; inline, as it runs
+    // for every datagram.
     // Threads: the receive thread.
-    void earn();
+    void earn() { m_nLeft = std::min(m_nReserve, m_nLeft + kAsksPerPacketTaken); }
+
     struct Asked {
         bool bAny = false;  // some packet was asked for
         bool bMore = false; // some packet of the range may be asked for again
@@ -31,6 +34,8 @@ public:
                      const std::function<void(uint32_t nFirst, uint32_t nLast)>& ask);
 
 private:
+    static constexpr uint32_t kAsksPerPacketTaken = 2;
+
     const uint64_t m_nReserve;
     uint64_t m_nLeft;
 };
