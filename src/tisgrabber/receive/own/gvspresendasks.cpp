@@ -1,8 +1,6 @@
 // GvspResendAsks: which lost packets of a stream's frames are asked for again, how often, and how many in all.
 #include "gvspresendasks.h"
 
-#include <algorithm>
-
 namespace {
 
 // A lost packet is asked for again each missing-after period (20 ms) while its frame lives, at
