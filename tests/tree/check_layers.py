@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: LGPL-2.1-or-later
 """Checks that the grabber library's files include nothing of a layer above their own.
 
 The compiler already refuses such an include in a source file, whose layer's target sees only

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The exception firewall and handle check that every exported call goes through.
 #pragma once
 

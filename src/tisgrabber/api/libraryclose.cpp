@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // closeLibrary: the library's close, every grabber's device closed and released before Aravis shuts down.
 #include "libraryclose.h"
 

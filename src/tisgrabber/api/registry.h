@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Registry: the grabbers of this process by handle, so that a handle is checked before it is used.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The exported calls of the grabber library.
 #include "tisgrabber.h"
 

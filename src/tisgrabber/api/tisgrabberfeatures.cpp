@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The exported calls of the feature extras (tisgrabberfeatures.h): the device's grabber found by name, the work done by FeatureMap under its operation lock.
 #include "featuremap.h"
 #include "firewall.h"

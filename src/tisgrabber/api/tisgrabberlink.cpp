@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The exported extra calls of tisgrabberlink.h: a device's link, packet size and bandwidth share, and the links' capacity settings.
 #include "tisgrabberlink.h"
 

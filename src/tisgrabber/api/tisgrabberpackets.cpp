@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The exported call of the packet counters (tisgrabberpackets.h), read from the open's counters without a lock.
 #include "firewall.h"
 #include "library.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // bindBeside: a socket of ours on a UDP socket's own address and port, for what the first does not take.
 #include "besidesocket.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Big-endian fields of the GigE Vision protocols, read from and written to bytes.
 #pragma once
 

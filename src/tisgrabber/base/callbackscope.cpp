@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // CallbackScope: which grabber's callback, if any, the calling thread is running.
 #include "callbackscope.h"
 

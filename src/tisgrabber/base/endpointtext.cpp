@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // endpointText: an IPv4 address, with its port where asked, as log lines name it.
 #include "endpointtext.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Parsing of one GVSP datagram: its header (standard or extended), a leader's and a trailer's data.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The library's log category and the one way it reports an Aravis error.
 #include "logging.h"
 

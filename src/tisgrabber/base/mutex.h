@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Mutex: the library's mutex, its scoped lock and its condition variable, as Clang's thread-safety analysis sees them.
 #pragma once
 

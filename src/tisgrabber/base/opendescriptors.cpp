@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // findOpenDescriptor: a look through the descriptors the process has open, for a socket of Aravis's found by what it is.
 #include "opendescriptors.h"
 

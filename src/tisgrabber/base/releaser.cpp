@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Releaser: the one place that ends what a stop, a close or a loss leaves of a device, on threads of the library.
 #include "releaser.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Clang's thread-safety annotations, spelled once; other compilers see nothing.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // CameraProperty: the library's numbered properties (exposure, gain) on the camera's GenICam features.
 #include "cameraproperty.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Colour formats of the library and the camera pixel formats that give them.
 #pragma once
 

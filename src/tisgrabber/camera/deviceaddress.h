@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The IPv4 address of an open GigE Vision device, and of the host's interface that reaches it.
 #pragma once
 

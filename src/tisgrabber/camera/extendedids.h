@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // extendedIds: whether a camera streams with 64-bit block ids, in the extended GVSP header.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // FeatureMap: a device's GenICam features as its node map holds them, listed, described and written by name.
 #pragma once
 

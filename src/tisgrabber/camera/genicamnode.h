@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Looking up a GenICam feature that the camera really implements.
 #pragma once
 

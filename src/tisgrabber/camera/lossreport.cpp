@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // LossReport: the loss of one open's device, shared by the grabber and the device's control-lost handler.
 #include "lossreport.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // TriggerSettings: the camera's frame-start trigger as an open found it, written back at close.
 #include "triggersettings.h"
 

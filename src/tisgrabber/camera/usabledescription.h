@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Whether a camera's GenICam description has what opening and streaming it need.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // ClosedDevice: what a close takes out of a grabber, for the Releaser to release.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // DeviceSession: one open device: its camera, name claim, counters, loss report, settings, trigger as found and live stream.
 #pragma once
 

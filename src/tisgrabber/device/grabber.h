@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Grabber: what one HGRABBER stands for: at most one open device, its stream and its callbacks.
 #pragma once
 

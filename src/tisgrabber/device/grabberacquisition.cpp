@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Grabber's acquisition: start, stop, format and trigger, and the stream kept from one start to the next.
 #include "grabber.h"
 

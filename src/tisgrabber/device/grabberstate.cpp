@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // GrabberState: the states of a grabber, the moves between them, and whether a state holds a device.
 #include "grabberstate.h"
 

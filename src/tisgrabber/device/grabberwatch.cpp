@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Grabber's part in the packet socket's watch: starting it, and the actions it takes on the watch thread.
 #include "grabber.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // OpenDevices: the devices open in some grabber of this process, by unique name, with their counters.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // ControlProbe: asks a GigE Vision device, before Aravis opens it, whether another application controls it.
 #include "controlprobe.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // DeviceIdText: device ids as the names the library lists and opens, ASCII for ids that are not UTF-8.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // DiscoveryRound: one discovery command per interface, and the answers read field by field within their length.
 #include "discoveryround.h"
 

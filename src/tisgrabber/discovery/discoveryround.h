@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // DiscoveryRound: the library's own GigE Vision discovery, beside Aravis's, with every answer's length checked.
 #pragma once
 

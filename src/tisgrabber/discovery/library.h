@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Library: Aravis prepared for GigE Vision discovery, the device list, and their undoing.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // BandwidthBudget: the process's table of network interfaces and the cameras streaming through each, whose packet delays share the link.
 #include "bandwidthbudget.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // LinkCapacity: how fast a network interface carries the streams, by setting, environment or the kernel's word.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // LinkShare: the bandwidth budget's rule, how the cameras that stream through one link share it.
 #pragma once
 

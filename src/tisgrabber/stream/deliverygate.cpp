@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // DeliveryGate: lets frame callbacks through while live and lets a stop wait for the one running.
 #include "deliverygate.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // DescriptionSlot: the image description of a grabber's device, readable from any thread.
 #include "descriptionslot.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // FrameBreak: why a frame that the camera sent reached the host broken, as its receiver and the frame path tell.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // FrameNumbering: turns the camera's frame ids into run-relative numbers that do not wrap at 16 bits.
 #include "framenumber.h"
 

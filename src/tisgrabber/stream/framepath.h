@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // FramePath: what becomes of each frame a stream receives: counted, numbered, described, delivered.
 #pragma once
 

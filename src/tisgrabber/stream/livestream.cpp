@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // LiveStream: one stream of an open device, from creation to release, whoever receives it.
 #include "livestream.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // PacketSizeSearch: the largest stream packet that passes from the camera to the host, found with the camera's test packets.
 #include "packetsizesearch.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // PacketTally: a stream's packet counts as its receiver keeps them, added into the open's counters as they grow.
 #include "packettally.h"
 

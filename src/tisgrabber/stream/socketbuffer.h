@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The UDP socket of a GigE Vision stream: finding it, sizing it before its first packet, and
 // asking whether packets reached it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // SourcePort: which source port a camera's stream comes from: learnt from a leader, and followed when the camera moves to another.
 #include "sourceport.h"
 

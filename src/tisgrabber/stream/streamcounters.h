@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // StreamCounters: what became of the frames of one opened device's stream, and how it receives them.
 #pragma once
 

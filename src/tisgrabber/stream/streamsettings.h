@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // StreamSettings: how one device's stream is set up, chosen once when the device opens.
 #pragma once
 

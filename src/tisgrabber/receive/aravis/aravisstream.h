@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // AravisStream: a device's stream received by Aravis, on its packet socket or its UDP socket.
 #pragma once
 

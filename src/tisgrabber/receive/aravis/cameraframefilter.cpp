@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // CameraFrameFilter: empty buffers left out always, failed ones on the packet socket held back until the run's first complete frame.
 #include "cameraframefilter.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // CameraFrameFilter: tells which finished Aravis buffers of a run stand for frames of the camera's.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // firstPacketId: the block id of the oldest packet waiting in a stream's UDP socket.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // GvspHeaderFilter: the kernel's check that a datagram is a GVSP packet of the stream's header kind, for Aravis's sockets.
 #include "gvspheaderfilter.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The stream's packet socket filter: finding Aravis's, and narrowing it to the camera's source port.
 #pragma once
 

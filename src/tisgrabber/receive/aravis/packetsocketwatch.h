@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // PacketSocketWatch: notices a packet socket that delivers no frame while the camera's packets reach the stream.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // StreamSource: the stream's trusted sender, the camera's address and source port, and what else reaches the stream port.
 #include "streamsource.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // GvspAssembler: GVSP datagrams, wherever the reader landed them, put together into frames.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // GvspFrame: a frame the GVSP receiver hands on, whole or not, with what its packets claimed.
 #pragma once
 

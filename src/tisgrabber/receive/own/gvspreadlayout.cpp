@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // GvspReadLayout: the messages of one recvmmsg, laid out so that datagrams and GRO trains land in their frames, and cut into datagrams again for the assembler.
 #include "gvspreadlayout.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // GvspReceiver: a stream's receive thread, which reads GVSP packets with recvmmsg straight into frame buffers.
 #include "gvspreceiver.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // GvspResendAsks: which lost packets of a stream's frames are asked for again, how often, and how many in all.
 #pragma once
 

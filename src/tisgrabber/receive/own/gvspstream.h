@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // GvspStream: a device's stream received by the library's own GVSP receiver.
 #pragma once
 

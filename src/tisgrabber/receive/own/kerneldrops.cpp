@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // KernelDrops: the datagrams the kernel dropped at a stream socket whose buffer was full, told by SO_RXQ_OVFL.
 #include "kerneldrops.h"
 
