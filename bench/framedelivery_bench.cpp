@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Cost of one frame delivery through FrameReadyCallback, beside a direct call of the observer.
 #include "cameragige.h"
 #include "nullobserver.h"

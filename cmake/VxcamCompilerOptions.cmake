@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # Warnings, sanitizers, hardening and log-context paths, per compiler family: GCC and Clang here, MSVC
 # for the Windows module.
 set(VXCAM_SANITIZE "" CACHE STRING "Sanitizers to build with: address,undefined or thread (GCC and Clang)")

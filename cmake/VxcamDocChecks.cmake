@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # The checks that the documentation's examples hold against the built tool: the README's demo
 # transcript and the JSON example of docs/vxcam.md, each by a run of `vxcam demo`.
 add_test(NAME ReadmeDemoTranscriptHolds

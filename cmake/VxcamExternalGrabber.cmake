@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # An existing grabber library in place of ours: its header folder (holding tisgrabber.h) and
 # its library to link (the import library tisgrabber_x64.lib of a Windows DLL, or a shared
 # library elsewhere). Defines the targets the module links: tisgrabber_binding, tisgrabber_x64.

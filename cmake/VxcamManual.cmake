@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # The manual page vxcam(1) and the bash completion of vxcam, generated from the tool's own help
 # at build time so that they follow it, and the tests that they name every command and option.
 find_program(VXCAM_HELP2MAN help2man REQUIRED)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # What an install holds beyond the targets' own rules: the CMake package with its version, the
 # pkg-config file, the manual page and completion of vxcam, the documentation, and the Debian
 # packages that CPack builds from the install: libvxcamera1 (the module and the grabber library),

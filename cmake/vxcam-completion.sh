@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # Writes the bash completion of vxcam from the tool's own help: its commands, each command's
 # options, and for an option's value files (<path>, <file>), folders (<dir>) or the listed
 # choices (<1|2|3>).

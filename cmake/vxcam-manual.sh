@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # Writes the manual page vxcam(1) from the tool's own help: help2man for the command line
 # and the common options, and a section per command from `vxcam COMMAND --help` (its usage
 # line, its summary, its options), so none of them can drift from the tool; the exit status,

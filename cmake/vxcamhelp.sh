@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # Reading vxcam's help text: its commands, and each option with the placeholder of its value.
 # Sourced by the generators of the manual page and of the bash completion.
 

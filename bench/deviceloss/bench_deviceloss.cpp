@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // bench_deviceloss: a camera in another process is killed while streaming; the table shows how
 // long IC_StopLive and IC_CloseVideoCaptureDevice take once the library reported the loss, and
 // how long the first open of the camera takes after it came back on the same address.

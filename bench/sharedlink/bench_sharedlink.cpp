@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // bench_sharedlink: cameras behind one gigabit switch port with a small buffer: frames lost and broken per camera with the library's bandwidth budget, without it, and in a plain Aravis loop.
 //
 //   bench_sharedlink [--rounds R] [--seconds S] [--cameras 4,8] [--sizes 640x480,1920x1080] [--load L] [--megabits M]

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // soak_cycles: memory growth of the module over many create/open/start/stop/close/delete cycles on one fake camera.
 #include "fakecamera.h"
 #include "icameraobject.h"

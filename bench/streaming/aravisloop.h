@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The plain peer: an Aravis stream callback per camera that takes each buffer, touches it and gives it back.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Options: the bench's command line, and the cases it selects.
 #pragma once
 

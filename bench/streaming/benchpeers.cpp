@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Which peer runs which case.
 #include "benchpeers.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The peers the bench compares, in each round's order, and which of them runs which case.
 #pragma once
 

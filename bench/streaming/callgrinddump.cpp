@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Reads callgrind's dump format: names given once as "fn=(id) name" and later as "fn=(id)", cost
 // lines "<position> <cost>" under the current function, and after each "calls=" line one line
 // that holds the inclusive cost of that call: the callee's, part of the caller's inclusive cost

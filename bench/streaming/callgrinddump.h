@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // CallgrindDump: the instructions a callgrind dump counted, how many of them copied memory, and
 // how many the stream callback spent.
 #pragma once

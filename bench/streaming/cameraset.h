@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // CameraSet: the fake cameras of one case, and the request that asks a peer for their frames.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The tables the bench prints: each peer's figures in a case, and the module against its peers.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The fastest case: the cameras' sender pinned to one CPU and sending as fast as it can, each peer's frames per second that arrive whole.
 #include "fastestcase.h"
 

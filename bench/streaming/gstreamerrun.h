@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The GStreamer peer: `aravissrc ! fakesink` per camera, in one process, counted at the sink.
 #pragma once
 

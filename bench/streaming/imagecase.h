@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // ImageCase: the image size, pixel format and frame rate of one of the bench's cases.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The instruction bench's case.
 #include "instrumentedcase.h"
 

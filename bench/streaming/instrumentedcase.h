@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The instruction bench's case: the plain loop and the module under callgrind, at a rate the
 // instrumented receiver keeps.
 #pragma once

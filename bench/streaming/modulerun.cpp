@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The product peer: vxCam_120d.so loaded as a host loads it, free-running, with a minimal host.
 #include "modulerun.h"
 

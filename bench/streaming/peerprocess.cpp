@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // A peer's process, on both sides: the bench spawning it and reading its figures, and the peer reading its request.
 #include "peerprocess.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // A peer's process: the bench starts it with its request on the command line, it receives and
 // prints its figures on its standard output, and the bench reads them back.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // PeerRequest: what one peer's process is asked to receive, passed on its command line.
 #pragma once
 

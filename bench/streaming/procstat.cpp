@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // CPU time from /proc: the whole machine's, the bench's with the kernel's threads, and that of given processes (the cameras).
 #include "procstat.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The rounds of each peer and their medians: figures over the rounds, ratios over the rounds two peers shared.
 #pragma once
 

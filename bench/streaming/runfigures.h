@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // RunFigures: what one peer measured in one round, as the peer's process prints it and the bench reads it.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The software trigger's latency: triggers at a steady pace, each timed from the call to the frame it brought.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Giving the loopback interface the extra 127.0.0.x address that a fake camera listens on.
 #pragma once
 

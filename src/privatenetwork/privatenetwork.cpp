@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // CPrivateNetwork: unshare, map the user, then bring up the loopback and give it its aliases.
 #include "privatenetwork.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // CPrivateNetwork: a network namespace of the process's own, whose loopback carries the simulated cameras' addresses.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The bench's command line: the links it accepts and the cases --sizes, --cameras and --quick select.
 #include "benchoptions.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The callgrind dump reader: what the instruction bench takes from each dump.
 #include "callgrinddump.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The benchmark's cheap sender: a vxfakecam whose free-running stream FakeCameraStream sends, received by a plain Aravis stream.
 #include "fakecameraprocess.h"
 #include "fakecamerastream.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Reading /proc's CPU times: the idle time of all CPUs, and a process's parent and CPU time.
 #include "procstat.h"
 

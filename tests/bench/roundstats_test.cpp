@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The medians the streaming bench reports: of a peer's rounds, and of the per-round ratios of two peers.
 #include "roundstats.h"
 

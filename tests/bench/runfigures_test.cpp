@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The figures line a peer's process prints and the bench reads back, and the per-stream memory taken from it.
 #include "runfigures.h"
 

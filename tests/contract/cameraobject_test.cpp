@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The camera object's base behaviour as a host sees it, on a camera class of the test's own.
 #include "icameraobject.h"
 #include "nullobserver.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // CLockedList: order, duplicates, removal, and its lock seen from two threads.
 #include "clockedlist.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The built module loaded as a host loads it: by path, with the two entry points by plain name,
 // the camera object read at its byte offsets and driven through its table of operations.
 #include "icameraobject.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The four display-name tables: their rows, texts and order.
 #include "vxnames.h"
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # The JSON example of docs/vxcam.md has the shape of a real `vxcam demo --json` document: the
 # same keys at the same places, with values of the same JSON types.
 #   cmake -DVXCAM=... -DDOC=docs/vxcam.md -DWORK=DIR -P check_json_example.cmake

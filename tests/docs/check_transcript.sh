@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # The README's transcript of the demo holds: each of its lines, figures and folders aside, is a
 # line the demo prints, in the same order.
 #   check_transcript.sh VXCAM README WORKDIR

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # The bash completion offers every command of vxcam's help, every option of each command, and no
 # option where an option's value goes.
 #   check_completion.sh VXCAM COMPLETION

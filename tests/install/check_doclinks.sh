@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # Every relative link of the Markdown files under a documentation folder, to a page or an image,
 # names a file that is there.
 #   check_doclinks.sh DOCDIR

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # The manual page names every command of vxcam's help, in a section of its own, and each option
 # of a command in that section or among the common options.
 #   check_manual.sh VXCAM MANPAGE

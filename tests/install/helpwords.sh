@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # The commands and option names of vxcam's help, read plainly from its text (apart from the
 # generators' reader, so that a fault there shows).
 

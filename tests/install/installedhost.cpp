@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // A host built against the installed package: loads the installed module by path, drives a camera
 // object that finds no camera, and calls the installed grabber library directly.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The contract headers found through pkg-config: the camera object's layout and the name tables
 // compile and answer, and the file's module variable names the installed module. Built by the
 // installcheck with the README's own pkg-config command line, and by tests/install's CMake.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The soak's calls on one grabber through the library's C interface, each watched for a hang, and the draw of one by weight.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // GrabberModel: the answer each call must get from a grabber whose state one thread alone changes.
 #pragma once
 

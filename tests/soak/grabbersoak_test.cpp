@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Random calls on grabbers from several host threads and from inside their frame and lost callbacks, on each receive path.
 #include "fakecamera.h"
 #include "fakecameraprocess.h"

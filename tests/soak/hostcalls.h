@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The calls the host fuzz makes: from the host's threads, and from inside OnCameraFrame.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Random sequences of host calls through the built module, on several fake cameras from several threads and from inside the observer.
 #include "fakecamera.h"
 #include "frameseen.h"

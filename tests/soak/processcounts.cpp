@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // ProcessCounts: the open file descriptors and the threads of this process, as /proc lists them.
 #include "processcounts.h"
 

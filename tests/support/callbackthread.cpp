@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // CallbackThread: runs posted work in order on one thread.
 #include "callbackthread.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // CallbackThread: one thread of the test double's own that runs posted work in order, as the
 // grabber library's thread runs the callbacks.
 #pragma once

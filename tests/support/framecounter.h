@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // FrameCounter: a host's observer that keeps what it saw of each frame the module handed it.
 #pragma once
 

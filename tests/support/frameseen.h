@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // FrameSeen: what an observer finds in the camera object while OnCameraFrame runs.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // FutexWait: whether a thread of this process sleeps in a futex wait, as it does on a held lock, a join or a condition.
 #pragma once
 

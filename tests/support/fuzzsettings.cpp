@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // FuzzSettings: the seed and the length of a randomised run, from the environment, so a failing run can be replayed.
 #include "fuzzsettings.h"
 

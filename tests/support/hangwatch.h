@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // HangWatch: a scope whose calls must return in time, else the test process prints every thread's stack and fails.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Latch: a one-way flag one thread raises and another waits for.
 #pragma once
 

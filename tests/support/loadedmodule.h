@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // LoadedModule: the built camera module opened by path, as a host opens it, with its two
 // entry points resolved by their plain names.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // LogCapture: a Qt message handler that keeps the lines for a test to read.
 #include "logcapture.h"
 

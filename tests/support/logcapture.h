@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // LogCapture: collects the lines written through Qt's message logger while it lives.
 #pragma once
 

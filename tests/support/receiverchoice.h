@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // ReceiverChoice: the stream receiver the grabber library takes for the devices opened in a scope.
 #pragma once
 

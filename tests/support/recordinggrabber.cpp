@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // RecordingGrabber and the grabber library's functions on top of it.
 #include "recordinggrabber.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // RecordingGrabber: the test double of the grabber library. It records every call with its
 // arguments, answers as a test scripts it, and fires the registered callbacks from a thread
 // of its own.

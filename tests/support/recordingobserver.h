@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // RecordingObserver: a host's observer that keeps what it saw inside each delivery, can hold a
 // frame inside the call, and runs the test's own action there.
 #pragma once

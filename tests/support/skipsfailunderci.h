@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // SkipsFailUnderCi: under CI=true a test that skips is reported as failed, and a suite that cannot set itself up fails.
 #pragma once
 

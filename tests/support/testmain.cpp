@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The main of the integration tests: a private network first, then GoogleTest.
 #include "privatenetwork.h"
 #include "skipsfailunderci.h"

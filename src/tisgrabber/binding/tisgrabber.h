@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Declarations of the grabber library tisgrabber_x64: the calls the module makes and the two callbacks.
 #pragma once
 

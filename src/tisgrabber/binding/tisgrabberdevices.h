@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // What the devices of the grabber library's list tell of themselves, outside the module's set of calls; hosts resolve it by name.
 #pragma once
 

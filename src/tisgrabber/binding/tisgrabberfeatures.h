@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The GenICam features of an open device, listed, read and written by name, outside the module's set of calls; hosts resolve them by name.
 #pragma once
 

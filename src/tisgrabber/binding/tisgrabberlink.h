@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The link a device streams through, its packet size and its share of the bandwidth budget: an extra of the grabber library, outside the module's set of calls.
 #pragma once
 

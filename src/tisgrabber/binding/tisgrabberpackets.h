@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The packet counters of an open device's stream, outside the module's set of calls; hosts resolve it by name.
 #pragma once
 

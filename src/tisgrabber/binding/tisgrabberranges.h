@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Property ranges of an open device, outside the module's set of calls; hosts resolve it by name.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Stream counters of the grabber library, outside the module's set of calls; hosts resolve it by name.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // CAcquisitionRun: the loop of one run.
 #include "acquisitionrun.h"
 

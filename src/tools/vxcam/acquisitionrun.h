@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // CAcquisitionRun: one run of a camera from its start to its stop: snaps, stop conditions, device loss and Ctrl-C.
 #pragma once
 

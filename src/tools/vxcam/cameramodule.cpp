@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // CCameraModule: loading the module and resolving Camera_Create and Camera_Delete.
 #include "cameramodule.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // CCameraModule: a camera module loaded by file path and entered through its two exported functions.
 #pragma once
 

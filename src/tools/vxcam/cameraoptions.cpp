@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // CameraOptions: names, defaults, units and value ranges of the camera options.
 #include "cameraoptions.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // CameraOptions: the options that name a camera and say how to run it, shared by grab and view.
 #pragma once
 

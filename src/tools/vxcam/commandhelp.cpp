@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // CommandHelp: Qt's option table kept, its usage line and argument list replaced.
 #include "commandhelp.h"
 

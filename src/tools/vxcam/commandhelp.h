@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // CommandHelp: the help texts of vxcam and of each command, shaped from what Qt's parser lays out.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // CCommandLine: two passes over the arguments, one to find the sub-command, one with its options.
 #include "commandline.h"
 

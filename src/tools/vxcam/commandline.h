@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // CCommandLine: vxcam's command line: the global options, the sub-command and its options, help and version.
 #pragma once
 

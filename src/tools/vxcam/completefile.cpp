@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // CompleteFile: open with O_EXCL under a temporary name, write all, close, rename; unlink on any failure.
 #include "completefile.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // CompleteFile: a file that appears under its name only once every byte of it is written.
 #pragma once
 

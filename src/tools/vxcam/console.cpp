@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // CConsole: one lock around every write, so lines from several cameras' threads stay whole.
 #include "console.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // CConsole: the tool's output lines, the module's log lines and the live progress line, from any thread.
 #pragma once
 

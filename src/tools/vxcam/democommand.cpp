@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // CDemoCommand: the demo's stages in order, each saying what it does.
 #include "democommand.h"
 

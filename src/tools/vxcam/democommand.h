@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // CDemoCommand: `vxcam demo`: the module at work on simulated GigE Vision cameras that the tool starts itself.
 #pragma once
 

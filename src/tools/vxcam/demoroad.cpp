@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // CDemoRoad: the three runs and the lines between them.
 #include "demoroad.h"
 

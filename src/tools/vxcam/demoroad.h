@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // CDemoRoad: the road of a frame on one simulated camera: open, free-run, snap, frame limit, stop, close, delete.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // CDeviceInfo: a device's fields as the library gives them, made safe to show, and their description.
 #include "deviceinfo.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // CDeviceInfo: what a listed device tells of itself, as the grabber library gives it, and its description.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // CDeviceLossWatch: the names of the devices the module has reported lost.
 #include "devicelosswatch.h"
 

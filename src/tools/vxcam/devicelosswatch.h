@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // CDeviceLossWatch: notices the module's device-lost warning, the one sign of a lost device that a host gets.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // CDeviceReturn: pause, look, pause again as the back-off says.
 #include "devicereturn.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // CDeviceReturn: waiting for a lost device to be listed again, with a bounded back-off, and opening it anew.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The exit codes of vxcam, and the one way a command fails with a reason.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The feature commands: `vxcam features`, `get` and `set`, on a device the tool opens in the grabber library for them.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // CFeatureSettings: the features a user sets by name (`set`, `--set`), written in order and put back as found.
 #include "featuresettings.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // CFeatureText: a camera's GenICam feature as the tool shows it: a listing line, a JSON object, and why a value was refused.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // CFrameImage: the copy out of the camera object's frame fields.
 #include "frameimage.h"
 

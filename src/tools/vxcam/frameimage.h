@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // CFrameImage: one frame's pixels copied out of the grabber library's buffer, with its geometry.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // CFrameObserver: the frame path on the tool's side, kept to a count and at most two copies.
 #include "frameobserver.h"
 

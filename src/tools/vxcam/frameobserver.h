@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // CFrameObserver: the tool's observer; counts every frame and copies one only when it is to be saved.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // CFrameSaver: the writes of a grab, stopped at the first failure, and their summary line.
 #include "framesaver.h"
 

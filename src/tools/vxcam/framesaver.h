@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // CFrameSaver: the files of one grab: every k-th frame numbered, the last frame, and the files complete on disk.
 #pragma once
 

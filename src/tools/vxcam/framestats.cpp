@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // CFrameStats: counting frames and the numbers missing between them.
 #include "framestats.h"
 

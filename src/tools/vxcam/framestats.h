@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // CFrameStats: what a run of frames amounted to: count, rate, gaps in frame numbers, snap-to-frame latency.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // CFrameWriter: PNG through QImage, PGM and PPM by hand.
 #include "framewriter.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // CFrameWriter: writes a copied frame as PNG (Qt's image writer) or as binary PGM or PPM.
 #pragma once
 

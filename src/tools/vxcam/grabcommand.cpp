@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // CGrabCommand: the road of `grab`: check the output path, load, create, open, run, save, report, close, delete.
 #include "grabcommand.h"
 

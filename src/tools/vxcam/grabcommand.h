@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // CGrabCommand: `vxcam grab`: one device opened, run in a trigger mode, summed up, and its last frame saved.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // CGrabOptions: names, defaults and the rules between the options.
 #include "graboptions.h"
 

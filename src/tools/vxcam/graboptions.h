@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // CGrabOptions: the options of `vxcam grab`, declared, read and checked together.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // CGrabRuns: run, and after a loss wait, reopen and run what is left, until the grab is done.
 #include "grabruns.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // CGrabRuns: the runs of one grab: one, or with --reconnect one per return of a lost device, added up as one result.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // CHostCamera: the host's side of the camera object's life.
 #include "hostcamera.h"
 

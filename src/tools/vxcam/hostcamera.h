@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // CHostCamera: one camera as a host holds it: its parameter record, its observer and the module's camera object.
 #pragma once
 

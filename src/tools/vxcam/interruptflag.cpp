@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // CInterruptFlag: a signal handler that only sets a flag.
 #include "interruptflag.h"
 

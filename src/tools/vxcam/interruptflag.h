@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // CInterruptFlag: turns Ctrl-C (SIGINT) and SIGTERM into a flag that the tool's loops poll.
 #pragma once
 

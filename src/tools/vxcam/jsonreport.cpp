@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // CJsonReport: QJsonDocument in, one indented document out.
 #include "jsonreport.h"
 

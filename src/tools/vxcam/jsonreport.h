@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // CJsonReport: the JSON document of `--json`: its keys and their types in one place.
 #pragma once
 

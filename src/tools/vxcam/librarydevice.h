@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // CLibraryDevice: a device opened in the grabber library next to the module, through its C calls, for the feature commands.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // CLibraryExtras: one load of the grabber library next to the module, and its extras read through.
 #include "libraryextras.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // CLibraryExtras: the grabber library's extra calls, outside the camera contract, resolved by name once.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // CListCommand: the module's device list, printed as it comes, each device described by the grabber library.
 #include "listcommand.h"
 

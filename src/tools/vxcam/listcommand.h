@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // CListCommand: `vxcam list`: the devices the module sees, each unique name on a line and its description indented below.
 #pragma once
 

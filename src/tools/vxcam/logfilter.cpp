@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // CLogFilter: Qt's logging rules for the debug lines, and a handler that watches for device loss.
 #include "logfilter.h"
 

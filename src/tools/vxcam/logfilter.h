@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // CLogFilter: the message handler through which the module's log lines reach the terminal.
 #pragma once
 

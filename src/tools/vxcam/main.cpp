@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // vxcam: the host tool's entry point.
 #include "commandline.h"
 

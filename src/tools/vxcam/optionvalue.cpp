@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // OptionValue: strict parsing, so "10x", "-3" or "" never pass for a count.
 #include "optionvalue.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // OptionValue: reading the values of command-line options: whole numbers in a range, seconds, image formats, names.
 #pragma once
 

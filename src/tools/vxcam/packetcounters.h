@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // CPacketCounters: the grabber library's packet counters of a stream, added up over the opens, and why frames were lost in one line.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // CProgressLine: formats the line and paces it.
 #include "progressline.h"
 

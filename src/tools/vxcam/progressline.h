@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // CProgressLine: the live line of a run: frames, fps, lost, elapsed.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // CPropertyRanges: the exposure and gain ranges of a device the module has open, asked of the grabber library.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // CReconnectBackoff: the doubling and its cap.
 #include "reconnectbackoff.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // CReconnectBackoff: the pauses between the looks for a lost device: doubling from a first pause up to a cap.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // CRunReport: one place for the report's wording.
 #include "runreport.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // CRunReport: the words and summary lines of a run, as grab and demo print them.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // SettingCheck: what the module does with each setting it cannot honour, in words.
 #include "settingcheck.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // SettingCheck: the warnings for settings that will not give what they say: a depth other than the format's, a refused exposure or gain.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // CSimulatedCamera: a thin owner of an ArvGvFakeCamera.
 #include "simulatedcamera.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // CSimulatedCamera: Aravis's fake GigE Vision camera, served from this process on one loopback address.
 #pragma once
 

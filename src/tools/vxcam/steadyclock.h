@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // SteadyNs: one monotonic clock, read alike on the host's threads and the grabber library's.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // CStreamCounters: the receive path, its note and the socket buffer in words.
 #include "streamcounters.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // CStreamCounters: the grabber library's stream counters and the words the tool shows for them.
 #pragma once
 

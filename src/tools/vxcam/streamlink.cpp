@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // CStreamLink: the packet size and the bandwidth budget of a stream in the summary's words and the JSON.
 #include "streamlink.h"
 

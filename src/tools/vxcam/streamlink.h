@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // CStreamLink: the packet size a stream uses and its link's bandwidth budget, as the grabber library tells them, in the summary's words and the JSON.
 #pragma once
 

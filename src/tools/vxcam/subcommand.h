@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // CSubCommand: one sub-command of vxcam: its options, their checks, and its work.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The host's records: CameraParam (one camera's parameters) and CameraParamChange (one change).
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // CLockedList: a list of pointers guarded by a recursive mutex; it owns none of its entries.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // ICameraObject: the camera object shared with the host, its byte layout and its base behaviour.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // ICameraObserver: the host's receiver of frames.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The small value types of the camera contract: image formats, trigger modes and the snap direction.
 #pragma once
 

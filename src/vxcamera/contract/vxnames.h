@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Camera types, camera states and link types, and the display names of these and of image formats.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // CCameraGige: device connection, exposure and gain, acquisition control and frame delivery.
 #include "cameragige.h"
 

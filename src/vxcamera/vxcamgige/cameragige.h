@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // CCameraGige: a GigE camera driven through the grabber library tisgrabber_x64.
 #pragma once
 

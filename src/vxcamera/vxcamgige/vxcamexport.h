@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The export macro of the module's two entry points; everything else stays hidden.
 #pragma once
 

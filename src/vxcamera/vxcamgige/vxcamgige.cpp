@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The module's entry points, its registry, and the construction and destruction of CCameraGige.
 #include "vxcamgige.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The module's entry points and its registry of live camera objects.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Bad input: every call with null, unknown and deviceless handles, bad names and bad arguments.
 #include "grabberfixture.h"
 

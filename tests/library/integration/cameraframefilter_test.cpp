@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // CameraFrameFilter: which failed buffers of a packet-socket run's start count, once its first complete frame shows where the camera's ids lie.
 #include "cameraframefilter.h"
 #include "framenumber.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // A camera that another application controls and streams from, when the library is asked to open it.
 #include "controllerprocess.h"
 #include "discoveryresponder.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Cameras whose GenICam description cannot be used: the open fails with a warning saying why.
 #include "framerecorder.h"
 #include "loopbackaddress.h"

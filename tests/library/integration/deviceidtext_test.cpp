@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // DeviceIdText: the listed form of device ids and the ids that listed ASCII forms stand for.
 #include "deviceidtext.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Device loss through the library: the helper camera process is killed while streaming.
 #include "fakecameraprocess.h"
 #include "framerecorder.h"

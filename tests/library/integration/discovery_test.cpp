@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Discovery and opening by unique name, with fake cameras on their own addresses and devices that answer oddly.
 #include "discoveryresponder.h"
 #include "fakecamera.h"

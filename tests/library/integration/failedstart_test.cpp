@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // A start whose AcquisitionStart the camera carried out but whose acknowledgement was lost, with frame callbacks running meanwhile.
 #include "fakecamera.h"
 #include "framerecorder.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The feature extras (tisgrabberfeatures.h) as a host calls them: the versioned struct, and devices not held.
 #include "grabberfixture.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // A stream started on the packet socket while another stream's packets pass on the same interface.
 #include "fakecamera.h"
 #include "framerecorder.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Colour formats: what IC_SetFormat asks of the camera and what IC_GetImageDescription reports.
 #include "fakecamera.h"
 #include "streamwait.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Why frames broke, as the own receiver and the frame path count them, with the packets that came and those that did not, on frames a stand-in sends as the camera.
 #include "fakecamera.h"
 #include "framerecorder.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // FrameNumbering: the camera's frame ids turned into run numbers and counts of lost frames.
 #include "framenumber.h"
 

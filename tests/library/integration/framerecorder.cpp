@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // FrameRecorder: the frame-ready and device-lost callbacks of a test, recording what arrives.
 #include "framerecorder.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // A camera that stops answering (its process stopped with SIGSTOP) under a stop and a close.
 #include "fakecameraprocess.h"
 #include "framerecorder.h"

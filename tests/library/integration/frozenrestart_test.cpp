@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // A stop or close on a frozen camera while the packet socket's watch restarts its stream.
 #include "fakecameraprocess.h"
 #include "grabberfixture.h"

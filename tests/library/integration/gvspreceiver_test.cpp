@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Tests of GvspReceiver on loopback, fed by our GVSP sender: whole frames, loss and resend, odd packets, foreign senders, stop and pause.
 #include "gvspreceiverfixture.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Tests of GvspReceiver's count of the datagrams the kernel dropped at its full socket, and the one warning a run it gives.
 #include "gvspreceiverfixture.h"
 #include "latch.h"

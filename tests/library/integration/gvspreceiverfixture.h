@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The fixture of GvspReceiver's tests on loopback: a receiver on the host's address, our GVSP sender on the camera's, and a camera's resend answers.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Tests of GvspReceiver on a veth link received as on a NIC, where the kernel hands the socket GRO trains of the camera's datagrams.
 #include "gvspreceiver.h"
 #include "gvspsender.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Frames whose leader claims more image than their data holds, sent as the camera by a stand-in.
 #include "fakecamera.h"
 #include "framerecorder.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The library's own life: initialising, closing and initialising again.
 #include "fakecamera.h"
 #include "tisgrabber.h"

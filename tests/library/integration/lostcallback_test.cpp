@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // A stop or close inside the device-lost callback while a frame callback is in progress on the stream thread.
 #include "fakecameraprocess.h"
 #include "grabberfixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // MarkedFrameLog: each delivered frame checked against the image description and the camera's marks.
 #include "markedframelog.h"
 

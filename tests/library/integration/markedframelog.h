@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // MarkedFrameLog: what the host saw of each frame delivered from a camera that marks its frames.
 #pragma once
 

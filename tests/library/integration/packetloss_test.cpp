@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Streaming through the library from a camera that drops packets: what reaches the host and what is counted.
 #include "fakecamera.h"
 #include "framerecorder.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Exposure (camera property 4) and gain (video property 9) on the fake camera's features.
 #include "grabberfixture.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // ReceivePath: the three ways the library receives a stream, as a test's table of cases names them.
 #pragma once
 

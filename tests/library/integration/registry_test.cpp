@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The grabbers the library keeps: a closed and dropped one is reclaimed, its handle stays safe.
 #include "grabberfixture.h"
 #include "registry.h"

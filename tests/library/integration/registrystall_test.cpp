@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Calls on one grabber while another grabber's operation lock is held for seconds by the library's own thread.
 #include "fakecameraprocess.h"
 #include "grabberfixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // A camera that spoils every fourth frame in one way, on each receive path: what reaches the host, byte for byte, and what is counted.
 #include "fakecamera.h"
 #include "framerecorder.h"

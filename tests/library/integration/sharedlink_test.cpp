@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Cameras behind one switch port shaped like a gigabit port with a small buffer, scaled down tenfold: the bandwidth budget's packet delays, and packet sizes found with test packets.
 #include "fakecameraprocess.h"
 #include "linkshare.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The source port a stream takes the camera's packets from, on each receive path: a camera that streams from a new port, and strays from the camera's address.
 #include "fakecamera.h"
 #include "framerecorder.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // IC_StopLive against a frame callback in progress: from another thread, and from inside it.
 #include "grabberfixture.h"
 #include "latch.h"

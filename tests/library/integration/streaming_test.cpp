@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Live acquisition through the library: free-running frames, software triggers and the counters.
 #include "grabberfixture.h"
 #include "tisgrabberstats.h"

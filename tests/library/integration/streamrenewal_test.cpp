@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The kept stream made anew by the host while the frame callback that stopped it goes on calling into the grabber.
 #include "fakecamera.h"
 #include "framerecorder.h"

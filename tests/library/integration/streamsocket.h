@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The stream's UDP socket as a test finds it among the process's sockets, and a stray datagram sent to it.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // A second sender's well-formed frames sent to the stream port while the camera streams.
 #include "fakecamera.h"
 #include "framerecorder.h"

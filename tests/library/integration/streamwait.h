@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Waiting on a stream from a test: its counters, and a poll that only bounds a hang.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The camera's trigger as the library found it at open, once the library has closed the camera.
 #include "grabberfixture.h"
 #include "opendevices.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The packet socket's watch stopped from two threads at once: a close inside the first frame's callback beside the host's stop, and two host threads on one grabber.
 #include "fakecamera.h"
 #include "framerecorder.h"

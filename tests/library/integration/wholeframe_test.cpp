@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Frames the own receiver marks incomplete although every byte of their image came, sent as the camera by a stand-in: never delivered.
 #include "fakecamera.h"
 #include "framerecorder.h"

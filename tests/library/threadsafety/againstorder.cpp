@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // expect: must be acquired before
 // A lock taken against the written order: the inner lock first, then the outer one.
 #include "mutex.h"

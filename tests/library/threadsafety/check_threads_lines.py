@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: LGPL-2.1-or-later
 """Lists the grabber library's public functions whose declaration has no Threads: line.
 
 A Threads: line in a comment covers the declarations that follow it, up to the next blank line

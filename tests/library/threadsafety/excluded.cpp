@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // expect: while mutex
 // A call that takes a lock itself, made with that lock already held.
 #include "mutex.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // expect: requires holding mutex
 // A function that needs the lock held, called without it.
 #include "mutex.h"

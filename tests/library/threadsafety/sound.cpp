@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Compiles clean: each pattern the library uses, right, so that a broken header or flag shows here and not as a "caught" violation.
 #include "mutex.h"
 

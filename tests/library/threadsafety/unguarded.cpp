@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // expect: requires holding mutex
 // A guarded field written without its lock.
 #include "mutex.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // expect: requires holding mutex
 // A guarded field touched inside the stretch where the lock is given up for a wait.
 #include "mutex.h"

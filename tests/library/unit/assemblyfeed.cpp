@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // AssemblyFeed: a GvspAssembler fed datagrams as the socket reader lands them, on a clock of the test's own.
 #include "assemblyfeed.h"
 

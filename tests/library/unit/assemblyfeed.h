@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // AssemblyFeed: a GvspAssembler fed datagrams and GRO trains through the reader's layout, as the kernel lands them, on a clock of the test's own.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // CallbackScope's kind: a lost callback of a grabber is not inside its frame callback, for the delivery gate.
 #include "callbackscope.h"
 #include "deliverygate.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // CallbackScope: which grabber's callback the calling thread is inside, per thread and nested.
 #include "callbackscope.h"
 

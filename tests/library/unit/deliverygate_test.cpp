@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // DeliveryGate on real threads: who gets through, and what a close waits for.
 #include "deliverygate.h"
 #include "latch.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The grabber library's report of an Aravis error: a warning at the caller's place in the tree, the error freed.
 #include "logcapture.h"
 #include "logging.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Random streams of spoilt, reordered, repeated and lost GVSP datagrams, alone or in GRO trains, fed to GvspAssembler, under a time bound and a printed seed.
 #include "assemblyfeed.h"
 #include "fuzzsettings.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Tests of GvspAssembler on datagrams in memory: orders, batch sizes, wraps, spoilt packets, loss and resend, without a socket.
 #include "assemblyfeed.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The own receiver's packet counts on datagrams in memory: received, missing, resent and recovered.
 #include "assemblyfeed.h"
 

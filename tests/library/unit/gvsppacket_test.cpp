@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Tests of the GVSP header, leader and trailer parsing on datagrams written by hand.
 #include "gvsppacket.h"
 

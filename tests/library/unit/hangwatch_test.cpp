@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // HangWatch: a call that does not return ends the test process with a failure and every thread's stack.
 #include "hangwatch.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // A link's capacity for the bandwidth budget: the host's setting, then TISGRABBER_LINK_SPEED, then the network card's.
 #include "linkcapacity.h"
 #include "tisgrabberlink.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The bandwidth budget's rule: shares, packet delays and whether the cameras fit, for cameras on one link.
 #include "linkshare.h"
 

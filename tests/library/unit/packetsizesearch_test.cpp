@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The packet size search's bisection: the largest size that passes, in few probes, from a camera's grid.
 #include "packetsizesearch.h"
 

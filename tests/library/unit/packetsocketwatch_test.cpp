@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The watch on a packet-socket stream's start: what it does when the first frame does not come.
 #include "packetsocketwatch.h"
 #include "streamcounters.h"

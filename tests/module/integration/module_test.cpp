@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The built vxCam_120d.so loaded as a host loads it, driving fake cameras through our library.
 #include "fakecamera.h"
 #include "fakecameraprocess.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // A camera another application controls, opened through the built module, which opens by name without listing first.
 #include "controllerprocess.h"
 #include "discoveryresponder.h"

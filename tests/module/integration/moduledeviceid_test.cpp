@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Device ids through the built module: every listed name opens its camera, whatever bytes its id holds.
 #include "fakecameraprocess.h"
 #include "framecounter.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // A camera that vanishes and comes back on the same address, through the built module.
 #include "fakecameraprocess.h"
 #include "framecounter.h"

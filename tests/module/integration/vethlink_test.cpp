@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The built vxCam_120d.so on a simulated camera behind a veth link: discovery, packet size,
 // full-size frames on either receive path, and the socket buffer warning.
 #include "droppedcapabilities.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Acquisition control: start, stop and snap, and stops that meet a delivery in progress.
 #include "modulefixture.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Device connection: open, close and the device list, against the recording double.
 #include "modulefixture.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Exposure and gain: the setters' call sequences and the update caches of IUpdateParam.
 #include "modulefixture.h"
 

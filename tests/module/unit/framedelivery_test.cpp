@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Frame delivery and device loss, with the callbacks fired on the double's own thread.
 #include "modulefixture.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // ModuleFixture: the module's object code on the recording double, with log capture and an
 // observer that records what it sees inside each delivery.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The entry points and the registry: library initialisation, the flag, creation and deletion.
 #include "modulefixture.h"
 

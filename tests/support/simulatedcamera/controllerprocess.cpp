@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // ControllerProcess: the vxcontroller helper, another application that controls a camera and streams from it.
 #include "controllerprocess.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // DiscoveryResponder: its own discovery answers, and the relay of every other control packet.
 #include "discoveryresponder.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // DiscoveryResponder: a device's control address that answers discovery as a test says and passes the rest to a camera.
 #pragma once
 

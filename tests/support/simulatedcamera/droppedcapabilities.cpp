@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // DroppedCapabilities: capabilities taken out of the calling thread's effective set for a scope.
 #include "droppedcapabilities.h"
 

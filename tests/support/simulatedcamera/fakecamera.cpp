@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // FakeCamera: a simulated GigE Vision camera inside the test process, on its own loopback address.
 #include "fakecamera.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // FakeCameraProcess: the vxfakecam helper run as a child process, so a test can kill the device.
 #pragma once
 

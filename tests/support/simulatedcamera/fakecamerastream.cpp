@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // FakeCameraStream: a fake camera's free-running stream sent by a thread of ours with sendmmsg, in place of Aravis's.
 #include "fakecamerastream.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // GvcpRelay: a camera reached through an address of its own, which passes its control and stream traffic on and can lose the acknowledgements of chosen writes.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // GvspSender: a stand-in for a camera's stream channel that sends whatever frame a test makes up.
 #include "gvspsender.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // HeldNamespace: a network namespace held open by a child process, and the commands run inside it.
 #include "heldnamespace.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // RogueCamera: a camera's stream channel that spoils frames on purpose, in each way a camera or the path to it can, and the check of what a host got.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // SwitchedLink: simulated cameras in network namespaces of their own behind a bridge that plays a switch, its port to the host shaped like a switch port with a small buffer.
 #include "switchedlink.h"
 

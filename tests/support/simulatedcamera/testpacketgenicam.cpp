@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The fake camera's GenICam description with the stream channel's test packet and do-not-fragment features, which Aravis's own lacks.
 #include "testpacketgenicam.h"
 

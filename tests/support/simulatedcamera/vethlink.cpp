@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // VethLink: a second network namespace for simulated cameras, joined to the process's own by a veth pair.
 #include "vethlink.h"
 

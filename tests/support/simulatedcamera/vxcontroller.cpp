@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // vxcontroller: another application that controls a camera and streams from it, until it is killed.
 //
 //   vxcontroller DEVICE-ID

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // vxfakecam: one simulated GigE Vision camera on a loopback address, until it is killed.
 //
 //   vxfakecam ADDRESS SERIAL [realtime] [own-stream] [test-packets] [link-mbps=N]

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // CCameraProcess: the vxcam_e2e_camera child, started and killed.
 #include "cameraprocess.h"
 

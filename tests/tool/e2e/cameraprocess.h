@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // CCameraProcess: a simulated camera served by a child process, which the test kills to take the device away.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // `vxcam demo`, the product's front door, on the simulated cameras it starts itself.
 #include "pngheader.h"
 #include "testnetwork.h"

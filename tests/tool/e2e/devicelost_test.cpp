@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // A simulated camera that disappears in mid-stream.
 #include "simulatedcameratest.h"
 

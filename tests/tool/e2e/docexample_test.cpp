@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The grab summary example of docs/vxcam.md has the shape of what `vxcam grab` prints for the same command.
 #include "simulatedcameratest.h"
 

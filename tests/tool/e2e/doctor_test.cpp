@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // `vxcam doctor` on the test network with a simulated camera, with the settings that break streams made in the test's own namespace.
 #include "simulatedcameratest.h"
 #include "vethcameras.h"

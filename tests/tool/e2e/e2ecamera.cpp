@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // vxcam_e2e_camera: one simulated camera in a process of its own, so a test can kill the device and start it again.
 //
 //   vxcam_e2e_camera ADDRESS SERIAL

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The end-to-end tests' entry: the private network first, while the process has one thread, then the tests.
 #include "skipsfailunderci.h"
 #include "testnetwork.h"

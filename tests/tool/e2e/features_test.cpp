@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // `vxcam features`, `get`, `set` and `grab --set` on a simulated camera, its registers read back through Aravis.
 #include "pngheader.h"
 #include "simulatedcameratest.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // `vxcam grab` in each trigger mode and with each image format, on a simulated camera.
 #include "pngheader.h"
 #include "simulatedcameratest.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Ctrl-C in mid-stream, in each trigger mode.
 #include "simulatedcameratest.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // --json of list, grab and demo: one document on stdout, each key with its type, read against simulated cameras.
 #include "simulatedcameratest.h"
 

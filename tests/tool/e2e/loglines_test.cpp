@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The log lines as the tool shows them: context, debug lines only with --verbose, QT_MESSAGE_PATTERN and the tool's warnings.
 #include "simulatedcameratest.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // A camera module whose Camera_Create always fails, as when its grabber library does not initialise.
 #include "icameraobject.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // A camera module that exports Camera_Delete but no Camera_Create.
 #include "icameraobject.h"
 

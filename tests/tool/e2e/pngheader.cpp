@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // PngHeader: the signature and the IHDR chunk, which the format fixes at the start of the file.
 #include "pngheader.h"
 

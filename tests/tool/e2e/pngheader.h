@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // PngHeader: the size and pixel depth a PNG file declares, read from its header as any viewer reads it.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // `vxcam grab --reconnect` on a simulated camera whose process the test kills and starts again.
 #include "cameraprocess.h"
 #include "testnetwork.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // `vxcam grab --save-every 1` onto a disk that fills up: a small tmpfs in a mount namespace of vxcam's own.
 #include "simulatedcameratest.h"
 

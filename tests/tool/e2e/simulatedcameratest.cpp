@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // SimulatedCameraTest: the camera started before each test and stopped after it.
 #include "simulatedcameratest.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // SimulatedCameraTest: the fixture of every test that needs a camera: one simulated camera on its own address.
 #pragma once
 

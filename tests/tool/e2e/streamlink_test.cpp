@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // `vxcam grab`'s summary and JSON on the packet size chosen, how it was found, and the link's bandwidth budget, on a camera behind a veth link.
 #include "testnetwork.h"
 #include "vethcameras.h"

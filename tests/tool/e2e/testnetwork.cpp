@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // CTestNetwork: the outcome of entering the namespace, kept for the tests.
 #include "testnetwork.h"
 

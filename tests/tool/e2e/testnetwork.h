@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // CTestNetwork: the network namespace the end-to-end tests and the vxcam they start share.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The command line: bad input, each with its error line and exit code and never a crash or a hang; and the help of every command.
 #include "testnetwork.h"
 #include "vxcamrun.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // VethCameras: the link first, then each camera on an address of its own behind it.
 #include "vethcameras.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // VethCameras: simulated cameras behind a veth link of the test's own, each in a process, for the tests of a link with an MTU and a speed.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // `vxcam view` as a person sees it: the window on an X server of the test's own, on a simulated camera.
 #include "simulatedcameratest.h"
 #include "withdisplay.h"

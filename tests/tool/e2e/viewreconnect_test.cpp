@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // `vxcam view` when its camera goes away and comes back: the picture marked lost, the controls off, the wait, the reconnect, on an X server of the test's own.
 #include "cameraprocess.h"
 #include "testnetwork.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // CVirtualDisplay: Xvfb on a free display number, telling on its stdout when it is ready.
 #include "virtualdisplay.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // CVirtualDisplay: an X server of the tests' own (Xvfb), on a display number it picks itself.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // CVxcamRun: QProcess without an event loop, read in small waits.
 #include "vxcamrun.h"
 

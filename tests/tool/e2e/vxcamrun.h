@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // CVxcamRun: the built vxcam run as a subprocess, as a user runs it, with its output and exit code.
 #pragma once
 

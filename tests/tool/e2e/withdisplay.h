@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // WithDisplay: a fixture's X server of its own (Xvfb), one for the whole suite, for the tests that show vxcam's windows.
 #pragma once
 

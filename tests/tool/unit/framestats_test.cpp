@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Tests of CFrameStats: lost frames as gaps in frame numbers, the rate, and the snap latencies.
 #include "framestats.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Tests of CFrameWriter: each frame depth into each file kind, read back sample by sample.
 #include "framewriter.h"
 

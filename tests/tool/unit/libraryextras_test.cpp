@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Tests of CLibraryExtras: which extras the grabber library beside a module offers, and the answers without them.
 #include "libraryextras.h"
 

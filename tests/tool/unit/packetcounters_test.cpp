@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Why frames were lost, in the one line of grab's summary, from the library's packet counters.
 #include "packetcounters.h"
 

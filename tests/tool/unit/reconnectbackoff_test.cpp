@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Tests of CReconnectBackoff: the schedule of pauses between the looks for a lost device.
 #include "reconnectbackoff.h"
 

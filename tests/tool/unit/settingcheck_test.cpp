@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Tests of SettingCheck: which formats, exposures and gains draw a warning, at the edges of the camera's ranges.
 #include "settingcheck.h"
 

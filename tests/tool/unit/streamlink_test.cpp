@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The packet size and bandwidth budget lines of grab's summary, from the link the grabber library tells.
 #include "streamlink.h"
 

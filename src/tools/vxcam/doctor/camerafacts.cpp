@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // CameraFacts: what the doctor reads of a listed camera without opening it: its address, subnet, packet size and bandwidth.
 #include "camerafacts.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // DoctorChecks: each check of the doctor on the facts read of the host and its cameras, as findings.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // CDoctorCommand: `vxcam doctor`, the host's settings checked against the cameras it reaches, read only.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Finding: one result of the doctor's checks: what is wrong (or worth knowing), where, and the command that fixes it.
 #pragma once
 

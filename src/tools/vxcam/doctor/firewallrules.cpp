@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // FirewallRules: the nftables rules that would drop a camera's stream, from the ruleset as `nft -j list ruleset` prints it.
 #include "firewallrules.h"
 

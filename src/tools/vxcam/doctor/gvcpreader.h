@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // CGvcpReader: reads of a GigE Vision device's registers and memory from a socket of the tool's own, which need no control of the device.
 #pragma once
 

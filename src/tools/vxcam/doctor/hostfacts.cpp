@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // HostFacts: the host's settings that decide whether a camera's stream arrives: its IPv4 interfaces, sysctls and capabilities.
 #include "hostfacts.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // ReadOnlyDevice: a camera's GenICam description and features read through an Aravis device that only ever reads.
 #include "readonlydevice.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // CDevicePicker: the list of devices, its buttons, and the one picked.
 #include "devicepicker.h"
 

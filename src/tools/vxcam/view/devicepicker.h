@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // CDevicePicker: the dialog of `vxcam view` without --device that offers the listed cameras to pick the one to show.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // CDisplayImage: the frame wrapped as a QImage of its own format, converted once to RGB32.
 #include "displayimage.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // CDisplayImage: a copied frame turned into the 32-bit picture the view paints.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // CElidedLabel: painting the text cut to the width, and a height of one line.
 #include "elidedlabel.h"
 

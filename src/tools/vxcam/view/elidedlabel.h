@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // CElidedLabel: one line of text that never wraps and never widens its window: cut with "..." where it does not fit.
 #pragma once
 

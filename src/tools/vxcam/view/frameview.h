@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // CFrameView: the widget that paints the latest frame scaled to fit, keeping its aspect ratio.
 #pragma once
 

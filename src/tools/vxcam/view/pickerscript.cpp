@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // CPickerScript: one look at the picker per tick until it is on screen, then the steps.
 #include "pickerscript.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // CPickerScript: the picker's steps taken as a person takes them: its picture written, a row clicked, then Show.
 #pragma once
 

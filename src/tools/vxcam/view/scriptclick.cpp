@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // ScriptClick: the press and the release, sent as events to the widget under the pointer.
 #include "scriptclick.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // ScriptClick: a mouse click as a person makes it, for the view's scripted steps.
 #pragma once
 

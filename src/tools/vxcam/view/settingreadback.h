@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // SettingReadBack: the exposure and gain the camera has now, read back through the grabber library's features, under automatic control too.
 #pragma once
 

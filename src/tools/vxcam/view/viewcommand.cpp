@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // CViewCommand: the road of `view`: the application, the camera, the window, and the way back.
 #include "viewcommand.h"
 

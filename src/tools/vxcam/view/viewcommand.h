@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // CViewCommand: `vxcam view`: one device's live frames in a window, in any trigger mode.
 #pragma once
 

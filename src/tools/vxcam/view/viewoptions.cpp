@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // CViewOptions: names, defaults and the rules between the options of the view.
 #include "viewoptions.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // CViewOptions: the options of `vxcam view`, declared, read and checked together.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // CViewPanel: the layout, the settings boxes and the keys of the view's window.
 #include "viewpanel.h"
 

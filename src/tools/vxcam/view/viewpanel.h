@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // CViewPanel: the view's window as a person sees it: the picture, the controls, a one-line status bar, the title.
 #pragma once
 

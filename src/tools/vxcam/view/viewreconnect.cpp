@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // CViewReconnect: the wait's thread, its outcome handed over through atomics.
 #include "viewreconnect.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // CViewReconnect: the view's wait for a lost device to come back, on a thread of its own, as grab --reconnect waits.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // CViewScript: the steps in order, one look at the window per tick.
 #include "viewscript.h"
 

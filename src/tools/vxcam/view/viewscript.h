@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // CViewScript: steps taken in the view as a person would take them: type a setting, click Snap, click Save, take the window's picture (also while the device is lost), close.
 #pragma once
 

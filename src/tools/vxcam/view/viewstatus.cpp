@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // CViewStatus: the numbers gathered at each look and the one line made of them.
 #include "viewstatus.h"
 

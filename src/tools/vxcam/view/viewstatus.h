@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // CViewStatus: the view's status line: frames, frame number, recent rate and data rate, lost and shown frames, library counters.
 #pragma once
 

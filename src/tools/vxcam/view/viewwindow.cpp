@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // CViewWindow: the look at the camera at the screen's pace, Snap, Save, and the settings a person changes.
 #include "viewwindow.h"
 

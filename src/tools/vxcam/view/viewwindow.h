@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // CViewWindow: the live view of one running camera: the frame scaled to fit, Snap, Save, exposure and gain, the status bar.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The doctor's checks on facts made by hand: which settings are findings, and the command each names.
 #include "doctorchecks.h"
 

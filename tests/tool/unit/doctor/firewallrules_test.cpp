@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Which nftables rules the doctor finds dropping a camera's stream, on rulesets as `nft -j list ruleset` prints them.
 #include "firewallrules.h"
 

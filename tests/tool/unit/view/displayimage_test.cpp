@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Tests of CDisplayImage: each frame depth turned into the picture the view paints, pixel by pixel.
 #include "view/displayimage.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Tests of CViewPanel: the window's layout under a growing status text, its title, its keys and its setting boxes.
 #include "icameraobject.h"
 #include "view/elidedlabel.h"

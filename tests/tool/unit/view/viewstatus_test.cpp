@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Tests of CViewStatus: the rate over the last second, and what the line shows in each mode.
 #include "view/viewstatus.h"
 
