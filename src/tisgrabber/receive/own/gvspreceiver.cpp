@@ -121,7 +121,18 @@ private:
     bool readBatch();
     void process(unsigned nIndex, Clock::time_point now);
     void countDrops(const msghdr& message);
-    bool fromCamera(const sockaddr_in& from, const uint8_t* pHeader, size_t nLength, Clock::time_point now);
+    // Every datagram's check, the camera's known port inline; the rest out of line.
+    bool fromCamera(unsigned nIndex, Clock::time_point now)
+    {
+        const sockaddr_in& from = m_layout.from(nIndex);
+        if (from.sin_port == m_camera.sin_port && from.sin_port != 0 && from.sin_addr.s_addr == m_camera.sin_addr.s_addr
+            && from.sin_family == AF_INET) {
+            m_lastFromPort = now;
+            return true;
+        }
+        return fromCameraElsewhere(nIndex, now);
+    }
+    bool fromCameraElsewhere(unsigned nIndex, Clock::time_point now);
     void learnPort(uint16_t nPort);
     void follow(uint16_t nPort);
 
@@ -343,9 +354,7 @@ void GvspReceiver::Receive::followPause()
 void GvspReceiver::Receive::process(unsigned nIndex, Clock::time_point now)
 {
     countDrops(m_layout.message(nIndex));
-    size_t nHead = 0;
-    const uint8_t* pHead = m_layout.head(nIndex, nHead);
-    if (!fromCamera(m_layout.from(nIndex), pHead, nHead, now) || m_bPausedBatch)
+    if (!fromCamera(nIndex, now) || m_bPausedBatch)
         return;
     m_layout.take(nIndex, now);
 }
@@ -367,17 +376,16 @@ void GvspReceiver::Receive::countDrops(const msghdr& message)
 // Receive thread. The run's first GVSP packet from the camera's address tells its source port;
 // the socket is connected to that from then on. What came before it, or from elsewhere, is
 // counted.
-bool GvspReceiver::Receive::fromCamera(const sockaddr_in& from, const uint8_t* pHeader, size_t nLength, Clock::time_point now)
+bool GvspReceiver::Receive::fromCameraElsewhere(unsigned nIndex, Clock::time_point now)
 {
+    const sockaddr_in& from = m_layout.from(nIndex);
     if (from.sin_family != AF_INET || from.sin_addr.s_addr != m_camera.sin_addr.s_addr || from.sin_port == 0) {
         countForeign(from);
         return false;
     }
+    size_t nLength = 0;
+    const uint8_t* pHeader = m_layout.head(nIndex, nLength);
     if (m_camera.sin_port != 0) {
-        if (from.sin_port == m_camera.sin_port) {
-            m_lastFromPort = now;
-            return true;
-        }
         offerForeign(from, pHeader, nLength);
         return false;
     }
