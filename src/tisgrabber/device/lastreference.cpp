@@ -8,6 +8,11 @@
 
 namespace {
 
+// Raised, with release, once a device is held, and read, with acquire, before its toggle
+// notification looks at what it holds: the order GLib's toggle reference gives, in terms the
+// race detectors see (GLib's own locks are invisible to them).
+std::atomic<unsigned> g_nHeld {0};
+
 struct Held {
     // Raised by the first notification that the toggle reference is the last: one job drops it.
     std::atomic<bool> bDropping {false};
@@ -16,6 +21,7 @@ struct Held {
 // Threads: whichever drops the device's last other reference, the heartbeat thread among them.
 void onToggle(gpointer pData, GObject* pObject, gboolean bIsLast)
 {
+    static_cast<void>(g_nHeld.load(std::memory_order_acquire));
     auto* pHeld = static_cast<Held*>(pData);
     if (!bIsLast || pHeld->bDropping.exchange(true))
         return;
@@ -33,7 +39,9 @@ namespace LastReference {
 
 void holdOn(ArvDevice* pDevice)
 {
-    g_object_add_toggle_ref(G_OBJECT(pDevice), &onToggle, new Held);
+    auto* pHeld = new Held;
+    g_nHeld.fetch_add(1, std::memory_order_release);
+    g_object_add_toggle_ref(G_OBJECT(pDevice), &onToggle, pHeld);
 }
 
 }
