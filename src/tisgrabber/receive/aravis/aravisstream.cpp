@@ -140,6 +140,7 @@ std::unique_ptr<AravisStream> AravisStream::create(ArvCamera* pCamera, const Str
     source.bExtendedIds = extendedIds(arv_camera_get_device(pCamera));
     source.pHeard = &pLive->m_heard;
     pLive->m_pSource = StreamSource::start(pStream, source, sink.pCounters.get());
+    pLive->m_fdStream = source.fdStream;
     pLive->m_pStream.store(pStream, std::memory_order_release);
     qCDebug(lcGrabber, "stream of %u buffers of %u bytes", nBuffers, nPayload);
     return pLive;
@@ -160,8 +161,7 @@ AravisStream::~AravisStream()
 
 int AravisStream::unreadSocket() const
 {
-    ArvStream* pStream = stream();
-    return m_bPacketSocket && pStream != nullptr ? findStreamSocket(ARV_GV_STREAM(pStream)) : -1;
+    return m_bPacketSocket && stream() != nullptr ? m_fdStream : -1;
 }
 
 uint64_t AravisStream::discardedPackets() const
@@ -242,7 +242,7 @@ void AravisStream::accountHeldStart()
 {
     // Until the source has settled it still takes other senders' datagrams off that socket.
     const bool bSettled = m_pSource != nullptr && m_pSource->hasSettled();
-    const std::optional<uint64_t> firstId = bSettled ? firstPacketId(findStreamSocket(ARV_GV_STREAM(stream()))) : std::nullopt;
+    const std::optional<uint64_t> firstId = bSettled && stream() != nullptr ? firstPacketId(m_fdStream) : std::nullopt;
     const CameraFrameFilter::HeldStart start = m_filter.takeHeldStart(firstId);
     qCDebug(lcGrabber, "stream: %zu broken frames before the first complete one counted, from frame id %llu (first packet's %s)",
             start.frameIds.size(), static_cast<unsigned long long>(start.nFirstId),

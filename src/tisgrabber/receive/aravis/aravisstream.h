@@ -64,6 +64,10 @@ private:
     const bool m_bPacketSocket;
     // Set once after creation, before acquisition starts; read by the stream thread.
     std::atomic<ArvStream*> m_pStream {nullptr};
+    // Aravis's own descriptor of the stream's UDP socket, found as the stream was made, before
+    // any copy of it (the packet socket's watch keeps one, bound to the same port, and closes
+    // it when it likes); set before m_pStream, read after it. -1 when none was found.
+    int m_fdStream = -1;
     // Cleared once the stream thread was stopped for good; the thread that the teardown
     // restarts, and joins again, never reaches the frame path or the sink.
     std::atomic<bool> m_bReceiving {true};
