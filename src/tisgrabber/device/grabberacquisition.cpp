@@ -45,6 +45,11 @@ bool Grabber::startFromHost()
     m_watch.stop();
     if (const auto pBehind = workBehind())
         pBehind->wait();
+    // So does a frame callback still running from before the stop (a stop inside it returns at
+    // once): resuming Aravis's stream on its UDP socket holds the stream thread that runs it,
+    // under the operation lock the callback's own calls take. Shut, the gate lets no other in.
+    if (!m_gate.isOpen())
+        m_gate.waitIdle();
     std::shared_ptr<Releaser::Ending> pStopped;
     {
         MutexLock op(m_opMutex);

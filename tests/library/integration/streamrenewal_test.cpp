@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
-// The kept stream made anew by the host while the frame callback that stopped it goes on calling into the grabber.
+// The kept stream made anew, or resumed, by the host while the frame callback that stopped it goes on calling into the grabber.
 #include "fakecamera.h"
 #include "framerecorder.h"
 #include "futexwait.h"
 #include "grabberfixture.h"
 #include "hangwatch.h"
 #include "latch.h"
+#include "receiverchoice.h"
 #include "tisgrabber.h"
 
 #include <gtest/gtest.h>
@@ -24,8 +25,9 @@ constexpr uint32_t kHeight = 96;
 constexpr std::chrono::seconds kWait {60};
 
 // What makes the host renew the kept stream: a format with other frame sizes, or a start
-// once the camera's own frame size changed.
-enum class HostCall { SetFormat, StartAfterPayloadChange };
+// once the camera's own frame size changed; or a plain start, which resumes it (on Aravis's UDP
+// socket, holding Aravis's stream thread until the camera's port is known).
+enum class HostCall { SetFormat, StartAfterPayloadChange, Start };
 // What the frame callback calls once it has stopped the stream and the host waits for it.
 enum class InsideCall { SoftwareTrigger, SetProperty, Close };
 
@@ -33,6 +35,8 @@ struct RenewalCase {
     const char* szName;
     HostCall host;
     InsideCall inside;
+    // As TISGRABBER_RECEIVER names it.
+    const char* szReceiver;
     // The callback's call completes before the host's does (the host waits for the callback
     // to return), so the answers are those of the callback's call first.
     int32_t nHostAnswer;
@@ -40,10 +44,11 @@ struct RenewalCase {
 };
 
 const RenewalCase kRenewalCases[] = {
-    {"FormatWhileTheCallbackTriggers", HostCall::SetFormat, InsideCall::SoftwareTrigger, IC_SUCCESS, IC_SUCCESS},
-    {"FormatWhileTheCallbackSetsAProperty", HostCall::SetFormat, InsideCall::SetProperty, IC_SUCCESS, IC_SUCCESS},
-    {"FormatWhileTheCallbackCloses", HostCall::SetFormat, InsideCall::Close, IC_ERROR, IC_SUCCESS},
-    {"PayloadChangeWhileTheCallbackTriggers", HostCall::StartAfterPayloadChange, InsideCall::SoftwareTrigger, IC_SUCCESS, IC_SUCCESS},
+    {"FormatWhileTheCallbackTriggers", HostCall::SetFormat, InsideCall::SoftwareTrigger, "gvsp", IC_SUCCESS, IC_SUCCESS},
+    {"FormatWhileTheCallbackSetsAProperty", HostCall::SetFormat, InsideCall::SetProperty, "gvsp", IC_SUCCESS, IC_SUCCESS},
+    {"FormatWhileTheCallbackCloses", HostCall::SetFormat, InsideCall::Close, "gvsp", IC_ERROR, IC_SUCCESS},
+    {"PayloadChangeWhileTheCallbackTriggers", HostCall::StartAfterPayloadChange, InsideCall::SoftwareTrigger, "gvsp", IC_SUCCESS, IC_SUCCESS},
+    {"UdpSocketResumeWhileTheCallbackSetsAProperty", HostCall::Start, InsideCall::SetProperty, "udp", IC_SUCCESS, IC_SUCCESS},
 };
 
 int32_t callInside(InsideCall call, HGRABBER hGrabber)
@@ -68,6 +73,7 @@ protected:
     {
         ASSERT_NO_FATAL_FAILURE(startCameraAndGrabber(kAddress, kSerial, kWidth, kHeight, m_pCamera, m_hGrabber));
         m_pCamera->setFramePeriodMicroseconds(10000);
+        const ReceiverChoice receiver(GetParam().szReceiver);
         ASSERT_EQ(IC_OpenDevByUniqueName(m_hGrabber, m_pCamera->name().c_str()), IC_SUCCESS);
         ASSERT_EQ(IC_SetFormat(m_hGrabber, IC_COLORFORMAT_Y800), IC_SUCCESS);
         ASSERT_EQ(m_recorder.attach(m_hGrabber), IC_SUCCESS);
@@ -81,8 +87,8 @@ protected:
     }
 
     // The first frame's callback stops the stream, waits until the host thread sleeps inside
-    // its call (which must wait for this callback to return, as it joins the stream's thread),
-    // then makes its own call.
+    // its call (which must wait for this callback to return, as it joins or holds the stream's
+    // thread), then makes its own call.
     void stopInsideThenCallWhileTheHostWaits(InsideCall inside)
     {
         m_recorder.setHook([this, inside](const FrameRecorder::Frame& frame) {
@@ -143,7 +149,7 @@ TEST_P(StreamRenewalTest, HostRenewsTheStreamWhileTheCallbackThatStoppedItCallsI
         return;
     }
     const size_t nBefore = m_recorder.frameCount();
-    if (renewal.host != HostCall::StartAfterPayloadChange) {
+    if (renewal.host == HostCall::SetFormat) {
         ASSERT_EQ(watched("IC_StartLive on the host", [this] { return IC_StartLive(m_hGrabber, 0); }), IC_SUCCESS);
     }
     EXPECT_TRUE(m_recorder.waitForFrames(nBefore + 2)) << "no frames from the renewed stream";
