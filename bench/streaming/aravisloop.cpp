@@ -5,6 +5,7 @@
 #include "cameraframefilter.h"
 #include "framenumber.h"
 #include "logging.h"
+#include "socketbuffer.h"
 #include "streamcounters.h"
 #include "streamsettings.h"
 #include "triggertiming.h"
@@ -90,7 +91,7 @@ bool open(LoopStream& loop, const std::string& strName, bool bPacketSocket)
     if (failed(error, "creating the stream") || loop.pStream == nullptr)
         return false;
     StreamCounters counters;
-    settings.applyToStream(loop.pStream, &counters);
+    settings.applyToStream(loop.pStream, findStreamSocket(ARV_GV_STREAM(loop.pStream)), &counters);
     loop.nPayload = arv_camera_get_payload(loop.pCamera, &error);
     failed(error, "reading the payload size");
     for (guint i = 0; i < kBuffers; ++i) {

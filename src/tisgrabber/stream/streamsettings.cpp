@@ -239,11 +239,10 @@ void StreamSettings::choosePacketSize(ArvCamera* pCamera)
     nPacketSizeFoundBy = TIS_PACKET_SIZE_TEST_PACKETS;
 }
 
-void StreamSettings::applyToStream(ArvStream* pStream, StreamCounters* pCounters) const
+void StreamSettings::applyToStream(ArvStream* pStream, int fdStream, StreamCounters* pCounters) const
 {
-    const int fd = findStreamSocket(ARV_GV_STREAM(pStream));
-    const SocketBufferSize size = bPacketSocket ? sizeStreamSocket(fd, kUnreadSocketBufferBytes, false)
-                                                : sizeStreamSocket(fd, kSocketBufferBytes, true);
+    const SocketBufferSize size = bPacketSocket ? sizeStreamSocket(fdStream, kUnreadSocketBufferBytes, false)
+                                                : sizeStreamSocket(fdStream, kSocketBufferBytes, true);
     // A fixed size of 0 tells Aravis to leave the socket alone; any other size it sets itself
     // with the plain option at the first frame, which would cap ours at net.core.rmem_max.
     g_object_set(pStream,

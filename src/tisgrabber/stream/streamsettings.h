@@ -25,10 +25,11 @@ public:
     // packet size is chosen at the first call of an open, kept at the later ones.
     // Threads: as choose.
     void applyToDevice(ArvCamera* pCamera);
-    // On a new stream, before acquisition starts; records the path and the socket buffer in
-    // the counters, and warns once per open when the kernel granted less than asked.
+    // On a new stream, before acquisition starts, with its UDP socket (-1 where none was
+    // found); records the path and the socket buffer in the counters, and warns once per open
+    // when the kernel granted less than asked.
     // Threads: as choose (the host's start or the watch's restart).
-    void applyToStream(ArvStream* pStream, StreamCounters* pCounters) const;
+    void applyToStream(ArvStream* pStream, int fdStream, StreamCounters* pCounters) const;
     // The packet socket delivered nothing: this and every later stream of the open receive
     // through the UDP socket.
     // Threads: as choose (the watch's restart).

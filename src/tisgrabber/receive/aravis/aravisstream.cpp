@@ -129,18 +129,20 @@ std::unique_ptr<AravisStream> AravisStream::create(ArvCamera* pCamera, const Str
     ArvStream* pStream = arv_camera_create_stream(pCamera, &AravisStream::onStreamEvent, pLive.get(), &error);
     if (failed(error, "creating the stream") || pStream == nullptr)
         return nullptr;
-    settings.applyToStream(pStream, sink.pCounters.get());
+    // Looked up once, before anything can copy it.
+    const int fdStream = findStreamSocket(ARV_GV_STREAM(pStream));
+    settings.applyToStream(pStream, fdStream, sink.pCounters.get());
     const guint nBuffers = bufferCount(nPayload);
     for (guint i = 0; i < nBuffers; ++i)
         recycle(pStream, arv_buffer_new(nPayload, nullptr));
     StreamSource::Stream source;
-    source.fdStream = findStreamSocket(ARV_GV_STREAM(pStream));
+    source.fdStream = fdStream;
     source.camera = deviceAddress(pCamera).value_or(sockaddr_in {});
     source.bPacketSocket = settings.bPacketSocket;
     source.bExtendedIds = extendedIds(arv_camera_get_device(pCamera));
     source.pHeard = &pLive->m_heard;
     pLive->m_pSource = StreamSource::start(pStream, source, sink.pCounters.get());
-    pLive->m_fdStream = source.fdStream;
+    pLive->m_fdStream = fdStream;
     pLive->m_pStream.store(pStream, std::memory_order_release);
     qCDebug(lcGrabber, "stream of %u buffers of %u bytes", nBuffers, nPayload);
     return pLive;
