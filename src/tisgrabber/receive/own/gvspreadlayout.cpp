@@ -2,6 +2,8 @@
 // GvspReadLayout: the messages of one recvmmsg, laid out so that datagrams and GRO trains land in their frames, and cut into datagrams again for the assembler.
 #include "gvspreadlayout.h"
 
+#include "controlmessage.h"
+
 #include <netinet/udp.h>
 
 #include <algorithm>
@@ -154,15 +156,8 @@ void GvspReadLayout::finishRead(unsigned nRead)
 // The segment size a GRO train's control message tells; the datagram's length otherwise.
 size_t GvspReadLayout::segmentSize(const msghdr& message, size_t nLength)
 {
-    for (const cmsghdr* pHeader = CMSG_FIRSTHDR(&message); pHeader != nullptr;
-         pHeader = CMSG_NXTHDR(const_cast<msghdr*>(&message), const_cast<cmsghdr*>(pHeader))) {
-        if (pHeader->cmsg_level != SOL_UDP || pHeader->cmsg_type != UDP_GRO || pHeader->cmsg_len < CMSG_LEN(sizeof(int)))
-            continue;
-        int nSize = 0;
-        std::memcpy(&nSize, CMSG_DATA(pHeader), sizeof nSize);
-        return nSize > 0 ? std::min<size_t>(static_cast<size_t>(nSize), nLength) : nLength;
-    }
-    return nLength;
+    const std::optional<int> nSize = controlValue<int>(message, SOL_UDP, UDP_GRO);
+    return nSize && *nSize > 0 ? std::min<size_t>(static_cast<size_t>(*nSize), nLength) : nLength;
 }
 
 void GvspReadLayout::takeSegment(const uint8_t* pHeader, uint8_t* pData, size_t nLength, bool bTruncated, int nLanding,

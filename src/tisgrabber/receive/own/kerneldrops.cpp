@@ -2,6 +2,7 @@
 // KernelDrops: the datagrams the kernel dropped at a stream socket whose buffer was full, told by SO_RXQ_OVFL.
 #include "kerneldrops.h"
 
+#include "controlmessage.h"
 #include "logging.h"
 
 #include <cerrno>
@@ -35,20 +36,15 @@ bool KernelDrops::ask(int fd)
 
 uint32_t KernelDrops::toldDrops(const msghdr& message)
 {
-    for (const cmsghdr* pHeader = CMSG_FIRSTHDR(&message); pHeader != nullptr;
-         pHeader = CMSG_NXTHDR(const_cast<msghdr*>(&message), const_cast<cmsghdr*>(pHeader))) {
-        if (pHeader->cmsg_level != SOL_SOCKET || pHeader->cmsg_type != SO_RXQ_OVFL || pHeader->cmsg_len < CMSG_LEN(sizeof(uint32_t)))
-            continue;
-        uint32_t nCount = 0;
-        std::memcpy(&nCount, CMSG_DATA(pHeader), sizeof nCount);
-        const uint32_t nNew = nCount - m_nTold;
-        // A datagram queued before a later one was read may tell an older count.
-        if (nNew > UINT32_MAX / 2)
-            return 0;
-        m_nTold = nCount;
-        return nNew;
-    }
-    return 0;
+    const std::optional<uint32_t> nCount = controlValue<uint32_t>(message, SOL_SOCKET, SO_RXQ_OVFL);
+    if (!nCount)
+        return 0;
+    const uint32_t nNew = *nCount - m_nTold;
+    // A datagram queued before a later one was read may tell an older count.
+    if (nNew > UINT32_MAX / 2)
+        return 0;
+    m_nTold = *nCount;
+    return nNew;
 }
 
 void warnKernelDrops(uint64_t nDropped, int nAskedBytes, int nGrantedBytes)
