@@ -3,6 +3,7 @@
 #include "discoveryresponder.h"
 
 #include "loopbackaddress.h"
+#include "udpsocket.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -32,31 +33,6 @@ constexpr size_t kCurrentIp = 0x0024;
 constexpr size_t kManufacturer = 0x0048;
 constexpr size_t kModel = 0x0068;
 constexpr size_t kSerial = 0x00D8;
-
-sockaddr_in socketAddress(const std::string& strAddress, uint16_t nPort)
-{
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(nPort);
-    inet_pton(AF_INET, strAddress.c_str(), &address.sin_addr);
-    return address;
-}
-
-int boundSocket(const std::string& strAddress, uint16_t nPort, std::string& strWhy)
-{
-    const int nSocket = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    const int nOn = 1;
-    // Every responder and fake camera binds the broadcast address beside the others.
-    if (nSocket >= 0 && nPort == kControlPort)
-        setsockopt(nSocket, SOL_SOCKET, SO_REUSEADDR, &nOn, sizeof(nOn));
-    const sockaddr_in address = socketAddress(strAddress, nPort);
-    if (nSocket >= 0 && bind(nSocket, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0)
-        return nSocket;
-    strWhy = "binding " + strAddress + ":" + std::to_string(nPort) + ": " + std::strerror(errno);
-    if (nSocket >= 0)
-        close(nSocket);
-    return -1;
-}
 
 // A WRITEREG whose first address is the control channel privilege register.
 bool claimsControl(const uint8_t* pPacket, ssize_t nSize)
@@ -92,13 +68,14 @@ DiscoveryResponder::DiscoveryResponder(std::string strAddress, std::string strCa
 {
     if (!ensureLoopbackAddress(m_strAddress, m_strWhy))
         return;
-    m_nControlSocket = boundSocket(m_strAddress, kControlPort, m_strWhy);
+    m_nControlSocket = boundUdpSocket(m_strAddress, kControlPort, true, m_strWhy);
     if (m_nControlSocket < 0)
         return;
-    m_nBroadcastSocket = boundSocket("255.255.255.255", kControlPort, m_strWhy);
+    // Every responder and fake camera binds the broadcast address beside the others.
+    m_nBroadcastSocket = boundUdpSocket("255.255.255.255", kControlPort, true, m_strWhy);
     if (m_nBroadcastSocket < 0)
         return;
-    m_nCameraSocket = boundSocket(m_strAddress, 0, m_strWhy);
+    m_nCameraSocket = boundUdpSocket(m_strAddress, 0, false, m_strWhy);
     if (m_nCameraSocket < 0)
         return;
     m_thread = std::thread(&DiscoveryResponder::serve, this);

@@ -3,6 +3,7 @@
 #include "gvcprelay.h"
 
 #include "loopbackaddress.h"
+#include "udpsocket.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -65,19 +66,6 @@ uint32_t addressOf(const std::string& strAddress)
     return address.s_addr;
 }
 
-// A UDP socket bound to the address and port (0: any free one); -1 with the reason.
-int boundSocket(const std::string& strAddress, uint16_t nPort, std::string& strWhy)
-{
-    const int nSocket = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    const sockaddr_in address = socketAddress(addressOf(strAddress), nPort);
-    if (nSocket >= 0 && bind(nSocket, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0)
-        return nSocket;
-    strWhy = "binding " + strAddress + ":" + std::to_string(nPort) + ": " + std::strerror(errno);
-    if (nSocket >= 0)
-        close(nSocket);
-    return -1;
-}
-
 uint16_t localPort(int nSocket)
 {
     sockaddr_in address {};
@@ -100,11 +88,11 @@ GvcpRelay::GvcpRelay(std::string strAddress, std::string strCameraAddress)
 {
     if (!ensureLoopbackAddress(m_strAddress, m_strWhy))
         return;
-    m_nControl = boundSocket(m_strAddress, kControlPort, m_strWhy);
+    m_nControl = boundUdpSocket(m_strAddress, kControlPort, false, m_strWhy);
     if (m_nControl < 0)
         return;
-    m_nStreamIn = boundSocket(m_strAddress, 0, m_strWhy);
-    m_nStreamOut = m_nStreamIn >= 0 ? boundSocket(m_strAddress, 0, m_strWhy) : -1;
+    m_nStreamIn = boundUdpSocket(m_strAddress, 0, false, m_strWhy);
+    m_nStreamOut = m_nStreamIn >= 0 ? boundUdpSocket(m_strAddress, 0, false, m_strWhy) : -1;
     if (m_nStreamOut < 0)
         return;
     m_nStreamInPort = localPort(m_nStreamIn);
@@ -178,7 +166,7 @@ GvcpRelay::Client* GvcpRelay::clientFor(uint32_t nAddress, uint16_t nPort)
         return &found->second;
     std::string strWhy;
     Client client;
-    client.nUpstream = boundSocket(m_strAddress, 0, strWhy);
+    client.nUpstream = boundUdpSocket(m_strAddress, 0, false, strWhy);
     if (client.nUpstream < 0)
         return nullptr;
     client.nAddress = nAddress;

@@ -2,6 +2,8 @@
 // GvspSender: a stand-in for a camera's stream channel that sends whatever frame a test makes up.
 #include "gvspsender.h"
 
+#include "udpsocket.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -57,15 +59,6 @@ std::vector<uint8_t> header(uint16_t nBlockId, uint8_t nFormat, uint32_t nPacket
     put16(packet, nBlockId);
     put32(packet, (uint32_t {nFormat} << 24) | (nPacketId & 0xFFFFFF));
     return packet;
-}
-
-sockaddr_in socketAddress(const std::string& strAddress, uint16_t nPort)
-{
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(nPort);
-    inet_pton(AF_INET, strAddress.c_str(), &address.sin_addr);
-    return address;
 }
 
 }
